@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core_lib/common/text.hpp"
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+struct zip;
+
+namespace brackwood {
+
+/// A file that is no ZIP archive, or a member that is missing, damaged or encrypted.
+class ArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// A ZIP archive open for reading, by one thread at a time. File-access failures are `std::system_error`.
+class ZipArchive {
+public:
+    explicit ZipArchive(fs::path path);
+
+    /// As stored, in the archive's order. A folder's name ends with "/".
+    std::vector<std::string> names() const;
+    bool contains(const std::string& name) const;
+    std::string read(const std::string& name) const;
+
+    /// Writes a member as a plain file in one step, creating its folder. A file that already holds the same bytes is
+    /// left alone, as a running game may have it loaded.
+    void extract(const std::string& name, const fs::path& target) const;
+
+private:
+    void stream(const std::string& name, const std::function<void(std::string_view)>& consume) const;
+    bool matches_file(const std::string& name, const fs::path& file) const;
+
+    fs::path path_;
+    std::unique_ptr<zip, void (*)(zip*)> handle_;
+};
+
+struct UnzipOptions {
+    std::vector<std::string> exclude; ///< Members whose names begin with one of these are skipped.
+    bool flatten = false;             ///< Every file lands in the destination itself, which must exist.
+};
+
+/// Where `unzip` puts a member, relative to the destination: roots, drives, "." and ".." are dropped, and for Windows
+/// what it forbids in names. Absent for a member that is skipped; empty when nothing is left of the name.
+std::optional<fs::path> member_destination(std::string_view name, const UnzipOptions& options, bool windows);
+
+/// Unpacks with `ZipArchive::extract`. Nothing lands outside `destination`.
+void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOptions& options = {});
+
+/// Tests only the archive's end record and the start of its directory. Never throws.
+bool is_valid_zipfile(const fs::path& path);
+
+} // namespace brackwood

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core_lib/common/exception.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brackwood {
+
+/// Keeps its keys in order. Lookup is linear, so walk a large object with `items()` instead of searching it.
+/// Adding a key may move the other members: hold no reference into an object across that.
+using Json = nlohmann::ordered_json;
+
+/// Says where a text stops being JSON and never quotes it, as it may hold a token.
+class JsonError : public ValueError {
+public:
+    using ValueError::ValueError;
+};
+
+/// Takes linear time however many keys an object has, and refuses nesting deep enough to exhaust the stack.
+Json parse_json(std::string_view text);
+Json read_json_file(const std::filesystem::path& path);
+
+/// UTF-8 with non-ASCII characters kept. A negative indent gives one line.
+std::string dump_json(const Json& document, int indent = 4);
+
+// Safe on any value: a missing key, a value of another type and a `parent` that is no object all read as absent.
+
+const Json* find_member(const Json& parent, std::string_view key);
+Json* find_member(Json& parent, std::string_view key);
+const Json& member(const Json& parent, std::string_view key);    ///< Null when absent.
+const Json& object_at(const Json& parent, std::string_view key); ///< An empty object when absent.
+const Json& array_at(const Json& parent, std::string_view key);  ///< An empty array when absent.
+std::optional<std::string> text_at(const Json& parent, std::string_view key);
+std::optional<std::int64_t> integer_at(const Json& parent, std::string_view key);
+std::optional<bool> flag_at(const Json& parent, std::string_view key);
+
+/// The texts of an array; its other elements are passed over.
+std::vector<std::string> texts_of(const Json& array);
+
+/// False for null, false, 0 and an empty text, array or object.
+bool is_truthy(const Json& value);
+
+/// Equality that ignores the order of keys, which `==` does not.
+bool same_json(const Json& left, const Json& right);
+
+/// A text as it is, anything else as one line of JSON: for messages.
+std::string display_text(const Json& value);
+
+} // namespace brackwood

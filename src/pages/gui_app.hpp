@@ -1,0 +1,45 @@
+#pragma once
+
+#include "manager/app.hpp"
+
+#include <QIcon>
+#include <QPixmap>
+
+class QToolButton;
+class QWidget;
+
+namespace brackwood {
+
+struct ThemeEntry {
+    std::string id;
+    QString name;
+};
+
+/// What a page sees of the application. All that it adds is for the GUI thread.
+/// A missing resource never fails: it shows a box and gives a fallback.
+class GuiApp : public App {
+public:
+    using App::App;
+
+    /// Sets the widget's style sheet from the active theme, now and after every change of theme.
+    virtual void apply_qss(const fs::path& qss_relative_path, QWidget* target) = 0;
+
+    /// A ".png" is tinted under a light palette unless `no_color_change` is set.
+    virtual QIcon get_icon(const fs::path& path, bool no_color_change = false) = 0;
+
+    /// The picture at its own size; `size` is that of the fallback.
+    virtual QPixmap get_picture(const fs::path& path, QSize size, const QString& custom_error = {}) = 0;
+
+    /// Sets the icon now and after every change of theme.
+    virtual void set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path,
+                                                bool no_color_change = false) = 0;
+
+    virtual std::vector<ThemeEntry> available_themes() = 0;
+
+    /// An empty id applies the theme of the settings.
+    virtual void apply_theme(const std::string& theme = {}) = 0;
+
+    virtual void apply_language(const std::string& language) = 0;
+};
+
+} // namespace brackwood
