@@ -1,0 +1,108 @@
+#include "core_lib/qt/widgets.hpp"
+
+#include <QHelpEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QStyle>
+#include <QToolTip>
+
+#include <array>
+
+namespace brackwood {
+
+QLabel* plain_label(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+void set_text_role(QLabel* label, TextRole role)
+{
+    static constexpr std::array NAMES{"title", "heading", "muted", "error"};
+    set_style_property(label, "role", NAMES.at(static_cast<std::size_t>(role)));
+}
+
+QLabel* plain_label(const QString& text, TextRole role, QWidget* parent)
+{
+    QLabel* label = plain_label(text, parent);
+    set_text_role(label, role);
+    return label;
+}
+
+QPushButton* primary_button(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setProperty("primary", true);
+    return button;
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void ElidedLabel::set_elide_mode(Qt::TextElideMode mode)
+{
+    mode_ = mode;
+    update();
+}
+
+QString ElidedLabel::visible_text() const
+{
+    // A label's size hint rounds the advance, which can come out one pixel short of what eliding asks for.
+    return fontMetrics().elidedText(text(), mode_, contentsRect().width() + 1);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+bool ElidedLabel::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && visible_text() != text()) {
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plain_tooltip(text()), this);
+        return true;
+    }
+    return QLabel::event(event);
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* /*event*/)
+{
+    QPainter painter(this);
+    drawFrame(&painter);
+    const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine;
+    style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), visible_text(), foregroundRole());
+}
+
+QString plain_tooltip(const QString& text)
+{
+    return text.isEmpty() ? text : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
+}
+
+QString without_mnemonic(QString text)
+{
+    return text.replace('&', "&&");
+}
+
+void set_style_property(QWidget* widget, const char* name, const QVariant& value)
+{
+    widget->setProperty(name, value);
+    // A widget that has not been polished yet will see the property when it is.
+    if (widget->testAttribute(Qt::WA_WState_Polished)) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+void set_spacing(QLayout* layout, int margin, int spacing)
+{
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(spacing);
+}
+
+} // namespace brackwood

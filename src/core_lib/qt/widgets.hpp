@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVariant>
+
+class QLayout;
+
+namespace brackwood {
+
+/// A label that never takes its text for HTML.
+QLabel* plain_label(const QString& text = {}, QWidget* parent = nullptr);
+
+enum class TextRole {
+    Title,   ///< names a page or a dialog
+    Heading, ///< names a section or a list row
+    Muted,   ///< hints and secondary lines
+    Error,
+};
+
+/// Gives the label one of the application style sheet's text styles (the property `role`).
+void set_text_role(QLabel* label, TextRole role);
+QLabel* plain_label(const QString& text, TextRole role, QWidget* parent = nullptr);
+
+/// The one button of a page or a dialog that is drawn in the accent colour.
+QPushButton* primary_button(const QString& text = {}, QWidget* parent = nullptr);
+
+/// One line of plain text that is cut short with "…" instead of widening its layout. `text()` stays whole,
+/// and the tool tip shows it whenever it does not fit.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
+
+    void set_elide_mode(Qt::TextElideMode mode);
+    QString visible_text() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Qt::TextElideMode mode_ = Qt::ElideRight;
+};
+
+/// A tool tip that shows the text as it is; tool tips have no plain-text mode.
+QString plain_tooltip(const QString& text);
+
+/// Outside text for a button, a tab or a menu, where a single "&" would mark a shortcut.
+QString without_mnemonic(QString text);
+
+/// Sets a property that style sheets select on, and has their rules applied anew.
+void set_style_property(QWidget* widget, const char* name, const QVariant& value);
+
+/// The same margin on all four sides, and the gap between the items.
+void set_spacing(QLayout* layout, int margin, int spacing);
+
+} // namespace brackwood
