@@ -1,0 +1,133 @@
+#include "core_lib/game/profile_file.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/log/logger.hpp"
+#include "core_lib/platform/platform.hpp"
+
+namespace brackwood::profile_document {
+
+namespace {
+
+bool has_name_and_version(const Json& profile)
+{
+    return member(profile, "name").is_string() && !text_at(profile, "lastVersionId").value_or("").empty();
+}
+
+bool has_valid_resolution(const Json& profile)
+{
+    const auto& resolution = member(profile, "resolution");
+    return resolution.is_null() || (integer_at(resolution, "width") > 0 && integer_at(resolution, "height") > 0);
+}
+
+bool has_both_sections(const Json& profiles)
+{
+    return member(profiles, "profiles").is_object() && member(profiles, "settings").is_object();
+}
+
+void write_document(const Json& profiles, const fs::path& path)
+{
+    try {
+        const auto text = dump_json(profiles);
+        OutputFile file(path);
+        if (get_platform_info().is_windows())
+            file.write(replace_all(text, "\n", "\r\n"));
+        else
+            file.write(text);
+        file.sync();
+        file.close();
+    } catch (const std::exception& error) {
+        std::throw_with_nested(ProfileSaveException(fmt::format("Unable to create profile file: {}", error.what())));
+    }
+}
+
+} // namespace
+
+Json get_profile_sample()
+{
+    return {{"lastPlayedProfileID", nullptr},
+            {"profiles", Json::object()},
+            {"settings", {{"profileSorting", "ByLastPlayed"}, {"showGameLog", true}}},
+            {"version", 6}};
+}
+
+Json read_profile_file(const fs::path& profile_filepath)
+{
+    if (!path_exists(profile_filepath))
+        throw ProfileException(fmt::format("Profile file does not exist: {}", profile_filepath));
+    try {
+        return read_json_file(profile_filepath);
+    } catch (const std::exception& error) {
+        std::throw_with_nested(ProfileLoadException(fmt::format("Unable to read profile file: {}", error.what())));
+    }
+}
+
+void create_or_save_profile_file(const Json& profiles, const fs::path& profile_filepath, const SaveOptions& options)
+{
+    fs::create_directories(fs::absolute(profile_filepath).parent_path());
+    const bool exists = path_exists(profile_filepath);
+    if (exists && !options.overwrite)
+        throw ProfileSaveException(fmt::format("Profile file already exists: {}", profile_filepath));
+
+    StagedFile staged(profile_filepath, ".tmp");
+    write_document(profiles, staged.path());
+    try {
+        // The backup is a copy, so that there is no moment without a profiles file.
+        if (exists && options.create_backup)
+            replace_with_copy(profile_filepath,
+                              options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak")));
+        staged.commit();
+    } catch (const std::system_error& error) {
+        std::throw_with_nested(ProfileSaveException(fmt::format("Unable to save profile file: {}", error.what())));
+    } catch (const std::exception& error) {
+        throw ProfileSaveException(fmt::format("Unable to replace path from old to new profile: {}", error.what()));
+    }
+}
+
+bool is_profile_valid(const Json& profile_data)
+{
+    return has_name_and_version(profile_data) && has_valid_resolution(profile_data);
+}
+
+bool is_profiles_valid(const Json& profiles)
+{
+    const auto& records = object_at(profiles, "profiles");
+    return has_both_sections(profiles) &&
+           std::all_of(records.begin(), records.end(), [](const Json& record) { return is_profile_valid(record); });
+}
+
+bool is_profile_valid(Json& profile_data, bool fix_wrong)
+{
+    const auto& resolution = member(profile_data, "resolution");
+    if (fix_wrong && has_name_and_version(profile_data) && !resolution.is_null() && !resolution.is_object())
+        profile_data.erase("resolution");
+    return is_profile_valid(profile_data);
+}
+
+bool is_profiles_valid(Json& profiles, bool fix_wrong, bool ignore_invalid_profile)
+{
+    if (!has_both_sections(profiles))
+        return false;
+    auto& records = profiles["profiles"];
+    std::vector<std::string> invalid_ids;
+    for (auto& [id, record] : records.items()) {
+        if (!is_profile_valid(record, fix_wrong))
+            invalid_ids.push_back(id);
+    }
+    if (!ignore_invalid_profile)
+        return invalid_ids.empty();
+    for (const auto& id : invalid_ids)
+        records.erase(id);
+    return true;
+}
+
+bool is_profile_exists(const Json& profiles, std::string_view profile_id)
+{
+    const auto& records = member(profiles, "profiles");
+    if (!profiles.is_object())
+        core_logger.warning("Profile type is not valid: {}", profiles.type_name());
+    else if (!records.is_object())
+        core_logger.warning("Profile map type is not valid: {}", records.type_name());
+    return find_member(records, profile_id) != nullptr;
+}
+
+} // namespace brackwood::profile_document
