@@ -3,6 +3,9 @@
 #include "core_lib/constant.hpp"
 #include "core_lib/i18n.hpp"
 #include "core_lib/log/logger.hpp"
+#include "core_lib/platform/platform.hpp"
+
+class QWidget;
 
 namespace brackwood {
 
@@ -13,6 +16,12 @@ class PluginManager;
 class ProfileManager;
 class SettingsManager;
 class WidgetManager;
+
+/// Where the official launcher keeps the game on that system.
+fs::path get_official_launcher_game_dir(const PlatformInfo& platform = get_platform_info());
+
+/// Where that system keeps each user's application data.
+fs::path user_data_dir(const PlatformInfo& platform = get_platform_info());
 
 /// What a manager sees of the application: the directories, the log, translation and the other managers.
 /// The managers outlive every worker, so a worker may hold a reference to this.
@@ -69,6 +78,9 @@ public:
     AccountManager& account_manager() const { return *managers_.account; }
     GameManager& game_manager() const { return *managers_.game; }
     PluginManager& plugin_manager() const { return *managers_.plugin; }
+
+    /// For the GUI thread. Null until the window has been built.
+    virtual QWidget* main_window() const = 0;
 
     /// On any thread: `tr_text("Version: {version}", {{"version", LAUNCHER_VERSION}})`.
     virtual QString tr_text(const QString& key, const TextValues& values = {}) const

@@ -40,6 +40,9 @@ public:
     virtual void apply_theme(const std::string& theme = {}) = 0;
 
     virtual void apply_language(const std::string& language) = 0;
+
+    /// Moves the main window's page bar to the side that the settings name.
+    virtual void apply_page_bar_settings() = 0;
 };
 
 } // namespace brackwood

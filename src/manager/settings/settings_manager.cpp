@@ -1,0 +1,211 @@
+#include "manager/settings/settings_manager.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/common/toml.hpp"
+
+namespace brackwood {
+namespace {
+
+std::string sorted_list(std::vector<std::string> names)
+{
+    std::ranges::sort(names);
+    return join(names, ", ");
+}
+
+auto& find_entry(auto& entries, const std::string& section)
+{
+    const auto found = std::ranges::find_if(entries, [&](const auto& entry) { return entry.name == section; });
+    if (found == entries.end())
+        throw LookupError(fmt::format("settings section '{}' is not registered", section));
+    return *found;
+}
+
+std::shared_ptr<const Section> make_section(const SectionModel& model, const Json& values)
+{
+    return std::make_shared<const Section>(&model, model.validate(values));
+}
+
+template <class... Records>
+void register_records(SettingsManager& settings)
+{
+    (settings.register_section(Records::SECTION, Records::model()), ...);
+}
+
+} // namespace
+
+SettingsManager::SettingsManager(OptionalPath path) : path_(std::move(path)) {}
+
+SettingsManager::~SettingsManager() = default;
+
+std::vector<std::string> SettingsManager::registered_sections() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : snapshot())
+        names.push_back(entry.name);
+    return names;
+}
+
+void SettingsManager::register_section(const std::string& section, const SectionModel& model, bool replace)
+{
+    if (section.empty())
+        throw ModelRegistrationError("Section must be a non-empty");
+    if (contains_text(section, "."))
+        throw ModelRegistrationError("Top level section cannot contain dots");
+
+    const std::scoped_lock lock(mutex_);
+    const auto found = std::ranges::find(entries_, section, &Entry::name);
+    if (found == entries_.end())
+        entries_.push_back({section, &model, nullptr});
+    else if (replace)
+        *found = {section, &model, nullptr};
+    else
+        throw ModelRegistrationError(fmt::format("Section '{}' is already registered", section));
+}
+
+void SettingsManager::load(const OptionalPath& path, bool reject_unknown)
+{
+    const auto file = resolve_path(path);
+    if (!is_file(file))
+        throw FileError(std::errc::no_such_file_or_directory, fmt::format("Settings file {} does not exist", file));
+
+    const auto document = read_toml(file);
+    if (reject_unknown)
+        refuse_unregistered(document, "TOML");
+    store(validated(document));
+    path_ = file;
+}
+
+void SettingsManager::load_defaults(bool prevent_save)
+{
+    store(validated(Json::object()));
+    prevent_save_ = prevent_save_ || prevent_save;
+}
+
+fs::path SettingsManager::save(const OptionalPath& path)
+{
+    auto file = resolve_path(path);
+    if (prevent_save_)
+        return file;
+
+    auto document = Json::object();
+    std::vector<std::string> missing;
+    for (const auto& entry : snapshot()) {
+        if (entry.loaded)
+            document[entry.name] = entry.loaded->values;
+        else
+            missing.push_back(entry.name);
+    }
+    if (!missing.empty())
+        throw SettingsError("settings section(s) have not been loaded: " + sorted_list(missing));
+
+    replace_file(file, render_toml(document), {.temp_suffix = ".tmp"});
+    path_ = file;
+    return file;
+}
+
+std::shared_ptr<const Section> SettingsManager::get(const std::string& section) const
+{
+    auto loaded = entry(section).loaded;
+    if (!loaded)
+        throw SettingsError(fmt::format("settings have not been loaded for '{}'", section));
+    return loaded;
+}
+
+std::shared_ptr<const Section> SettingsManager::get_as(const std::string& section, const SectionModel& model) const
+{
+    auto stored = get(section);
+    if (stored->model != &model)
+        throw TypeError(fmt::format("section '{}' contains {}, not {}", section, stored->model->name(), model.name()));
+    return stored;
+}
+
+std::shared_ptr<const Section> SettingsManager::set(const std::string& section, const Json& values)
+{
+    auto stored = make_section(*entry(section).model, values);
+    const std::scoped_lock lock(mutex_);
+    find_entry(entries_, section).loaded = stored;
+    return stored;
+}
+
+std::vector<std::string> SettingsManager::choices(const std::string& section, const std::string& field) const
+{
+    const auto parts = split(field, '.');
+    const auto* found = entry(section).model->find_field(parts.front());
+    if (!found)
+        throw LookupError(fmt::format("field path {}.{} does not exist", section, field));
+    // No kind of field holds a nested model.
+    if (parts.size() > 1)
+        throw LookupError(fmt::format("'{}' cannot be resolved in field path {}.{}", parts[1], section, field));
+    if (found->choices.empty())
+        throw SettingsError(fmt::format("field {}.{} is not declared with Literal or Enum", section, field));
+    return found->choices;
+}
+
+void SettingsManager::validate(const Json& data, bool reject_unknown) const
+{
+    if (reject_unknown)
+        refuse_unregistered(data, "settings");
+    validated(data);
+}
+
+std::vector<SettingsManager::Entry> SettingsManager::snapshot() const
+{
+    const std::scoped_lock lock(mutex_);
+    return entries_;
+}
+
+SettingsManager::Entry SettingsManager::entry(const std::string& section) const
+{
+    const std::scoped_lock lock(mutex_);
+    return find_entry(entries_, section);
+}
+
+std::vector<SettingsManager::Entry> SettingsManager::validated(const Json& data) const
+{
+    auto entries = snapshot();
+    std::vector<SectionProblems> errors;
+    for (auto& entry : entries) {
+        const auto* values = find_member(data, entry.name);
+        try {
+            entry.loaded = make_section(*entry.model, values ? *values : Json::object());
+        } catch (const ValidationError& error) {
+            errors.push_back({entry.name, error.problems});
+        }
+    }
+    if (!errors.empty())
+        throw ConfigValidationError(std::move(errors));
+    return entries;
+}
+
+void SettingsManager::store(std::vector<Entry> entries)
+{
+    const std::scoped_lock lock(mutex_);
+    entries_ = std::move(entries);
+}
+
+void SettingsManager::refuse_unregistered(const Json& data, std::string_view what) const
+{
+    const auto registered = registered_sections();
+    std::vector<std::string> unknown;
+    for (const auto& item : data.items()) {
+        if (!is_one_of(item.key(), registered))
+            unknown.push_back(item.key());
+    }
+    if (!unknown.empty())
+        throw SettingsError(fmt::format("unregistered {} section(s): {}", what, sorted_list(unknown)));
+}
+
+fs::path SettingsManager::resolve_path(const OptionalPath& path) const
+{
+    if (!path && !path_)
+        throw SettingsError("no TOML configuration path was provided");
+    return path ? *path : *path_;
+}
+
+void register_launcher_sections(SettingsManager& settings)
+{
+    register_records<GeneralSettings, AppearanceSettings, AccountSettings, PluginSettings, PageBarSettings,
+                     GameSettings>(settings);
+}
+
+} // namespace brackwood

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core_lib/common/text.hpp"
+#include "manager/settings/models.hpp"
+
+#include <memory>
+#include <mutex>
+
+namespace brackwood {
+
+/// The validated values of one section. Never changed once stored, so a reader may keep it.
+struct Section {
+    const SectionModel* model;
+    Json values; ///< Every field in declared order; null for an absent one.
+};
+
+/// The launcher's configuration: one validated section for each table of one TOML file.
+/// Any thread may read; only the GUI thread changes or saves.
+///
+///     auto game = settings.get<GameSettings>();
+///     game.verify_hash_on_launch = false;
+///     settings.set(game);
+///     settings.save();
+class SettingsManager {
+public:
+    using OptionalPath = std::optional<fs::path>;
+
+    explicit SettingsManager(OptionalPath path = std::nullopt);
+    virtual ~SettingsManager();
+
+    /// The file last loaded or saved, else the one given at construction.
+    const OptionalPath& path() const { return path_; }
+    std::vector<std::string> registered_sections() const;
+
+    /// `model` must outlive the manager. The section is not loaded afterwards.
+    virtual void register_section(const std::string& section, const SectionModel& model, bool replace = false);
+
+    /// Replaces every section, or none: `ConfigValidationError` lists the problems of all of them.
+    virtual void load(const OptionalPath& path = std::nullopt, bool reject_unknown = false);
+    /// With `prevent_save`, `save` writes nothing from now on, which protects a file that failed to load.
+    virtual void load_defaults(bool prevent_save = false);
+    virtual fs::path save(const OptionalPath& path = std::nullopt);
+
+    virtual std::shared_ptr<const Section> get(const std::string& section) const;
+    /// Keys that `values` lacks take their defaults, not their current values. Throws `ValidationError`.
+    virtual std::shared_ptr<const Section> set(const std::string& section, const Json& values);
+
+    template <class Record>
+    Record get() const
+    {
+        return Record::model().build(get_as(Record::SECTION, Record::model())->values);
+    }
+
+    template <class Record>
+    void set(const Record& record)
+    {
+        set(Record::SECTION, Record::model().dump(record));
+    }
+
+    /// Changes some keys of a section and stores it.
+    template <class Record>
+    void update(const std::invocable<Record&> auto& change)
+    {
+        auto record = get<Record>();
+        change(record);
+        set(record);
+    }
+
+    /// `get`, which also insists that the section is an instance of `model`.
+    std::shared_ptr<const Section> get_as(const std::string& section, const SectionModel& model) const;
+
+    /// The values that a field allows, in declared order.
+    virtual std::vector<std::string> choices(const std::string& section, const std::string& field) const;
+    /// Tests an object of sections as `load` would, and stores nothing.
+    virtual void validate(const Json& data, bool reject_unknown = true) const;
+
+private:
+    struct Entry {
+        std::string name;
+        const SectionModel* model;
+        std::shared_ptr<const Section> loaded;
+    };
+
+    std::vector<Entry> snapshot() const;
+    Entry entry(const std::string& section) const;
+    std::vector<Entry> validated(const Json& data) const;
+    void store(std::vector<Entry> entries);
+    void refuse_unregistered(const Json& data, std::string_view what) const;
+    fs::path resolve_path(const OptionalPath& path) const;
+
+    OptionalPath path_;
+    bool prevent_save_ = false;
+    mutable std::mutex mutex_;
+    std::vector<Entry> entries_;
+};
+
+/// Registers the launcher's six sections, in the order in which the file lists them.
+void register_launcher_sections(SettingsManager& settings);
+
+} // namespace brackwood
