@@ -18,7 +18,7 @@
 #include <array>
 #include <ostream>
 
-namespace brackwood::test {
+namespace brackwood {
 namespace {
 
 constexpr std::array URL_SCHEMES{"file", "http", "https"};
@@ -54,11 +54,9 @@ DialogKind kind_of(const QWidget& widget)
                                                                             {"QInputDialog", DialogKind::Input},
                                                                             {"QFileDialog", DialogKind::File},
                                                                             {"QMenu", DialogKind::Menu}}};
-    for (const auto& [name, kind] : CLASSES) {
-        if (widget.inherits(name)) {
+    for (const auto& [name, kind] : CLASSES)
+        if (widget.inherits(name))
             return kind;
-        }
-    }
     return widget.objectName() == "detailDialog" ? DialogKind::Details : DialogKind::Custom;
 }
 
@@ -70,13 +68,12 @@ bool is_message(DialogKind kind)
 std::vector<std::string> choices_of(const QWidget& widget)
 {
     std::vector<std::string> choices;
-    if (const auto* files = qobject_cast<const QFileDialog*>(&widget)) {
+    if (const auto* files = qobject_cast<const QFileDialog*>(&widget))
         std::ranges::transform(files->nameFilters(), std::back_inserter(choices), &QString::toStdString);
-    } else if (kind_of(widget) == DialogKind::Menu) {
+    else if (kind_of(widget) == DialogKind::Menu)
         std::ranges::transform(widget.actions(), std::back_inserter(choices), caption<QAction>);
-    } else {
+    else
         std::ranges::transform(widget.findChildren<QPushButton*>(), std::back_inserter(choices), caption<QPushButton>);
-    }
     std::erase(choices, "");
     return choices;
 }
@@ -108,9 +105,8 @@ void dismiss(QWidget& widget)
 {
     const QPointer<QWidget> guard(&widget);
     send_key(widget, Qt::Key_Escape);
-    if (auto* dialog = qobject_cast<QDialog*>(guard.data()); dialog && dialog->isVisible()) {
+    if (auto* dialog = qobject_cast<QDialog*>(guard.data()); dialog && dialog->isVisible())
         dialog->reject();
-    }
 }
 
 } // namespace
@@ -124,16 +120,14 @@ DialogDriver::DialogDriver()
 {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     qApp->installEventFilter(this);
-    for (const char* scheme : URL_SCHEMES) {
+    for (const char* scheme : URL_SCHEMES)
         QDesktopServices::setUrlHandler(scheme, this, "record_url");
-    }
 }
 
 DialogDriver::~DialogDriver()
 {
-    for (const char* scheme : URL_SCHEMES) {
+    for (const char* scheme : URL_SCHEMES)
         QDesktopServices::unsetUrlHandler(scheme);
-    }
 }
 
 void DialogDriver::answer(QMessageBox::StandardButton button)
@@ -171,9 +165,8 @@ void DialogDriver::enter_text(const std::string& text)
 void DialogDriver::choose(const std::vector<std::filesystem::path>& paths)
 {
     QStringList names;
-    for (const auto& path : paths) {
+    for (const auto& path : paths)
         names << QString::fromStdString(path.string());
-    }
     drive<QFileDialog>([names](QFileDialog& dialog) {
         dialog.findChild<QLineEdit*>("fileNameEdit")
             ->setText(names.size() == 1 ? names[0] : '"' + names.join("\" \"") + '"');
@@ -190,11 +183,9 @@ ShownDialog DialogDriver::last() const
 std::vector<std::string> DialogDriver::messages() const
 {
     std::vector<std::string> texts;
-    for (const ShownDialog& dialog : shown_) {
-        if (is_message(dialog.kind)) {
+    for (const ShownDialog& dialog : shown_)
+        if (is_message(dialog.kind))
             texts.push_back(dialog.text);
-        }
-    }
     return texts;
 }
 
@@ -207,17 +198,15 @@ void DialogDriver::clear()
 
 bool DialogDriver::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::Show || event->spontaneous()) {
+    if (event->type() != QEvent::Show || event->spontaneous())
         return false;
-    }
     const auto* dialog = qobject_cast<QDialog*>(watched);
     if ((dialog && dialog->isModal()) || qobject_cast<QMenu*>(watched)) {
         const QPointer<QWidget> widget = static_cast<QWidget*>(watched);
         shown_.push_back(describe(*widget));
         QTimer::singleShot(0, this, [this, widget] {
-            if (widget && widget->isVisible()) {
+            if (widget && widget->isVisible())
                 respond(*widget);
-            }
         });
     }
     return false;
@@ -240,4 +229,4 @@ void DialogDriver::respond(QWidget& widget)
     }
 }
 
-} // namespace brackwood::test
+} // namespace brackwood

@@ -10,7 +10,7 @@
 #include <list>
 #include <vector>
 
-namespace brackwood::test {
+namespace brackwood {
 
 enum class DialogKind {
     Box,     ///< a QMessageBox
@@ -94,4 +94,4 @@ private:
     std::vector<QUrl> opened_urls_;
 };
 
-} // namespace brackwood::test
+} // namespace brackwood

@@ -23,7 +23,7 @@ bool is_main_thread();
 bool is_light_theme(const QWidget* widget = nullptr);
 
 /// The image with its own alpha in one colour, by default the application's button text.
-/// Throws the file-not-found error when the image cannot be loaded.
+/// Throws `FileError` when the image cannot be loaded.
 QPixmap recolor_pixmap(const std::filesystem::path& path, std::optional<QColor> color = std::nullopt);
 QIcon recolor_icon(const std::filesystem::path& path, std::optional<QColor> color = std::nullopt);
 
@@ -32,7 +32,7 @@ QIcon recolor_standard_icon(const QWidget* widget, QStyle::StandardPixmap standa
 
 QIcon add_icon_padding(const QIcon& icon, int icon_size = 32, int padding = 6);
 
-/// Throws std::invalid_argument, which says what is wrong with the URL.
+/// Throws `ValueError`, which says what is wrong with the URL.
 QImage data_url_to_qt_image(std::string_view data_url);
 
 /// Takes a data URL or bare base64, line-wrapped or not. Anything else gives a null icon.
@@ -52,7 +52,7 @@ struct PreparedIcon {
     bool resized = false;
 };
 
-/// Validates a square profile icon and encodes it as a 128 px PNG. Throws std::invalid_argument.
+/// Validates a square profile icon and encodes it as a 128 px PNG. Throws `ValueError`.
 PreparedIcon prepare_profile_icon(const std::filesystem::path& path);
 
 } // namespace brackwood

@@ -23,9 +23,8 @@ void ItemButton::leaveEvent(QEvent* event)
 
 void ItemButton::set_label_state(const char* name, bool active)
 {
-    for (QLabel* label : findChildren<QLabel*>()) {
+    for (QLabel* label : findChildren<QLabel*>())
         set_style_property(label, name, active);
-    }
 }
 
 } // namespace brackwood

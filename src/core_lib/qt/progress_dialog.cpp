@@ -79,17 +79,15 @@ bool ProgressDialog::all_tasks_finished() const
 
 void ProgressDialog::cleanup()
 {
-    for (const auto& entry : Rows(rows_)) {
+    for (const auto& entry : Rows(rows_))
         remove_task(entry.first);
-    }
     hide();
 }
 
 void ProgressDialog::add_task(const QString& task_id, const QString& name)
 {
-    if (row(task_id)) {
+    if (row(task_id))
         return;
-    }
     // A countdown that ran on would sweep the new row away with the finished ones.
     close_timer->stop();
     rows_.emplace_back(task_id, new ProgressRow(name, download_widget));
@@ -100,9 +98,8 @@ void ProgressDialog::add_task(const QString& task_id, const QString& name)
 void ProgressDialog::update_task(const QString& task_id, const QString& status, double percent)
 {
     const ProgressRow& task = ensure_row(task_id);
-    if (!std::isfinite(percent)) {
+    if (!std::isfinite(percent))
         return;
-    }
     task.status_label->setText(status);
     task.progress_bar->setValue(static_cast<int>(std::clamp(std::nearbyint(percent), 0.0, 100.0)));
 }
@@ -110,15 +107,13 @@ void ProgressDialog::update_task(const QString& task_id, const QString& status, 
 void ProgressDialog::finish_task(const QString& task_id)
 {
     ProgressRow* task = row(task_id);
-    if (!task) {
+    if (!task)
         return;
-    }
     task->status_label->setText("Completed");
     task->progress_bar->setValue(100);
     task->finished = true;
-    if (all_tasks_finished()) {
+    if (all_tasks_finished())
         close_timer->start(CLOSE_DELAY);
-    }
 }
 
 void ProgressDialog::fail_task(const QString& task_id, const QString& error)
@@ -133,9 +128,8 @@ void ProgressDialog::fail_task(const QString& task_id, const QString& error)
 void ProgressDialog::remove_task(const QString& task_id)
 {
     ProgressRow* task = row(task_id);
-    if (!task) {
+    if (!task)
         return;
-    }
     std::erase_if(rows_, [task](const auto& entry) { return entry.second == task; });
     download_layout->removeWidget(task);
     task->setParent(nullptr);
