@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core_lib/common/json.hpp"
+#include "core_lib/common/text.hpp"
+#include "core_lib/common/timestamp.hpp"
+
+namespace brackwood {
+
+/// One record of the accounts document. A token may be the placeholder `SYSTEM_KEYRING_KEYWORD`.
+struct Account {
+    std::string account_id;
+    std::string username;
+    std::string access_token;
+    std::string refresh_token;
+    std::string access_token_expires_at; ///< Kept as written; see `expiry_text`.
+    std::string refresh_token_expires_at;
+    std::string minecraft_uuid;
+    std::string minecraft_name;
+    std::string avatar; ///< Empty, or an image data URL.
+    std::string type = "msa";
+    Json user_properties = Json::array();
+    std::optional<std::string> xuid;
+
+    bool operator==(const Account&) const = default;
+};
+
+/// A time as the document holds it: "2024-05-01T10:00:00Z", with six digits of fraction only when there is one.
+std::string expiry_text(Timestamp time);
+
+} // namespace brackwood
+
+/// The accounts document: {"accounts": {id: record, ...}, "activeAccountId": id or null}. Members that are not known
+/// here, and the order of all members, are kept. An unknown id throws `AccountKeyNotFoundException`.
+namespace brackwood::account_document {
+
+extern const std::vector<std::string> SUPPORT_DATA_URL_IMAGE_TYPE;
+
+Json get_account_sample();
+
+Json create_account_data_from_object(const Account& account);
+Account convert_account_data_to_object(const Json& accounts, const std::string& account_id);
+
+/// The empty text, or a Base64 data URL of one of the types. What it decodes to is not looked at.
+bool is_valid_account_avatar(std::string_view avatar,
+                             const std::vector<std::string>& support_type = SUPPORT_DATA_URL_IMAGE_TYPE);
+
+bool is_account_valid(const Json& account_data);
+/// `fix_wrong` supplies a missing "userProperties" or "avatar".
+bool is_account_valid(Json& account_data, bool fix_wrong);
+
+bool is_accounts_valid(const Json& accounts);
+/// `ignore_invalid_account` drops the records that fail. Either switch mends a current id that names no record.
+bool is_accounts_valid(Json& accounts, bool fix_wrong, bool ignore_invalid_account = false);
+
+/// The records by id; empty for a document without them.
+const Json& list_accounts(const Json& accounts);
+bool is_account_exists(const Json& accounts, const std::string& account_id);
+const Json& get_account(const Json& accounts, const std::string& account_id);
+Json& get_account(Json& accounts, const std::string& account_id);
+
+std::optional<std::string> get_current_account_id(const Json& accounts);
+/// Null when no account is current.
+const Json* get_current_account(const Json& accounts);
+void set_current_account_id(Json& accounts, const std::optional<std::string>& account_id);
+
+/// Answers the record's id. Throws `AccountException` for an invalid record, or an id that is taken.
+std::string add_account(Json& accounts, const Json& account, bool overwrite = false);
+/// Answers the stored record and its id.
+std::pair<Json&, std::string> create_account(const Account& account, Json& accounts);
+/// With `fix_wrong`, the repairs are made in `account_data` too.
+void update_account(Json& accounts, const std::string& account_id, Json& account_data, bool fix_wrong = false);
+/// When it was the current account, the first remaining one becomes current.
+void remove_account(Json& accounts, const std::string& account_id);
+
+const Json& get_account_avatar(const Json& accounts, const std::string& account_id);
+/// The empty text clears the avatar. Both throw `AccountSaveException` for what is no avatar.
+void save_account_avatar(Json& accounts, const std::string& account_id, const std::string& avatar);
+void save_account_avatar_bytes(Json& accounts, const std::string& account_id, std::string_view image);
+
+/// Throws `AccountLoadException` unless the file holds a valid document.
+Json read_account_file(const fs::path& account_filepath);
+
+struct SaveOptions {
+    std::optional<fs::path> account_file_bak_filepath; ///< By default the ".bak" sibling.
+    bool overwrite = true;
+    bool create_backup = true;
+};
+
+/// Replaces the file in one step; only its owner can read it or its backup. Throws `AccountSaveException`.
+void create_or_save_account_file(const Json& accounts, const fs::path& account_filepath,
+                                 const SaveOptions& options = {});
+
+} // namespace brackwood::account_document
