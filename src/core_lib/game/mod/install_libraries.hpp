@@ -6,6 +6,9 @@
 
 namespace brackwood::forge_like {
 
+/// The file of a Maven coordinate. Throws `LoaderInstallError` when it would lie outside `libraries_dir`.
+fs::path library_path(const fs::path& libraries_dir, const std::string& coordinate);
+
 /// A library that an installer names, and its place in the libraries folder.
 struct InstallLibrary {
     FileObject file;

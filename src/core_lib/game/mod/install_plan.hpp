@@ -28,6 +28,10 @@ struct LoaderInstallPlan {
     fs::path extracted_dir() const { return workspace->path() / "extracted"; }
 };
 
+/// Where a member that the install profile names, such as "/data/client.lzma", was unpacked. Refuses one that would lie
+/// outside the folder.
+fs::path installer_member(const fs::path& extracted_dir, std::string_view name);
+
 /// Flags "ignoreMissingURL" on each library of a document whose artifact has an empty address.
 void add_missing_url_flag_to_generated_after_install_libraries(Json& manifest);
 
