@@ -116,9 +116,9 @@ TEST_F(Installer, RecordsDeclaredAndUndeclaredOutputsButNoInputs)
 TEST_F(Installer, ReadsAMainClassThatTheManifestWraps)
 {
     publish({.edit = [](InstallerParts& parts) {
-        const auto jar = make_zip(
-            {{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: Fake\r\n Processor\r\n\r\n"},
-             {"FakeProcessor.class", ZipArchive(test_jar("FakeProcessor")).read("FakeProcessor.class")}});
+        const auto jar =
+            make_zip({{"META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\nMain-Class: Fake\r\n Processor\r\n\r\n"},
+                      {"FakeProcessor.class", ZipArchive(test_jar("FakeProcessor")).read("FakeProcessor.class")}});
         parts.members["maven/org/example/wrapped/1/wrapped-1.jar"] = jar;
         parts.profile["processors"][0]["jar"] = "org.example:wrapped:1";
     }});
@@ -188,13 +188,17 @@ TEST_F(Installer, SaysWhatIsWrongWithItsDocuments)
         {[](auto& parts) { parts.profile["spec"] = 2; }, "Unsupported install profile format: 2"},
         {[](auto& parts) { parts.version["libraries"][1] = 7; }, "in version manifest libraries[1]"},
         {[](auto& parts) { parts.profile["data"].erase("MC_EXTRA"); }, "Unknown processor variable: MC_EXTRA"},
-        {[](auto& parts) { parts.members = {{"maven/a.jar", "1"}, {"libraries/a.jar", "2"}}; }, "Conflicting"},
+        {[](auto& parts) {
+             parts.members = {{"maven/a.jar", "1"}, {"libraries/a.jar", "2"}};
+         },
+         "Conflicting"},
     };
     for (const auto& [edit, message] : cases) {
         publish({.edit = edit});
         EXPECT_THAT(failure(), HasSubstr(message));
     }
-    publish({.form = InstallerForm::Legacy, .edit = [](InstallerParts& parts) { parts.version.erase("inheritsFrom"); }});
+    publish(
+        {.form = InstallerForm::Legacy, .edit = [](InstallerParts& parts) { parts.version.erase("inheritsFrom"); }});
     EXPECT_THAT(failure(), HasSubstr("too old"));
 }
 

@@ -92,7 +92,8 @@ TEST(Merge, KeepsTheGamesArgumentsWhenTheOldFormIsInvolved)
     EXPECT_EQ(merge_manifest(parent, loader)["minecraftArguments"], "--username ${name}");
 
     loader["arguments"]["game"] = {"--mod"};
-    EXPECT_EQ(merge_manifest(parent, loader)["arguments"], parse_json(R"({"game": ["--username", "${name}", "--mod"]})"));
+    EXPECT_EQ(merge_manifest(parent, loader)["arguments"],
+              parse_json(R"({"game": ["--username", "${name}", "--mod"]})"));
 
     loader["minecraftArguments"] = "--tweakClass T";
     const auto replaced = merge_manifest(parent, loader);
