@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/app.hpp"
+#include "pages/launch/process_log_hooks.hpp"
 
 #include <QIcon>
 #include <QPixmap>
@@ -43,6 +44,11 @@ public:
 
     /// Moves the main window's page bar to the side that the settings name.
     virtual void apply_page_bar_settings() = 0;
+
+    ProcessLogHooks& process_log_hooks() { return process_log_hooks_; }
+
+private:
+    ProcessLogHooks process_log_hooks_;
 };
 
 } // namespace brackwood

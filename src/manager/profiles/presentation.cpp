@@ -1,0 +1,81 @@
+#include "manager/profiles/presentation.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/game/version_list.hpp"
+#include "core_lib/qt/hack.hpp"
+
+#include <QPixmapCache>
+
+namespace brackwood {
+
+namespace {
+
+/// Qt folds one character to one. By way of upper case, "ß" becomes "ss" as full case folding has it.
+std::string fold_case(std::string_view text)
+{
+    return to_std(to_qt(text).toCaseFolded().toUpper().toCaseFolded());
+}
+
+/// A stable sort that works each key out once.
+template <typename KeyOf, typename Order>
+void sort_by_key(std::vector<ProfileSummary>& profiles, KeyOf key_of, Order order)
+{
+    using Keyed = std::pair<std::invoke_result_t<KeyOf, const ProfileSummary&>, ProfileSummary>;
+    std::vector<Keyed> keyed;
+    for (auto& profile : profiles)
+        keyed.push_back({key_of(profile), std::move(profile)});
+    std::ranges::stable_sort(keyed, order, &Keyed::first);
+    std::ranges::transform(keyed, profiles.begin(), [](Keyed& entry) { return std::move(entry.second); });
+}
+
+/// The file is also the launch page's background: far too large to decode for every row of a list.
+QIcon default_icon(const fs::path& icon_dir)
+{
+    constexpr int SIZE = 128;
+    const auto path = to_qt(icon_dir / "profile_default.png");
+    QPixmap pixmap;
+    if (!QPixmapCache::find("icon:" + path, &pixmap) && pixmap.load(path)) {
+        pixmap = pixmap.scaled(SIZE, SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmapCache::insert("icon:" + path, pixmap);
+    }
+    return pixmap;
+}
+
+} // namespace
+
+std::string profile_display_name(std::string_view name, std::string_view version_id)
+{
+    if (const auto trimmed = to_qt(name).trimmed(); !trimmed.isEmpty())
+        return to_std(trimmed);
+    const auto alias = LATEST_VERSION_ALIASES.find(version_id);
+    return alias == LATEST_VERSION_ALIASES.end() ? "Unnamed Profile" : alias->second;
+}
+
+std::vector<ProfileSummary> sort_profile_summaries(std::vector<ProfileSummary> profiles, std::string_view sorting,
+                                                   const std::optional<std::string>& current_profile_id)
+{
+    const auto name_key = [](const ProfileSummary& profile) {
+        return std::tuple(fold_case(profile.display_name), fold_case(profile.version_id), profile.id);
+    };
+    const auto recency_key = [&](const ProfileSummary& profile) {
+        return std::pair(profile.id == current_profile_id,
+                         profile.last_used ? profile.last_used->instant() : std::nullopt);
+    };
+    if (sorting == "ByName")
+        sort_by_key(profiles, name_key, std::less());
+    else if (sorting == "ByLastPlayed")
+        sort_by_key(profiles, recency_key, std::greater());
+    return profiles;
+}
+
+QIcon profile_icon(const std::string& value, const fs::path& icon_dir)
+{
+    auto icon = base64_to_qicon(value);
+    // Through a pixmap, since an icon made from a file's name is not null even when the file holds no image.
+    if (icon.isNull() && !value.starts_with("data:") && is_file(value))
+        icon = QPixmap(to_qt(value));
+    return icon.isNull() ? default_icon(icon_dir) : icon;
+}
+
+} // namespace brackwood

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core_lib/common/text.hpp"
+
+#include <QFrame>
+#include <QPixmap>
+
+namespace brackwood {
+
+/// Covers itself with one picture, centred and cropped.
+class ProfileBackgroundFrame : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit ProfileBackgroundFrame(const fs::path& image_path, QWidget* parent = nullptr);
+
+    /// Takes `default_path` when `path` is empty or names no picture.
+    void set_background(const fs::path& path, const fs::path& default_path);
+
+    /// At its full size; null when no picture could be read.
+    const QPixmap& background() const { return background_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap background_;
+    QPixmap cropped_; ///< To the frame's size in device pixels; made anew when that changes.
+};
+
+} // namespace brackwood

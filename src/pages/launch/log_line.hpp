@@ -1,0 +1,21 @@
+#pragma once
+
+#include <deque>
+#include <string>
+
+namespace brackwood {
+
+/// One entry of a game's log.
+struct LogLine {
+    std::string type; ///< "normal", "error", "launcher", "truncated", or whatever a plugin makes up.
+    std::string message;
+
+    bool operator==(const LogLine&) const = default;
+};
+
+using LogLines = std::deque<LogLine>;
+
+inline constexpr int MAX_LOG_LINES = 100'000;
+inline constexpr int LOG_TRIM_LINES = 10'000;
+
+} // namespace brackwood

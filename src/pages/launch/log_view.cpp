@@ -1,0 +1,108 @@
+#include "pages/launch/log_view.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/log/logger.hpp"
+
+#include <QScrollBar>
+#include <QTextBlock>
+
+#include <ranges>
+
+namespace brackwood {
+
+namespace {
+
+/// Whether the viewer's own operation took the value.
+template <typename Value>
+bool offer(const std::function<bool(const Value&)>& operation, const Value& value)
+{
+    try {
+        return operation && operation(value);
+    } catch (const std::exception&) {
+        main_logger.exception("Process log viewer failed; displaying plain text.");
+        return false;
+    }
+}
+
+int block_count(std::string_view message)
+{
+    int count = 1;
+    for (auto at = message.find('\n'); at != std::string_view::npos; at = message.find('\n', at + 1))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+LogView::LogView(LogViewer viewer) : viewer_(std::move(viewer)), widget_(viewer_.widget)
+{
+    widget_->setReadOnly(true);
+    widget_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    widget_->setMaximumBlockCount(MAX_LOG_LINES);
+    widget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void LogView::append(const LogLine& line)
+{
+    if (widget_ && offer(viewer_.append_log_entry, line)) {
+        holds_plain_text_ = false;
+        return;
+    }
+    unshown_.push_back(line.message);
+    // Such a viewer may write the next line itself, which must not overtake this one.
+    if (!holds_plain_text_)
+        flush();
+}
+
+void LogView::flush()
+{
+    const auto messages = std::exchange(unshown_, {});
+    if (widget_ && !messages.empty())
+        widget_->appendPlainText(to_qt(join(messages, "\n")));
+}
+
+void LogView::rebuild(const LogLines& lines)
+{
+    unshown_.clear();
+    if (widget_ && offer(viewer_.set_log_entries, lines))
+        holds_plain_text_ = false;
+    else if (widget_)
+        render(lines);
+}
+
+void LogView::trim(const LogLines& lines)
+{
+    flush();
+    if (widget_ && offer(viewer_.set_log_entries, lines))
+        holds_plain_text_ = false;
+    else if (widget_)
+        holds_plain_text_ ? cut_head(lines) : render(lines);
+}
+
+void LogView::render(const LogLines& lines)
+{
+    widget_->setPlainText(to_qt(join(lines | std::views::transform(&LogLine::message), "\n")));
+    widget_->verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
+    holds_plain_text_ = true;
+}
+
+/// Rendering the rest anew would freeze the window, and lose the player's place and selection.
+void LogView::cut_head(const LogLines& lines)
+{
+    int kept_blocks = 0;
+    for (const auto& line : lines | std::views::drop(1))
+        kept_blocks += block_count(line.message);
+    auto* document = widget_->document();
+    const int cut_blocks = std::max(document->blockCount() - kept_blocks, 0);
+
+    auto* bar = widget_->verticalScrollBar();
+    const bool follows_end = bar->value() == bar->maximum();
+    const int place = bar->value() - cut_blocks + 1;
+
+    QTextCursor head(document);
+    head.setPosition(document->findBlockByNumber(cut_blocks).position(), QTextCursor::KeepAnchor);
+    head.insertText(to_qt(lines.front().message + '\n'));
+    bar->setValue(follows_end ? bar->maximum() : place);
+}
+
+} // namespace brackwood

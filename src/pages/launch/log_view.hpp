@@ -1,0 +1,39 @@
+#pragma once
+
+#include "pages/launch/process_log_hooks.hpp"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+
+namespace brackwood {
+
+/// Keeps a viewer in step with the stored lines, at a cost that a flood of output can bear.
+/// What a plugin's viewer throws is logged, and the plain text takes its place.
+class LogView {
+public:
+    /// Sets the widget up as every viewer is. It shows nothing before `rebuild`.
+    explicit LogView(LogViewer viewer);
+
+    /// Null once a plugin has deleted it.
+    QPlainTextEdit* widget() const { return widget_; }
+
+    /// Plain text waits for `flush`: one insertion of many lines is far cheaper than many of one.
+    void append(const LogLine& line);
+    void flush();
+
+    void rebuild(const LogLines& lines);
+
+    /// `lines` has lost its oldest entries, and begins with a new marker.
+    void trim(const LogLines& lines);
+
+private:
+    void render(const LogLines& lines);
+    void cut_head(const LogLines& lines);
+
+    LogViewer viewer_;
+    QPointer<QPlainTextEdit> widget_;
+    std::vector<std::string> unshown_;
+    bool holds_plain_text_ = true; ///< The document is the messages and nothing else.
+};
+
+} // namespace brackwood
