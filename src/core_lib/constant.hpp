@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace brackwood {
 
 inline constexpr const char* LAUNCHER_VERSION = "0.1.7-alpha-1";
@@ -10,7 +12,7 @@ extern const char* const MAIN_REPO_URL;
 /// The built-in Microsoft application id, which is public. The setting `custom_client_id` replaces it.
 inline constexpr const char* CLIENT_ID = "e2f4a9c1-7b58-46d3-b1e0-59a8d7c6f214";
 inline constexpr const char* MICROSOFT_VERIFY_ENDPOINT = "https://www.microsoft.com/link";
-extern const char* const LAUNCHER_USER_AGENT;
+extern const std::string LAUNCHER_USER_AGENT;
 
 inline constexpr const char* ACCESS_TOKEN_KEYWORD = "accessToken";
 inline constexpr const char* REFRESH_TOKEN_KEYWORD = "refreshToken";

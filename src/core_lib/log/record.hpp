@@ -2,11 +2,9 @@
 
 #include "core_lib/log/logger.hpp"
 
-#include <chrono>
+#include <spdlog/details/log_msg.h>
 
-namespace spdlog::details {
-struct log_msg;
-}
+#include <chrono>
 
 namespace brackwood {
 
@@ -24,6 +22,7 @@ struct LogRecord {
 };
 
 const char* name_of(LogLevel level);
+spdlog::level::level_enum to_spdlog(LogLevel level);
 
 /// "14:03:27:Launcher.Main:INFO: Ready"
 std::string plain_line(const LogRecord& record);

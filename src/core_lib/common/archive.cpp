@@ -1,0 +1,233 @@
+#include "core_lib/common/archive.hpp"
+
+#include "core_lib/common/digest.hpp"
+#include "core_lib/common/files.hpp"
+#include "core_lib/platform/platform.hpp"
+
+#include <zip.h>
+
+#include <fstream>
+
+namespace brackwood {
+
+namespace {
+
+/// `read` is for descriptions and manifests, which must not be able to fill the memory.
+constexpr std::size_t MAX_BYTES_IN_MEMORY = std::size_t{256} * 1024 * 1024;
+
+zip* open_archive(const fs::path& path)
+{
+    int code = 0;
+    if (zip* handle = zip_open(path.string().c_str(), ZIP_RDONLY, &code))
+        return handle;
+
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    const auto message = fmt::format("Unable to open archive {}: {}", path, zip_error_strerror(&error));
+    zip_error_fini(&error);
+    if (code == ZIP_ER_NOENT)
+        throw FileError(std::errc::no_such_file_or_directory, message);
+    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ)
+        throw FileError(std::errc::io_error, message);
+    throw ArchiveError(message);
+}
+
+std::string without_windows_root(const std::string& name)
+{
+    if (name.size() >= 2 && name[1] == ':')
+        return name.substr(2);
+    if (!name.starts_with("//"))
+        return name;
+    const auto host_end = name.find('/', 2);
+    const auto share_end = host_end == std::string::npos ? host_end : name.find('/', host_end + 1);
+    return share_end == std::string::npos ? std::string() : name.substr(share_end);
+}
+
+std::string as_windows_name(std::string component)
+{
+    std::ranges::replace_if(component, [](char c) { return contains_text(":<>|\"?*", {&c, 1}); }, '_');
+    return component.erase(component.find_last_not_of(". ") + 1);
+}
+
+std::uint64_t little_endian(std::string_view bytes, std::size_t offset, std::size_t width)
+{
+    std::uint64_t value = 0;
+    while (width-- > 0)
+        value = value << 8U | static_cast<unsigned char>(bytes[offset + width]);
+    return value;
+}
+
+/// Shorter than asked where the file is.
+std::string read_at(std::ifstream& file, std::uint64_t offset, std::size_t size)
+{
+    std::string bytes(size, '\0');
+    file.seekg(static_cast<std::streamoff>(offset)).read(bytes.data(), std::ssize(bytes));
+    bytes.resize(file.gcount());
+    return bytes;
+}
+
+struct EndRecord {
+    std::uint64_t position;
+    bool on_one_disk;
+    std::uint64_t entries;
+    std::uint64_t directory_size;
+    std::uint64_t directory_offset;
+};
+
+std::optional<EndRecord> find_end_record(std::ifstream& file, std::uint64_t file_size)
+{
+    constexpr std::size_t record_size = 22;
+    constexpr std::size_t locator_size = 20;
+    constexpr std::size_t zip64_size = 56 + locator_size;
+
+    const auto tail_start = file_size - std::min<std::uint64_t>(file_size, record_size + 0xFFFF);
+    const auto tail = read_at(file, tail_start, file_size - tail_start);
+    const auto at = tail.size() < record_size ? std::string::npos : tail.rfind("PK\5\6", tail.size() - record_size);
+    if (at == std::string::npos)
+        return std::nullopt;
+
+    const auto position = tail_start + at;
+    if (position >= zip64_size) {
+        const auto zip64 = read_at(file, position - zip64_size, zip64_size);
+        if (zip64.size() == zip64_size && zip64.starts_with("PK\6\6") && zip64.substr(56, 4) == "PK\6\7")
+            return EndRecord{position - zip64_size, little_endian(zip64, 16, 4) == little_endian(zip64, 20, 4),
+                             little_endian(zip64, 32, 8), little_endian(zip64, 40, 8), little_endian(zip64, 48, 8)};
+    }
+    return EndRecord{position, little_endian(tail, at + 4, 2) == little_endian(tail, at + 6, 2),
+                     little_endian(tail, at + 10, 2), little_endian(tail, at + 12, 4), little_endian(tail, at + 16, 4)};
+}
+
+} // namespace
+
+ZipArchive::ZipArchive(fs::path path) : path_(std::move(path)), handle_(open_archive(path_), zip_discard) {}
+
+std::vector<std::string> ZipArchive::names() const
+{
+    std::vector<std::string> names;
+    for (zip_int64_t index = 0; index < zip_get_num_entries(handle_.get(), 0); ++index) {
+        const char* name = zip_get_name(handle_.get(), index, 0);
+        if (!name)
+            throw ArchiveError(fmt::format("Unable to list {}: {}", path_, zip_strerror(handle_.get())));
+        names.emplace_back(name);
+    }
+    return names;
+}
+
+bool ZipArchive::contains(const std::string& name) const
+{
+    return zip_name_locate(handle_.get(), name.c_str(), 0) >= 0;
+}
+
+std::string ZipArchive::read(const std::string& name) const
+{
+    std::string content;
+    stream(name, [&](std::string_view chunk) {
+        if (content.append(chunk).size() > MAX_BYTES_IN_MEMORY)
+            throw ArchiveError(fmt::format("Unable to read {} from {}: Too large", name, path_));
+    });
+    return content;
+}
+
+void ZipArchive::extract(const std::string& name, const fs::path& target) const
+{
+    if (matches_file(name, target))
+        return;
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path());
+    StagedFile staged(target);
+    OutputFile output(staged.path());
+    stream(name, [&](std::string_view chunk) { output.write(chunk); });
+    output.close();
+    staged.commit();
+}
+
+void ZipArchive::stream(const std::string& name, const std::function<void(std::string_view)>& consume) const
+{
+    const auto failure = [&](const char* reason) {
+        return ArchiveError(fmt::format("Unable to read {} from {}: {}", name, path_, reason));
+    };
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> member(zip_fopen(handle_.get(), name.c_str(), 0), zip_fclose);
+    if (!member)
+        throw failure(zip_strerror(handle_.get()));
+
+    // libzip checks the CRC when the read after the last byte is made.
+    std::string block(std::size_t{64} * 1024, '\0');
+    while (const auto count = zip_fread(member.get(), block.data(), block.size())) {
+        if (count < 0)
+            throw failure(zip_file_strerror(member.get()));
+        consume({block.data(), static_cast<std::size_t>(count)});
+    }
+}
+
+bool ZipArchive::matches_file(const std::string& name, const fs::path& file) const
+{
+    zip_stat_t details;
+    std::error_code unreadable;
+    if (zip_stat(handle_.get(), name.c_str(), 0, &details) != 0 || fs::file_size(file, unreadable) != details.size)
+        return false;
+    Digest digest(HashAlgorithm::Sha1);
+    stream(name, [&](std::string_view chunk) { digest.update(chunk); });
+    return digest.finish() == digest_of_file(file);
+}
+
+std::optional<fs::path> member_destination(std::string_view name, const UnzipOptions& options, bool windows)
+{
+    if (std::ranges::any_of(options.exclude, [&](const std::string& prefix) { return name.starts_with(prefix); }))
+        return std::nullopt;
+
+    const auto slashed = windows ? without_windows_root(replace_all(name, "\\", "/")) : std::string(name);
+    auto components = split(slashed, '/');
+    if (options.flatten)
+        components.erase(components.begin(), components.end() - 1);
+
+    fs::path destination;
+    for (auto& component : components) {
+        if (windows)
+            component = as_windows_name(component);
+        if (!component.empty() && component != "." && component != "..")
+            destination /= component;
+    }
+    if (options.flatten && destination.empty())
+        return std::nullopt;
+    return destination;
+}
+
+void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOptions& options)
+{
+    const bool windows = get_platform_info().is_windows();
+    const ZipArchive archive(filepath);
+    for (const auto& name : archive.names()) {
+        const auto relative = member_destination(name, options, windows);
+        if (!relative)
+            continue;
+        if (name.ends_with('/') || (windows && name.ends_with('\\')))
+            fs::create_directories(destination / *relative);
+        else if (relative->empty())
+            throw ArchiveError(fmt::format("Member \"{}\" of {} has no usable name", name, filepath));
+        else if (options.flatten && !is_folder(destination))
+            throw FileError(std::errc::no_such_file_or_directory, fmt::format("No such folder: {}", destination));
+        else
+            archive.extract(name, destination / *relative);
+    }
+}
+
+// Not libzip, which reads the whole directory and refuses an archive that has other bytes before it.
+bool is_valid_zipfile(const fs::path& path)
+{
+    constexpr std::size_t header_size = 46;
+
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error)
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    const auto end = find_end_record(file, size);
+    if (!end)
+        return false;
+    if (end->entries == 0 && end->directory_size == 0 && end->directory_offset == 0)
+        return true;
+    return end->on_one_disk && end->directory_size >= header_size && end->directory_size <= end->position &&
+           read_at(file, end->position - end->directory_size, header_size).starts_with("PK\1\2");
+}
+
+} // namespace brackwood

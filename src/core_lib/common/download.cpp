@@ -1,0 +1,165 @@
+#include "core_lib/common/download.hpp"
+
+#include "core_lib/common/attempt.hpp"
+#include "core_lib/common/files.hpp"
+#include "core_lib/common/http.hpp"
+#include "core_lib/common/pool.hpp"
+#include "core_lib/common/worker.hpp"
+
+namespace brackwood {
+
+namespace {
+
+/// The digests that a record expects, computed while its body arrives.
+class DigestChecks {
+public:
+    DigestChecks(const FileObject& file, bool enabled)
+    {
+        using enum HashAlgorithm;
+        for (const auto algorithm : {Sha256, Sha1, Md5, Sha512}) {
+            if (enabled && !file.expected(algorithm).empty())
+                checks_.push_back({algorithm, std::string(file.expected(algorithm)), Digest(algorithm)});
+        }
+    }
+
+    void update(std::string_view chunk)
+    {
+        for (auto& check : checks_)
+            check.digest.update(chunk);
+    }
+
+    void verify(const fs::path& written)
+    {
+        for (auto& [algorithm, expected, digest] : checks_) {
+            if (const auto actual = digest.finish(); actual != expected)
+                throw HashMismatchException(name_of(algorithm), actual, expected, posix_path(written));
+        }
+        if (checks_.empty())
+            core_logger.warning("Hash is not checked for file: {}", posix_path(written));
+        else
+            core_logger.debug("File hash is match as the expected hash.");
+    }
+
+private:
+    struct Check {
+        HashAlgorithm algorithm;
+        std::string expected;
+        Digest digest;
+    };
+
+    std::vector<Check> checks_;
+};
+
+std::string free_suffix(const fs::path& destination, int tries)
+{
+    std::string suffix;
+    const auto gen_random = [&] {
+        suffix = "." + generate_random_suffix();
+        if (path_exists(with_suffix(destination, suffix)))
+            throw FileError(std::errc::file_exists, "File already exists");
+    };
+    if (!attempt(gen_random, {.retry = tries, .report = std::bind_front(&Logger::log, core_logger)}))
+        throw DownloadException("Failed to generate unique temp file suffix");
+    return suffix;
+}
+
+void transfer(const std::string& url, const fs::path& path, DigestChecks& checks, const DownloadOptions& options)
+{
+    std::optional<OutputFile> output;
+    double length = 0;
+    double written = 0;
+    const auto begin = [&](const HttpResponse& head) {
+        core_logger.debug("URL: {}", url);
+        core_logger.debug("Response code: {}", head.status);
+        length = static_cast<double>(head.content_length.value_or(0));
+        output.emplace(path);
+    };
+    const auto write = [&](std::string_view chunk) {
+        output->write(chunk);
+        checks.update(chunk);
+        written += static_cast<double>(chunk.size());
+        // A compressed body outgrows its declared length.
+        if (options.progress_callback && length > 0)
+            options.progress_callback(path.filename().string(), std::min(100.0, written / length * 100));
+    };
+
+    try {
+        http_stream(url, {begin, write}, {.timeout = options.timeout});
+        output->close();
+    } catch (const std::exception& error) {
+        this_worker::throw_if_stopped();
+        throw DownloadException(fmt::format("An error occurred while downloading file {}. {}", url, error.what()));
+    }
+}
+
+void move_into_place(StagedFile& staged, const fs::path& destination)
+{
+    try {
+        staged.commit();
+    } catch (const std::system_error& error) {
+        core_logger.error("Failed to replace file: {}. Error: {}", posix_path(staged.path()), error.what());
+        throw DownloadException(fmt::format("Failed to replace temp file {} as {}", staged.path(), destination));
+    }
+}
+
+void announce_success(const FileObject& file, std::size_t taken, std::size_t total, const BatchOptions& options)
+{
+    try {
+        if (options.download_callback)
+            options.download_callback(file.posix_path());
+        if (options.progress_callback)
+            options.progress_callback(fmt::format("{} Files", total),
+                                      static_cast<double>(taken) / static_cast<double>(total) * 100);
+    } catch (const std::exception& error) {
+        this_worker::throw_if_stopped();
+        core_logger.error("A callback failed for the downloaded file {}: {}", file.posix_path(), error.what());
+    }
+}
+
+} // namespace
+
+void download_file(FileObject& file, const DownloadOptions& options)
+{
+    std::optional<StagedFile> staged;
+    if (options.safe_download)
+        staged.emplace(file.path(), free_suffix(file.path(), options.max_temp_suffix_retry));
+    const auto& written = staged ? staged->path() : file.path();
+
+    if (written.has_parent_path())
+        fs::create_directories(written.parent_path());
+    if (!options.overwrite && file.exists())
+        throw FileError(std::errc::file_exists,
+                        fmt::format("File {} already exists. Use overwrite=True to overwrite.", file.posix_path()));
+    if (!file.url)
+        throw ValueError(fmt::format("Target file {} URL cannot be None.", file.posix_path()));
+    if (Logger::is_enabled(LogLevel::Debug))
+        core_logger.debug("Downloading file {} to {}", *file.url, posix_path(written));
+
+    file.invalidate_hash_cache();
+    DigestChecks checks(file, options.verify_hash);
+    transfer(*file.url, written, checks, options);
+    checks.verify(written);
+    if (staged)
+        move_into_place(*staged, file.path());
+}
+
+BatchResult download_multiple_files(const std::vector<FileObject>& files, const BatchOptions& options)
+{
+    const auto download_copy = [&](std::size_t index) {
+        auto file = files[index];
+        download_file(file, {.verify_hash = options.verify_hash});
+    };
+
+    BatchResult result;
+    run_pool(files.size(), options.max_workers, download_copy, [&](std::size_t index, const std::exception_ptr& error) {
+        auto& file = (error ? result.fails : result.successes).emplace_back(files[index]);
+        file.invalidate_hash_cache();
+        if (error)
+            core_logger.error("Unable to download file {}: {}", file.posix_path(), message_of(error));
+        else
+            announce_success(file, result.fails.size() + result.successes.size(), files.size(), options);
+    });
+    return result;
+}
+
+} // namespace brackwood

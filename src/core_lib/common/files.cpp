@@ -1,0 +1,151 @@
+#include "core_lib/common/files.hpp"
+
+#include "core_lib/log/logger.hpp"
+#include "core_lib/platform/platform.hpp"
+
+#include <cerrno>
+
+namespace brackwood {
+
+namespace {
+
+constexpr std::size_t BLOCK_SIZE = std::size_t{128} * 1024;
+
+[[noreturn]] void throw_errno(std::string_view action, const fs::path& path)
+{
+    const std::error_code code(errno, std::generic_category());
+    throw FileError(code, fmt::format("Unable to {} {}: {}", action, path, code.message()));
+}
+
+int close_stream(std::FILE* stream)
+{
+    return std::fclose(stream);
+}
+
+void replace(const fs::path& target, const ReplaceOptions& options, const std::function<void(OutputFile&)>& fill)
+{
+    if (target.has_parent_path())
+        fs::create_directories(target.parent_path());
+
+    StagedFile staged(target, options.temp_suffix);
+    OutputFile output(staged.path(), options.owner_only);
+    fill(output);
+    if (options.sync)
+        output.sync();
+    output.close();
+
+    if (options.backup && is_file(target))
+        replace_with_copy(target, with_suffix(target, ".bak"),
+                          {.sync = options.sync, .owner_only = options.owner_only, .temp_suffix = options.temp_suffix});
+    staged.commit();
+}
+
+} // namespace
+
+bool path_exists(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::exists(path, ignored);
+}
+
+bool is_file(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::is_regular_file(path, ignored);
+}
+
+bool is_folder(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+std::string posix_path(const fs::path& path)
+{
+    return (path.empty() ? fs::current_path() : fs::absolute(path)).generic_string();
+}
+
+std::string read_file(const fs::path& path)
+{
+    std::string content;
+    read_chunks(path, [&](std::string_view chunk) { content += chunk; });
+    return content;
+}
+
+void read_chunks(const fs::path& path, const ChunkCallback& consume)
+{
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(open_for_reading(path), close_stream);
+    if (!stream)
+        throw_errno("read", path);
+    std::setvbuf(stream.get(), nullptr, _IONBF, 0);
+
+    const auto block = std::make_unique_for_overwrite<char[]>(BLOCK_SIZE);
+    while (!std::feof(stream.get())) {
+        const auto count = std::fread(block.get(), 1, BLOCK_SIZE, stream.get());
+        if (std::ferror(stream.get()))
+            throw_errno("read", path);
+        consume({block.get(), count});
+    }
+}
+
+OutputFile::OutputFile(fs::path path, bool owner_only)
+    : path_(std::move(path)), stream_(open_for_writing(path_, owner_only), close_stream)
+{
+    if (!stream_)
+        throw_errno("write", path_);
+}
+
+void OutputFile::write(std::string_view bytes)
+{
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) != bytes.size())
+        throw_errno("write", path_);
+}
+
+void OutputFile::sync()
+{
+    if (std::fflush(stream_.get()) != 0 || !sync_to_disk(stream_.get()))
+        throw_errno("write", path_);
+}
+
+void OutputFile::close()
+{
+    if (std::fclose(stream_.release()) != 0)
+        throw_errno("write", path_);
+}
+
+StagedFile::StagedFile(fs::path target, std::string_view suffix)
+    : target_(std::move(target)),
+      path_(with_suffix(target_, suffix.empty() ? "." + generate_random_suffix() : std::string(suffix)))
+{}
+
+StagedFile::~StagedFile()
+{
+    std::error_code error;
+    if (!committed_ && is_file(path_) && !fs::remove(path_, error))
+        core_logger.warning("Unable to remove temporary file {}: {}", path_, error.message());
+}
+
+void StagedFile::commit()
+{
+    fs::rename(path_, target_);
+    committed_ = true;
+}
+
+void replace_file(const fs::path& target, std::string_view content, const ReplaceOptions& options)
+{
+    replace(target, options, [&](OutputFile& output) { output.write(content); });
+}
+
+void replace_with_copy(const fs::path& source, const fs::path& target, const ReplaceOptions& options)
+{
+    replace(target, options,
+            [&](OutputFile& output) { read_chunks(source, [&](std::string_view chunk) { output.write(chunk); }); });
+}
+
+fs::path with_suffix(fs::path path, std::string_view suffix)
+{
+    path += suffix;
+    return path;
+}
+
+} // namespace brackwood

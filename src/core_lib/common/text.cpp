@@ -1,0 +1,110 @@
+#include "core_lib/common/text.hpp"
+
+#include <QString>
+#include <QUuid>
+
+#include <charconv>
+#include <random>
+
+namespace brackwood {
+
+namespace {
+
+std::string shift_letters(std::string_view text, char from, char to)
+{
+    std::string shifted(text);
+    for (char& letter : shifted) {
+        if (letter >= from && letter < from + 26)
+            letter = static_cast<char>(letter - from + to);
+    }
+    return shifted;
+}
+
+} // namespace
+
+std::string trim(std::string_view text, std::string_view characters)
+{
+    const auto first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(characters) - first + 1));
+}
+
+std::string to_lower(std::string_view text)
+{
+    return shift_letters(text, 'A', 'a');
+}
+
+std::string to_upper(std::string_view text)
+{
+    return shift_letters(text, 'a', 'A');
+}
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to)
+{
+    std::string replaced;
+    for (auto at = text.find(from); !from.empty() && at != std::string_view::npos; at = text.find(from)) {
+        replaced.append(text.substr(0, at)).append(to);
+        text.remove_prefix(at + from.size());
+    }
+    return replaced.append(text);
+}
+
+std::vector<std::string> split(std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    for (auto at = text.find(separator); at != std::string_view::npos; at = text.find(separator)) {
+        pieces.emplace_back(text.substr(0, at));
+        text.remove_prefix(at + 1);
+    }
+    pieces.emplace_back(text);
+    return pieces;
+}
+
+bool is_digits(std::string_view text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+std::optional<std::int64_t> parse_integer(std::string_view text)
+{
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+bool is_valid_utf8(std::string_view bytes)
+{
+    return QByteArrayView(bytes.data(), std::ssize(bytes)).isValidUtf8();
+}
+
+std::string repair_utf8(std::string_view bytes)
+{
+    if (is_valid_utf8(bytes))
+        return std::string(bytes);
+    return QString::fromUtf8(bytes.data(), std::ssize(bytes)).toStdString();
+}
+
+std::string to_hex(std::string_view bytes)
+{
+    return QByteArray::fromRawData(bytes.data(), std::ssize(bytes)).toHex().toStdString();
+}
+
+std::string generate_random_suffix()
+{
+    constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 generator{std::random_device()()};
+    std::uniform_int_distribution<std::size_t> pick(0, symbols.size() - 1);
+    std::string suffix(8, ' ');
+    std::ranges::generate(suffix, [&] { return symbols[pick(generator)]; });
+    return suffix;
+}
+
+std::string random_id()
+{
+    return QUuid::createUuid().toString(QUuid::Id128).toStdString();
+}
+
+} // namespace brackwood

@@ -1,0 +1,113 @@
+#include "core_lib/platform/platform.hpp"
+
+#include "core_lib/common/text.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#include <sys/sysctl.h>
+#endif
+
+#include <array>
+#include <csignal>
+
+namespace brackwood {
+
+namespace {
+
+PlatformInfo query_platform()
+{
+    utsname system{};
+    ::uname(&system);
+    PlatformInfo info{to_lower(system.sysname), to_lower(system.machine), system.version};
+    if (info.is_linux())
+        info.os_version = system.release;
+#ifdef __APPLE__
+    std::array<char, 64> product{};
+    auto size = product.size() - 1;
+    ::sysctlbyname("kern.osproductversion", product.data(), &size, nullptr, 0);
+    info.os_version = product.data();
+#endif
+    return info;
+}
+
+} // namespace
+
+const PlatformInfo& get_platform_info()
+{
+    static const auto info = query_platform();
+    return info;
+}
+
+void prepare_process()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+std::optional<std::string> environment_variable(const std::string& name)
+{
+    const char* value = std::getenv(name.c_str());
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+fs::path home_directory()
+{
+    if (const auto home = environment_variable("HOME"); home && !home->empty())
+        return *home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::array<char, 4096> texts{};
+    ::getpwuid_r(::getuid(), &entry, texts.data(), texts.size(), &found);
+    if (!found)
+        throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory), "No home folder");
+    return entry.pw_dir;
+}
+
+fs::path executable_path()
+{
+#ifdef __APPLE__
+    std::array<char, 4096> path{};
+    auto size = static_cast<std::uint32_t>(path.size());
+    _NSGetExecutablePath(path.data(), &size);
+    return fs::canonical(path.data());
+#else
+    return fs::read_symlink("/proc/self/exe");
+#endif
+}
+
+void name_this_thread(const std::string& name)
+{
+#ifdef __APPLE__
+    ::pthread_setname_np(name.c_str());
+#else
+    ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+#endif
+}
+
+std::FILE* open_for_reading(const fs::path& path)
+{
+    return std::fopen(path.c_str(), "rbe");
+}
+
+std::FILE* open_for_writing(const fs::path& path, bool owner_only)
+{
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0666);
+    if (file < 0)
+        return nullptr;
+    // A file that was there already has kept its mode. Where the file system has no modes, this fails harmlessly.
+    if (owner_only)
+        ::fchmod(file, 0600);
+    return ::fdopen(file, "wb");
+}
+
+bool sync_to_disk(std::FILE* stream)
+{
+    return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
+}
+
+} // namespace brackwood

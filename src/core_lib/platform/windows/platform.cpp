@@ -1,0 +1,116 @@
+#include "core_lib/platform/platform.hpp"
+
+#include "core_lib/platform/windows/wide.hpp"
+
+#include <io.h>
+
+#include <algorithm>
+#include <clocale>
+
+namespace brackwood {
+
+namespace {
+
+/// For functions that only newer versions of Windows have, or that no import library offers.
+template <typename Function>
+Function* system_function(const wchar_t* module, const char* name)
+{
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(module), name)));
+}
+
+std::string native_architecture()
+{
+    // GetNativeSystemInfo tells an emulated x64 process that an ARM machine is x64.
+    USHORT emulated = 0;
+    USHORT machine = 0;
+    const auto query = system_function<BOOL WINAPI(HANDLE, USHORT*, USHORT*)>(L"kernel32.dll", "IsWow64Process2");
+    if (query && query(GetCurrentProcess(), &emulated, &machine) && machine == IMAGE_FILE_MACHINE_ARM64)
+        return "arm64";
+
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    switch (system.wProcessorArchitecture) {
+    case PROCESSOR_ARCHITECTURE_INTEL:
+        return "x86";
+    case PROCESSOR_ARCHITECTURE_AMD64:
+        return "amd64";
+    case PROCESSOR_ARCHITECTURE_ARM:
+        return "arm";
+    case PROCESSOR_ARCHITECTURE_ARM64:
+        return "arm64";
+    default:
+        auto name = environment_variable("PROCESSOR_ARCHITEW6432").value_or("");
+        if (name.empty())
+            name = environment_variable("PROCESSOR_ARCHITECTURE").value_or("");
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return name;
+    }
+}
+
+std::string system_version()
+{
+    // GetVersionEx answers with whatever version the program's manifest knows.
+    OSVERSIONINFOW version{.dwOSVersionInfoSize = sizeof(version)};
+    if (const auto query = system_function<LONG WINAPI(OSVERSIONINFOW*)>(L"ntdll.dll", "RtlGetVersion"))
+        query(&version);
+    return std::to_string(version.dwMajorVersion) + "." + std::to_string(version.dwMinorVersion) + "." +
+           std::to_string(version.dwBuildNumber);
+}
+
+} // namespace
+
+const PlatformInfo& get_platform_info()
+{
+    static const PlatformInfo info{"windows", native_architecture(), system_version()};
+    return info;
+}
+
+void prepare_process()
+{
+    std::setlocale(LC_CTYPE, ".UTF8");
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+std::optional<std::string> environment_variable(const std::string& name)
+{
+    const wchar_t* value = _wgetenv(widen(name).c_str());
+    return value ? std::optional(narrow(value)) : std::nullopt;
+}
+
+std::filesystem::path home_directory()
+{
+    if (const auto profile = environment_variable("USERPROFILE"))
+        return widen(*profile);
+    return widen(environment_variable("HOMEDRIVE").value_or("") + environment_variable("HOMEPATH").value_or(""));
+}
+
+std::filesystem::path executable_path()
+{
+    std::wstring path(32768, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path;
+}
+
+void name_this_thread(const std::string& name)
+{
+    if (const auto describe = system_function<HRESULT WINAPI(HANDLE, PCWSTR)>(L"kernel32.dll", "SetThreadDescription"))
+        describe(GetCurrentThread(), widen(name).c_str());
+}
+
+std::FILE* open_for_reading(const std::filesystem::path& path)
+{
+    return _wfopen(path.c_str(), L"rbN");
+}
+
+// A file takes its folder's access list, and the per-user data folder is already closed to other users.
+std::FILE* open_for_writing(const std::filesystem::path& path, bool /*owner_only*/)
+{
+    return _wfopen(path.c_str(), L"wbN");
+}
+
+bool sync_to_disk(std::FILE* stream)
+{
+    return _commit(_fileno(stream)) == 0;
+}
+
+} // namespace brackwood
