@@ -1,7 +1,7 @@
 # brackwood_precompile(<name> HEADERS ... LINKS ...): third-party headers, compiled once for several targets.
 function(brackwood_precompile name)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS;LINKS")
-    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/empty.cpp" CONTENT "")
+    file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/empty.cpp" CONTENT "// A target needs a source.\n")
     add_library(${name} OBJECT "${CMAKE_BINARY_DIR}/empty.cpp")
     target_link_libraries(${name} PRIVATE ${arg_LINKS})
     target_precompile_headers(${name} PRIVATE ${arg_HEADERS})

@@ -7,9 +7,10 @@ set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 # moc reads only its own layer's headers, so the layers can compile side by side.
 set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 
-# Option structs leave most fields at their defaults, and GCC 12 reports -Wrestrict inside std::string (bug 105651).
-add_compile_options(-Wall -Wextra -Werror -Wnon-virtual-dtor -Wsuggest-override -Wno-missing-field-initializers
-                    $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
+# Option structs leave most of their fields at the defaults.
+add_compile_options(-Wall -Wextra -Werror -Wnon-virtual-dtor -Wsuggest-override -Wno-missing-field-initializers)
+# Both are raised inside libstdc++ 12 itself: by std::string and by std::stable_sort.
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-restrict> $<$<CXX_COMPILER_ID:Clang>:-Wno-deprecated-declarations>)
 # Qt asks for -fPIC, and a precompiled header is only valid under the flags that made it.
 add_compile_options(-fPIC)
 add_compile_definitions(QT_NO_KEYWORDS JSON_USE_IMPLICIT_CONVERSIONS=0)
@@ -20,11 +21,11 @@ if(BRACKWOOD_SANITIZE)
 endif()
 
 find_program(CCACHE ccache)
-if(CCACHE)
-    # These let checkouts in different folders share one cache, precompiled headers included.
+if(CCACHE AND UNIX)
+    # What ccache needs in order to cache code that uses a precompiled header.
     set(CMAKE_CXX_COMPILER_LAUNCHER
-        "${CMAKE_COMMAND}" -E env "CCACHE_BASEDIR=${CMAKE_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1
-        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${CCACHE}")
+        env CCACHE_DEPEND=1 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime "${CCACHE}")
+    add_compile_options("$<$<CXX_COMPILER_ID:Clang>:SHELL:-Xclang -fno-pch-timestamp>")
 endif()
 
 find_program(MOLD mold)

@@ -11,9 +11,18 @@ namespace brackwood {
 namespace {
 
 constexpr std::array HOSTS{
-    "*.mojang.com",        "libraries.minecraft.net", "resources.download.minecraft.net", "login.microsoftonline.com",
-    "*.auth.xboxlive.com", "api.mcheads.org",         "api.minecraftservices.com",        "*.fabricmc.net",
-    "*.quiltmc.org",       "*.minecraftforge.net",    "maven.neoforged.net",              "*.example.org",
+    "*.mojang.com",
+    "libraries.minecraft.net",
+    "resources.download.minecraft.net",
+    "login.microsoftonline.com",
+    "*.auth.xboxlive.com",
+    "api.mcheads.org",
+    "api.minecraftservices.com",
+    "*.fabricmc.net",
+    "*.quiltmc.org",
+    "*.minecraftforge.net",
+    "maven.neoforged.net",
+    "*.example.org",
 };
 
 template <typename Object, typename Result>

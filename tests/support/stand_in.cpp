@@ -50,9 +50,9 @@ void send(Reply reply, httplib::Response& response)
     if (declares_own_length)
         response.set_content_provider(content_type, std::move(provide));
     else
-        response.set_content_provider(size, content_type, [provide = std::move(provide)](auto offset, auto, auto& sink) {
-            return provide(offset, sink);
-        });
+        response.set_content_provider(
+            size, content_type,
+            [provide = std::move(provide)](auto offset, auto, auto& sink) { return provide(offset, sink); });
 }
 
 } // namespace

@@ -45,7 +45,12 @@ std::string without_windows_root(const std::string& name)
 
 std::string as_windows_name(std::string component)
 {
-    std::ranges::replace_if(component, [](char c) { return contains_text(":<>|\"?*", {&c, 1}); }, '_');
+    std::ranges::replace_if(
+        component,
+        [](char c) {
+            return contains_text(":<>|\"?*", {&c, 1});
+        },
+        '_');
     return component.erase(component.find_last_not_of(". ") + 1);
 }
 
@@ -146,7 +151,8 @@ void ZipArchive::stream(const std::string& name, const std::function<void(std::s
     const auto failure = [&](const char* reason) {
         return ArchiveError(fmt::format("Unable to read {} from {}: {}", name, path_, reason));
     };
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> member(zip_fopen(handle_.get(), name.c_str(), 0), zip_fclose);
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> member(zip_fopen(handle_.get(), name.c_str(), 0),
+                                                                   zip_fclose);
     if (!member)
         throw failure(zip_strerror(handle_.get()));
 

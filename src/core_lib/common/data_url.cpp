@@ -14,8 +14,8 @@ std::string encode_base64(std::string_view bytes)
 
 std::optional<std::string> decode_base64(std::string_view text)
 {
-    const auto result =
-        QByteArray::fromBase64Encoding(QByteArray(text.data(), std::ssize(text)), QByteArray::AbortOnBase64DecodingErrors);
+    const auto result = QByteArray::fromBase64Encoding(QByteArray(text.data(), std::ssize(text)),
+                                                       QByteArray::AbortOnBase64DecodingErrors);
     if (!result || text.size() % 4 != 0)
         return std::nullopt;
     return result.decoded.toStdString();

@@ -15,10 +15,9 @@ namespace {
 std::string_view reason_for(int status)
 {
     static const std::map<int, std::string_view> reasons{
-        {304, "Not Modified"},          {400, "Bad Request"}, {401, "Unauthorized"},
-        {403, "Forbidden"},             {404, "Not Found"},   {429, "Too Many Requests"},
-        {500, "Internal Server Error"}, {502, "Bad Gateway"}, {503, "Service Unavailable"},
-        {504, "Gateway Timeout"},
+        {304, "Not Modified"},        {400, "Bad Request"},       {401, "Unauthorized"},          {403, "Forbidden"},
+        {404, "Not Found"},           {429, "Too Many Requests"}, {500, "Internal Server Error"}, {502, "Bad Gateway"},
+        {503, "Service Unavailable"}, {504, "Gateway Timeout"},
     };
     const auto found = reasons.find(status);
     return found != reasons.end() ? found->second : "Unexpected Status";

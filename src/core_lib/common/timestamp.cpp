@@ -16,10 +16,9 @@ Timestamp utc_now()
 std::optional<Timestamp> parse_timestamp(std::string_view text)
 {
     // QDateTime would round to milliseconds, and a stored time would then change by being read and written.
-    static const QRegularExpression pattern(
-        R"(\A(\d{4})-?(\d\d)-?(\d\d))"
-        R"((?:[Tt ]([01]\d|2[0-3])(?::?([0-5]\d)(?::?([0-5]\d)(?:[.,](\d+))?)?)?)"
-        R"((?:[Zz]|([+-])([01]\d|2[0-3])(?::?([0-5]\d))?)?)?\z)");
+    static const QRegularExpression pattern(R"(\A(\d{4})-?(\d\d)-?(\d\d))"
+                                            R"((?:[Tt ]([01]\d|2[0-3])(?::?([0-5]\d)(?::?([0-5]\d)(?:[.,](\d+))?)?)?)"
+                                            R"((?:[Zz]|([+-])([01]\d|2[0-3])(?::?([0-5]\d))?)?)?\z)");
     const auto match = pattern.match(to_qt(text));
     const auto number = [&](int group) { return match.captured(group).toInt(); };
     const year_month_day date = year(number(1)) / number(2) / number(3);

@@ -16,7 +16,8 @@ struct LevelStyle {
 };
 
 /// In the order of `LogLevel`, which is also spdlog's from its debug level on.
-constexpr std::array<LevelStyle, 5> LEVELS{{{"DEBUG", 36}, {"INFO", 32}, {"WARNING", 33}, {"ERROR", 91}, {"CRITICAL", 31}}};
+constexpr std::array<LevelStyle, 5> LEVELS{
+    {{"DEBUG", 36}, {"INFO", 32}, {"WARNING", 33}, {"ERROR", 91}, {"CRITICAL", 31}}};
 
 const LevelStyle& style_of(LogLevel level)
 {

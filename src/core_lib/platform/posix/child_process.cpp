@@ -167,7 +167,8 @@ std::shared_ptr<Process> spawn_process(const std::vector<std::string>& command, 
         throw ValueError("The command is empty.");
     auto output = make_pipe();
     auto error = make_pipe();
-    const SpawnPlan plan(output.writing.get(), (options.merge_error ? output : error).writing.get(), options.working_dir);
+    const SpawnPlan plan(output.writing.get(), (options.merge_error ? output : error).writing.get(),
+                         options.working_dir);
     return std::make_shared<ChildProcess>(plan.start(command), std::move(output.reading), std::move(error.reading));
 }
 

@@ -135,7 +135,8 @@ std::shared_ptr<Process> spawn_process(const std::vector<std::string>& command, 
                         nullptr, directory, &startup.StartupInfo, &started))
         throw_last_error("Unable to start " + command.front());
     CloseHandle(started.hThread);
-    return std::make_shared<ChildProcess>(Handle(started.hProcess), std::move(output.reading), std::move(error.reading));
+    return std::make_shared<ChildProcess>(Handle(started.hProcess), std::move(output.reading),
+                                          std::move(error.reading));
 }
 
 } // namespace brackwood
