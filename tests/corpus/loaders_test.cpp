@@ -1,3 +1,4 @@
+#include "core_lib/game/library.hpp"
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/mod/forge_like.hpp"
 #include "core_lib/game/mod/install_libraries.hpp"

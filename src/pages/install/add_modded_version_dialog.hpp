@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pages/install/loader_version.hpp"
 #include "pages/install/version_loads.hpp"
 
 #include <QDialog>
@@ -51,8 +52,8 @@ private:
     void start_load_loader_versions();
     void loader_versions_loaded(const std::vector<LoaderBuild>& builds);
 
-    void install_fabric(const std::string& game_version, const std::string& build);
-    void install_forge_like(const std::string& loader_name, const std::string& game_version, const std::string& build);
+    void install_fabric(const LoaderChoice& choice);
+    void install_forge_like(const LoaderChoice& choice);
     void version_installed(const QString& version_id);
     void installation_failed(const QString& error);
 

@@ -21,7 +21,7 @@ public:
     VersionLoads(App& app, QObject* context);
 
     /// Absent when the manifest manager has none, which it has told the player.
-    void load_root_manifest(std::function<void(std::optional<Json>)> on_done, ErrorHandler on_error);
+    void load_root_manifest(std::function<void(std::optional<Json>)> on_done, ErrorHandler on_error = {});
 
     /// Every version that a profile may name, with the vendor's list refreshed if it is old.
     void load_profile_versions(std::function<void(std::vector<AvailableVersion>)> on_done, ErrorHandler on_error = {});
@@ -37,5 +37,11 @@ private:
     LatestLoad profile_versions_;
     LatestLoad builds_;
 };
+
+/// Each named type of the vendor's list, in order of first appearance.
+std::vector<std::string> version_types_of(const Json& root_manifest);
+
+/// The ids of one type, in the list's order.
+std::vector<std::string> version_ids_of(const Json& root_manifest, const std::string& type);
 
 } // namespace brackwood

@@ -1,0 +1,23 @@
+#include "pages/install/loader_errors.hpp"
+
+#include "manager/app.hpp"
+
+#include <map>
+
+namespace brackwood {
+
+std::string loader_display_name(const std::string& loader_name)
+{
+    static const std::map<std::string, std::string> names{
+        {"fabric", "Fabric"}, {"forge", "Forge"}, {"neoforge", "NeoForge"}, {"quilt", "Quilt"}};
+    const auto name = names.find(loader_name);
+    return name == names.end() ? loader_name : name->second;
+}
+
+QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion& error, const App& app)
+{
+    return app.tr_text("{loader} does not support Minecraft {version}.",
+                       {{"loader", loader_display_name(error.loader_name)}, {"version", error.target_version}});
+}
+
+} // namespace brackwood
