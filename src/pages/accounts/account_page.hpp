@@ -2,7 +2,6 @@
 
 #include "manager/accounts/records.hpp"
 
-#include <QIcon>
 #include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
@@ -61,12 +60,13 @@ private:
     void add_account_item(const AccountSummary& account, bool is_current);
     void add_empty_item();
     AccountWidget* find_account_widget(const QString& account_id) const;
-    void set_status(const QString& account_id, const QString& status);
+    /// `status` is a catalogue key.
+    void set_status(const QString& account_id, const char* status);
     void show_login_status(const QString& account_id, const AccountLoginStatus& status);
 
     void request_head(const AccountSummary& account, bool force = false);
     void show_head(const QString& account_id);
-    void show_current_head(const AccountSummary* account);
+    void update_related_button();
 
     void delete_account(const std::string& account_id);
     void switch_account(const std::string& account_id);
@@ -79,8 +79,8 @@ private:
     AccountManager& accounts_;
     QPointer<LoginDialog> login_dialog_;
     QPointer<QToolButton> related_button_;
-    QIcon current_head_; ///< Null while no account is current.
-    QString verification_uri_;
+    std::optional<std::string> current_id_; ///< As of the last render.
+    std::string verification_uri_;
 };
 
 } // namespace brackwood

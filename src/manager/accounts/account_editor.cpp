@@ -1,0 +1,262 @@
+#include "manager/accounts/account_editor.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/game/account.hpp"
+#include "core_lib/qt/messagebox.hpp"
+#include "manager/accounts/account_store.hpp"
+#include "manager/accounts/token_store.hpp"
+#include "manager/app.hpp"
+#include "manager/widget/widget_manager.hpp"
+
+namespace brackwood {
+
+namespace {
+
+/// Collects a message for each rule that fails. An absent value passes.
+class Rules {
+public:
+    using Text = std::optional<std::string>;
+
+    Rules& filled(const char* field, const char* label, const Text& value)
+    {
+        return rule(field, is_blank(value), fmt::format("{} cannot be empty.", label));
+    }
+
+    Rules& credentials(const auto& request)
+    {
+        return filled("username", "Username", request.username)
+            .filled("access_token", "Access Token", request.access_token)
+            .filled("refresh_token", "Refresh Token", request.refresh_token)
+            .filled("account_type", "Account Type", request.account_type);
+    }
+
+    Rules& expiries(const auto& request)
+    {
+        return rule("access_token_expires_at", is_blank(request.access_token_expires_at),
+                    "Access Token Expires At must be a non-empty string or datetime.")
+            .rule("refresh_token_expires_at", is_blank(request.refresh_token_expires_at),
+                  "Refresh Token Expires At must be a non-empty string or datetime.");
+    }
+
+    Rules& properties(const Json* value)
+    {
+        return rule("user_properties", value && !value->is_array(), "User properties must be a list.");
+    }
+
+    ValidationResult result;
+
+private:
+    static bool is_blank(const Text& value) { return value && trim(*value).empty(); }
+
+    Rules& rule(const char* field, bool fails, std::string message)
+    {
+        if (fails)
+            result.errors.emplace_back(field, std::move(message));
+        return *this;
+    }
+};
+
+Account account_of(const CreateAccountRequest& request)
+{
+    return {.account_id = request.account_id,
+            .username = request.username,
+            .access_token = request.access_token,
+            .refresh_token = request.refresh_token,
+            .access_token_expires_at = request.access_token_expires_at,
+            .refresh_token_expires_at = request.refresh_token_expires_at,
+            .minecraft_uuid = request.minecraft_uuid,
+            .minecraft_name = request.minecraft_name,
+            .avatar = request.avatar,
+            .type = request.account_type,
+            .user_properties = request.user_properties,
+            .xuid = request.xuid};
+}
+
+/// Edits the stored record instead of building a new one, to keep the members that the launcher does not know.
+Json with_changes(Json record, const UpdateAccountRequest& changes)
+{
+    const auto assign = [](Json& object, const char* key, const auto& value) {
+        if (value)
+            object[key] = *value;
+    };
+    assign(record, "username", changes.username);
+    assign(record, ACCESS_TOKEN_KEYWORD, changes.access_token);
+    assign(record, REFRESH_TOKEN_KEYWORD, changes.refresh_token);
+    assign(record, "accessTokenExpiresAt", changes.access_token_expires_at);
+    assign(record, "refreshTokenExpiresAt", changes.refresh_token_expires_at);
+    assign(record, "avatar", changes.avatar);
+    assign(record, "type", changes.account_type);
+    assign(record, "xuid", changes.xuid);
+    assign(record["minecraftProfile"], "uuid", changes.minecraft_uuid);
+    assign(record["minecraftProfile"], "name", changes.minecraft_name);
+    assign(record, "userProperties", changes.user_properties);
+    return record;
+}
+
+QString id_or_null(const std::optional<std::string>& account_id)
+{
+    return account_id ? to_qt(*account_id) : QString();
+}
+
+} // namespace
+
+ValidationResult validate_request(const CreateAccountRequest& request)
+{
+    return Rules()
+        .filled("account_id", "Account Id", request.account_id)
+        .credentials(request)
+        .properties(&request.user_properties)
+        .expiries(request)
+        .result;
+}
+
+ValidationResult validate_request(const UpdateAccountRequest& request)
+{
+    const Json* properties = request.user_properties ? &*request.user_properties : nullptr;
+    return Rules().credentials(request).expiries(request).properties(properties).result;
+}
+
+AccountEditor::AccountEditor(AccountManager& manager, AccountStore& store, TokenStore& tokens)
+    : manager_(manager), store_(store), tokens_(tokens)
+{}
+
+bool AccountEditor::set_current(const std::optional<std::string>& account_id)
+{
+    if (!store_.ensure_loaded() || (account_id && !manager_.contains(*account_id, true)))
+        return false;
+    Json document = *store_.document();
+    if (account_document::get_current_account_id(document) == account_id)
+        return true;
+    try {
+        account_document::set_current_account_id(document, account_id);
+    } catch (const AccountException& error) {
+        manager_.report_error("Unable to set current account: " + error.user_message(), "switch_failed");
+        return false;
+    }
+    store_.commit(std::move(document));
+    Q_EMIT manager_.current_account_changed(id_or_null(account_id));
+    Q_EMIT manager_.accounts_changed();
+    return true;
+}
+
+std::optional<std::string> AccountEditor::create(const CreateAccountRequest& request)
+{
+    const std::string& id = request.account_id;
+    if (!store_.ensure_loaded() || !accepts(manager_.validate(request)))
+        return std::nullopt;
+    if (manager_.contains(id)) {
+        manager_.report_error(fmt::format("Account ID {} already exists.", id), "already_exists");
+        return std::nullopt;
+    }
+    Json document = *store_.document();
+    try {
+        account_document::create_account(account_of(request), document);
+    } catch (const AccountException& error) {
+        manager_.report_error(fmt::format("Unable to create account: {}", error.what()), "create_failed");
+        return std::nullopt;
+    }
+    if (!put_tokens_away(document, id))
+        return std::nullopt;
+
+    store_.commit(std::move(document));
+    Q_EMIT manager_.account_created(to_qt(id));
+    Q_EMIT manager_.accounts_changed();
+    return id;
+}
+
+bool AccountEditor::update(const std::string& account_id, const UpdateAccountRequest& changes)
+{
+    if (!manager_.contains(account_id, true) || !accepts(manager_.validate_update(changes)))
+        return false;
+    const auto before = store_.document();
+    Json document = *before;
+    try {
+        Json record = with_changes(account_document::get_account(document, account_id), changes);
+        account_document::update_account(document, account_id, record);
+    } catch (const AccountException& error) {
+        manager_.report_error(fmt::format("Unable to update account: {}", error.what()), "update_failed");
+        return false;
+    }
+    if ((changes.access_token || changes.refresh_token) && !put_tokens_away(document, account_id))
+        return false;
+    if (same_json(document, *before))
+        return true;
+
+    store_.commit(std::move(document));
+    Q_EMIT manager_.account_updated(to_qt(account_id));
+    Q_EMIT manager_.accounts_changed();
+    return true;
+}
+
+bool AccountEditor::remove(const std::string& account_id, bool keep_tokens)
+{
+    if (!manager_.contains(account_id, true))
+        return false;
+    const auto before = store_.document();
+    Json document = *before;
+    try {
+        account_document::remove_account(document, account_id);
+    } catch (const AccountException& error) {
+        manager_.report_error("Unable to remove account: " + error.user_message(), "remove_failed");
+        return false;
+    }
+    const auto current = account_document::get_current_account_id(document);
+    store_.commit(std::move(document));
+    if (!keep_tokens)
+        delete_tokens(account_id, account_document::get_account(*before, account_id));
+
+    Q_EMIT manager_.account_removed(to_qt(account_id));
+    if (current != account_document::get_current_account_id(*before))
+        Q_EMIT manager_.current_account_changed(id_or_null(current));
+    Q_EMIT manager_.accounts_changed();
+    return true;
+}
+
+bool AccountEditor::remove_all()
+{
+    if (manager_.list_accounts().empty())
+        return true;
+    const App& app = manager_.app();
+    if (!messagebox::ask_yes_no(app.main_window(), app.tr_text("Delete all accounts"),
+                                app.tr_text("Delete every saved account? This cannot be undone."),
+                                {.default_button = QMessageBox::No}))
+        return false;
+
+    for (const auto& account : manager_.list_accounts()) {
+        if (!manager_.remove_account(account.id))
+            return false;
+    }
+    return manager_.save();
+}
+
+bool AccountEditor::accepts(const ValidationResult& result)
+{
+    if (!result.is_valid())
+        manager_.report_error(result.text(), "validation_failed");
+    return result.is_valid();
+}
+
+bool AccountEditor::put_tokens_away(Json& document, const std::string& account_id)
+{
+    return !manager_.settings_use_system_keyring() ||
+           tokens_.deposit(account_id, account_document::get_account(document, account_id));
+}
+
+void AccountEditor::delete_tokens(const std::string& account_id, const Json& record)
+{
+    bool left_behind = false;
+    for (const char* kind : TOKEN_KINDS) {
+        // A player who keeps tokens in the file may have no credential store at all, which is worth no warning.
+        if (!manager_.delete_token(account_id, kind, true) && is_placeholder(record, kind))
+            left_behind = true;
+    }
+    if (left_behind) {
+        const App& app = manager_.app();
+        Q_EMIT app.widget_manager().signal.show_warning_message(
+            app.tr_text("The account was removed, but its tokens could not be deleted from the system keyring. "
+                        "Look for entries named \"Account {id} Token\" there.",
+                        {{"id", to_qt(account_id)}}));
+    }
+}
+
+} // namespace brackwood

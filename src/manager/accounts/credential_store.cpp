@@ -1,0 +1,115 @@
+#include "manager/accounts/credential_store.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/constant.hpp"
+#include "manager/widget/request.hpp"
+
+#include <QThread>
+#include <qt6keychain/keychain.h>
+
+namespace brackwood {
+
+namespace {
+
+/// Long enough for the player to answer the system's prompt to unlock the store.
+constexpr std::chrono::minutes STORE_PATIENCE{2};
+
+/// QtKeychain's jobs need an event loop, and its job queue belongs for good to the first thread that used it. So they
+/// get one thread for the life of the process, which no worker could be. A nested loop on the GUI thread would let
+/// other results land in the middle of an edit.
+class KeychainThread {
+public:
+    static QObject* context()
+    {
+        static KeychainThread instance;
+        return &instance.context_;
+    }
+
+private:
+    KeychainThread()
+    {
+        thread_.setObjectName("keychain");
+        context_.moveToThread(&thread_);
+        thread_.start();
+    }
+
+    ~KeychainThread()
+    {
+        thread_.quit();
+        thread_.wait();
+    }
+
+    QThread thread_;
+    QObject context_;
+};
+
+struct JobOutcome {
+    QKeychain::Error error;
+    QString error_text;
+    QString secret;
+};
+
+JobOutcome outcome_of(const QKeychain::Job* job)
+{
+    const auto* read = qobject_cast<const QKeychain::ReadPasswordJob*>(job);
+    return {job->error(), job->errorString(), read ? read->textData() : QString()};
+}
+
+/// Absent when there is no such entry; otherwise what a read found.
+template <typename Job>
+std::optional<std::string> run_job(const std::string& name, const std::function<void(Job&)>& prepare = {})
+{
+    const auto request = std::make_shared<SignalTransferItem<JobOutcome>>();
+    QMetaObject::invokeMethod(KeychainThread::context(), [=] {
+        auto* job = new Job(to_qt(credential_service_name())); // It deletes itself.
+        job->setKey(to_qt(name));
+        job->setInsecureFallback(false);
+        if (prepare)
+            prepare(*job);
+        QObject::connect(job, &Job::finished, [request, job] { request->answer(outcome_of(job)); });
+        job->start();
+    });
+    if (!request->wait(STORE_PATIENCE))
+        throw CredentialStoreError("The credential store did not answer.");
+
+    const JobOutcome outcome = request->result().value();
+    if (outcome.error == QKeychain::EntryNotFound)
+        return std::nullopt;
+    if (outcome.error != QKeychain::NoError)
+        throw CredentialStoreError(to_std(outcome.error_text));
+    return to_std(outcome.secret);
+}
+
+class SystemCredentialStore : public CredentialStore {
+public:
+    std::optional<std::string> read(const std::string& name) override
+    {
+        return run_job<QKeychain::ReadPasswordJob>(name);
+    }
+
+    void write(const std::string& name, const std::string& secret) override
+    {
+        if (!run_job<QKeychain::WritePasswordJob>(name, [secret](auto& job) { job.setTextData(to_qt(secret)); }))
+            throw CredentialStoreError("The credential store has no place for the entry.");
+    }
+
+    bool remove(const std::string& name) override
+    {
+        // The Secret Service reports success for deleting what is not there.
+        return read(name) && run_job<QKeychain::DeletePasswordJob>(name);
+    }
+};
+
+} // namespace
+
+std::string credential_service_name()
+{
+    return fmt::format("{} Account Manager", LAUNCHER_NAME);
+}
+
+std::shared_ptr<CredentialStore> system_credential_store()
+{
+    return std::make_shared<SystemCredentialStore>();
+}
+
+} // namespace brackwood

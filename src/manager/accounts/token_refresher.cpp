@@ -1,0 +1,135 @@
+#include "manager/accounts/token_refresher.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/common/timestamp.hpp"
+#include "core_lib/qt/async.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "manager/accounts/credential_chain.hpp"
+#include "manager/app.hpp"
+#include "manager/settings/models.hpp"
+
+#include <QScopeGuard>
+
+namespace brackwood {
+
+TokenRefresher::TokenRefresher(AccountManager& manager) : manager_(manager)
+{
+    set_interval(std::chrono::seconds(manager.settings_token_refresh_interval()));
+    QObject::connect(&timer_, &QTimer::timeout, &manager, [this] { guarded([this] { check(); }); });
+}
+
+void TokenRefresher::start_checking()
+{
+    if (!timer_.isActive())
+        timer_.start();
+    GuiChannel(&manager_).post([this] { check(); });
+}
+
+int TokenRefresher::queue_expiring()
+{
+    const auto deadline = utc_now() + AccountManager::TOKEN_REFRESH_MARGIN;
+    return queue_where([&](const AccountDetail& account) {
+        const auto expiry = parse_timestamp(account.access_token_expires_at);
+        return !expiry || *expiry <= deadline;
+    });
+}
+
+int TokenRefresher::queue_all()
+{
+    return queue_where([](const AccountDetail&) { return true; });
+}
+
+int TokenRefresher::queue_one(const std::string& account_id)
+{
+    return queue_where([&](const AccountDetail& account) { return account.id == account_id; });
+}
+
+/// The timer keeps running while the setting is off, so that turning it on needs no further step.
+void TokenRefresher::check()
+{
+    if (manager_.account_settings().enable_token_updater)
+        manager_.refresh_expiring_tokens();
+}
+
+std::optional<AccountDetail> TokenRefresher::refreshable(const std::string& account_id)
+{
+    const auto account = manager_.contains(account_id) ? manager_.get_account(account_id) : std::nullopt;
+    return account && account->account_type == MICROSOFT_ACCOUNT_TYPE ? account : std::nullopt;
+}
+
+int TokenRefresher::queue_where(const std::function<bool(const AccountDetail&)>& is_due)
+{
+    int queued = 0;
+    for (const auto& summary : manager_.list_accounts()) {
+        if (summary.id == running_ || is_one_of(summary.id, queue_))
+            continue;
+        if (const auto account = refreshable(summary.id); account && is_due(*account)) {
+            queue_.push_back(summary.id);
+            ++queued;
+        }
+    }
+    if (queued > 0) {
+        queue_active_ = true;
+        start_next();
+    }
+    return queued;
+}
+
+void TokenRefresher::start_next()
+{
+    while (!running_ && !queue_.empty()) {
+        const auto id = queue_.front();
+        queue_.pop_front();
+        const auto account = refreshable(id);
+        if (!account)
+            continue;
+        const auto token = manager_.get_actual_token(REFRESH_TOKEN_KEYWORD, account->refresh_token, id).value_or("");
+        if (token.empty())
+            fail(id, "Refresh token is missing");
+        else
+            start(id, token);
+    }
+    if (!running_ && std::exchange(queue_active_, false))
+        Q_EMIT manager_.token_refresh_queue_finished();
+}
+
+void TokenRefresher::start(const std::string& account_id, const std::string& refresh_token)
+{
+    const auto client_id = manager_.get_client_id();
+    running_ = account_id;
+    Q_EMIT manager_.token_refresh_started(to_qt(account_id));
+    run_async(
+        &manager_, "token-refresh", [client_id, refresh_token] { return renew_credentials(client_id, refresh_token); },
+        [this, account_id](const UpdateAccountRequest& renewed) {
+            const auto go_on = qScopeGuard([this] { end_turn(); });
+            store(account_id, renewed);
+        },
+        [this, account_id](const std::exception_ptr& error) {
+            fail(account_id, user_message_of(error));
+            end_turn();
+        });
+}
+
+void TokenRefresher::store(const std::string& account_id, const UpdateAccountRequest& renewed)
+{
+    if (!manager_.contains(account_id))
+        return; // It was deleted meanwhile, and must not come back.
+    if (!manager_.update_account(account_id, renewed) || !manager_.save())
+        return fail(account_id, "Unable to persist refreshed credentials");
+    App::logger.info("Refreshed token for account {}", account_id);
+    Q_EMIT manager_.token_refreshed(to_qt(account_id));
+}
+
+void TokenRefresher::fail(const std::string& account_id, const std::string& message)
+{
+    App::logger.warning("Unable to refresh token for account {}: {}", account_id, message);
+    Q_EMIT manager_.token_refresh_failed(to_qt(account_id), to_qt(message));
+}
+
+void TokenRefresher::end_turn()
+{
+    running_.reset();
+    GuiChannel(&manager_).post([this] { start_next(); });
+}
+
+} // namespace brackwood

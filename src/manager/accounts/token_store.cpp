@@ -1,0 +1,193 @@
+#include "manager/accounts/token_store.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/game/account.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "manager/accounts/credential_store.hpp"
+#include "manager/app.hpp"
+#include "manager/widget/widget_manager.hpp"
+
+#include <span>
+
+namespace brackwood {
+
+namespace {
+
+constexpr const char* MIGRATION_FAILED = "credential_migration_failed";
+
+/// `get_token`, which plugins may replace, answers alike for "absent" and "unreadable". This tells the two apart.
+thread_local std::optional<std::string> last_read_failure;
+
+struct TokenWrite {
+    const char* kind;
+    std::string token;
+    std::optional<std::string> previous;
+};
+
+void roll_back(AccountManager& manager, const std::string& account_id, std::span<const TokenWrite> written)
+{
+    for (const auto& write : written) {
+        if (write.previous && !write.previous->empty())
+            manager.save_token(account_id, write.kind, *write.previous);
+        else
+            manager.delete_token(account_id, write.kind, true);
+    }
+}
+
+bool holds_plaintext_token(const Json& record)
+{
+    return !std::ranges::all_of(TOKEN_KINDS, [&](const char* kind) { return is_placeholder(record, kind); });
+}
+
+} // namespace
+
+bool is_placeholder(const Json& record, const char* kind)
+{
+    return text_at(record, kind) == SYSTEM_KEYRING_KEYWORD;
+}
+
+bool contains_plaintext_tokens(const Json& accounts)
+{
+    const Json& records = account_document::list_accounts(accounts);
+    return std::any_of(records.begin(), records.end(), holds_plaintext_token);
+}
+
+TokenStore::TokenStore(AccountManager& manager, std::shared_ptr<CredentialStore> store)
+    : manager_(manager), store_(std::move(store))
+{}
+
+bool TokenStore::save(const std::string& account_id, const std::string& kind, const std::string& token)
+{
+    if (!is_one_of(kind, TOKEN_KINDS)) {
+        App::logger.error("Unsupported account token type: '{}'", kind);
+        return false;
+    }
+    if (token.empty()) {
+        App::logger.error("Refusing to save an empty or invalid account token.");
+        return false;
+    }
+    try {
+        store_->write(AccountManager::get_token_full_name(account_id, kind), token);
+        return true;
+    } catch (const CredentialStoreError& error) {
+        App::logger.error("Unable to save token for account {}. Error: {}", account_id, error.what());
+        show_failure(error.what());
+        return false;
+    }
+}
+
+std::optional<std::string> TokenStore::get(const std::string& account_id, const std::string& kind)
+{
+    try {
+        return store_->read(AccountManager::get_token_full_name(account_id, kind));
+    } catch (const CredentialStoreError& error) {
+        App::logger.error("Unable to get token for account {}. Error: {}", account_id, error.what());
+        last_read_failure = error.what();
+        return std::nullopt;
+    }
+}
+
+bool TokenStore::remove(const std::string& account_id, const std::string& kind, bool missing_ok)
+{
+    try {
+        if (store_->remove(AccountManager::get_token_full_name(account_id, kind)) || missing_ok)
+            return true;
+        App::logger.error("Account token does not exist for account {}: no such entry", account_id);
+    } catch (const CredentialStoreError& error) {
+        App::logger.error("Unable to delete token for account {}. Error: {}", account_id, error.what());
+    }
+    return false;
+}
+
+bool TokenStore::deposit(const std::string& account_id, Json& record)
+{
+    std::vector<TokenWrite> writes;
+    for (const char* kind : TOKEN_KINDS) {
+        if (is_placeholder(record, kind))
+            continue;
+        last_read_failure.reset();
+        writes.push_back({kind, text_at(record, kind).value_or(""), manager_.get_token(account_id, kind)});
+        // A roll-back would take the unreadable entry for an absent one, and delete a good token.
+        if (const auto reason = last_read_failure) {
+            show_failure(*reason);
+            return false;
+        }
+    }
+    for (auto write = writes.begin(); write != writes.end(); ++write) {
+        if (!manager_.save_token(account_id, write->kind, write->token)) {
+            roll_back(manager_, account_id, {writes.begin(), write});
+            return false;
+        }
+    }
+    for (const auto& write : writes)
+        record[write.kind] = SYSTEM_KEYRING_KEYWORD;
+    return true;
+}
+
+std::optional<TokenStore::Migration> TokenStore::migrate_to_store(Json& accounts)
+{
+    const Migration migration{.changed = contains_plaintext_tokens(accounts)};
+    for (const auto& entry : account_document::list_accounts(accounts).items()) {
+        const std::string& id = entry.key();
+        if (!deposit(id, account_document::get_account(accounts, id))) {
+            manager_.report_error(
+                fmt::format("Unable to migrate credentials for account {} to the system keyring.", id),
+                MIGRATION_FAILED);
+            return std::nullopt;
+        }
+    }
+    return migration;
+}
+
+std::optional<TokenStore::Migration> TokenStore::migrate_to_document(Json& accounts)
+{
+    std::vector<std::string> copied;
+    std::vector<std::string> missing;
+    for (const auto& entry : account_document::list_accounts(accounts).items()) {
+        const std::string& id = entry.key();
+        Json& record = account_document::get_account(accounts, id);
+        for (const char* kind : TOKEN_KINDS) {
+            if (!is_placeholder(record, kind))
+                continue;
+            const auto name = AccountManager::get_token_full_name(id, kind);
+            if (const auto token = store_->read(name)) {
+                record[kind] = *token;
+                copied.push_back(name);
+            } else {
+                missing.push_back(fmt::format("Token type {} for account {} is not found in keyring", kind, id));
+            }
+        }
+    }
+    if (!missing.empty()) {
+        manager_.report_error(join(missing, "\n"), MIGRATION_FAILED);
+        return std::nullopt;
+    }
+    return Migration{.changed = !copied.empty(), .spent_entries = copied};
+}
+
+void TokenStore::remove_entries(const std::vector<std::string>& names)
+{
+    bool all_gone = true;
+    for (const auto& name : names) {
+        try {
+            store_->remove(name);
+        } catch (const CredentialStoreError& error) {
+            App::logger.error("Unable to delete the keyring entry \"{}\". Error: {}", name, error.what());
+            all_gone = false;
+        }
+    }
+    if (!all_gone) {
+        const App& app = manager_.app();
+        Q_EMIT app.widget_manager().signal.show_warning_message(
+            app.tr_text("Your tokens are now in the account file, but some could not be removed from the system "
+                        "keyring. You can remove them there yourself."));
+    }
+}
+
+void TokenStore::show_failure(const std::string& reason)
+{
+    Q_EMIT manager_.app().widget_manager().signal.show_error_message(
+        to_qt("Unable to save account token. Access system keyring error: " + reason));
+}
+
+} // namespace brackwood

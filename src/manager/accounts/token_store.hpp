@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core_lib/common/json.hpp"
+#include "core_lib/constant.hpp"
+
+#include <array>
+#include <memory>
+
+namespace brackwood {
+
+class AccountManager;
+class CredentialStore;
+
+/// Each names both a member of a record and one of the account's entries in the credential store.
+inline constexpr std::array TOKEN_KINDS{ACCESS_TOKEN_KEYWORD, REFRESH_TOKEN_KEYWORD};
+
+bool is_placeholder(const Json& record, const char* kind);
+bool contains_plaintext_tokens(const Json& accounts);
+
+/// Keeps tokens in the credential store, and moves them between it and the accounts document.
+class TokenStore {
+public:
+    struct Migration {
+        bool changed = false;
+        /// To remove once the document that now holds their tokens is on the disk, and no earlier.
+        std::vector<std::string> spent_entries;
+    };
+
+    TokenStore(AccountManager& manager, std::shared_ptr<CredentialStore> store);
+
+    // These log their failures. Only a failed `save` is shown as well.
+    bool save(const std::string& account_id, const std::string& kind, const std::string& token);
+    std::optional<std::string> get(const std::string& account_id, const std::string& kind);
+    bool remove(const std::string& account_id, const std::string& kind, bool missing_ok);
+
+    /// Moves the record's plain tokens into the store and leaves placeholders. After a failure, which it shows, the
+    /// record and the store are as they were.
+    bool deposit(const std::string& account_id, Json& record);
+
+    // Absent after a failure, which has been reported and has lost no token; the document is then to be dropped.
+    std::optional<Migration> migrate_to_store(Json& accounts);
+    std::optional<Migration> migrate_to_document(Json& accounts);
+
+    /// Warns of those that stay.
+    void remove_entries(const std::vector<std::string>& names);
+
+private:
+    void show_failure(const std::string& reason);
+
+    AccountManager& manager_;
+    std::shared_ptr<CredentialStore> store_;
+};
+
+} // namespace brackwood

@@ -1,0 +1,53 @@
+#include "pages/accounts/account_widget.hpp"
+
+#include "core_lib/qt/async.hpp"
+#include "core_lib/qt/metrics.hpp"
+#include "core_lib/qt/widgets.hpp"
+#include "pages/gui_app.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+
+namespace brackwood {
+
+AccountWidget::AccountWidget(GuiApp& app, QString id, const QString& name, const QPixmap& head, const QString& status,
+                             Actions actions, QWidget* parent)
+    : QWidget(parent), account_id(std::move(id)), head_icon_label(new QLabel(this)),
+      account_name(new ElidedLabel(name, this)), status_label(plain_label(status, TextRole::Muted, this)), app_(app),
+      actions_(std::move(actions))
+{
+    head_icon_label->setObjectName("HeadIcon");
+    head_icon_label->setFixedSize(head.deviceIndependentSize().toSize());
+    head_icon_label->setPixmap(head);
+    set_text_role(account_name, TextRole::Heading);
+
+    auto* layout = new QHBoxLayout(this);
+    set_spacing(layout, metrics::SPACE_S, metrics::SPACE_M);
+    layout->addWidget(head_icon_label);
+    layout->addWidget(account_name, 1);
+    layout->addWidget(status_label);
+
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &AccountWidget::show_right_click_menu);
+}
+
+void AccountWidget::show_right_click_menu(const QPoint& position)
+{
+    // A background refresh rebuilds the list at any moment, so the menu needs nothing of the row once it is open.
+    auto* menu = new QMenu(window());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const auto add = [menu](const QString& text, const std::function<void()>& action) {
+        menu->addAction(text, menu, [action] {
+            if (action)
+                guarded(action);
+        });
+    };
+    add(app_.tr_text("Switch to this account"), actions_.switch_account);
+    add(app_.tr_text("Check login status"), actions_.check_account);
+    add(app_.tr_text("Refresh token"), actions_.refresh_token);
+    menu->addSeparator();
+    add(app_.tr_text("Delete account"), actions_.delete_account);
+    menu->popup(mapToGlobal(position));
+}
+
+} // namespace brackwood

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "support/sandbox.hpp"
+
+namespace brackwood {
+
+/// A real, unlocked and empty gnome-keyring on a D-Bus session of its own, never the user's. While this lives, it is
+/// the system's credential store for this process and for the programs that it starts. Without one there is none.
+class Keyring {
+public:
+    Keyring();
+    ~Keyring();
+
+    static bool is_in_use();
+
+    /// Read with the system's own tool, and not with the launcher's code.
+    std::optional<std::string> token(const std::string& account_id, const std::string& kind) const;
+    /// Every secret in the keyring that belongs to the launcher.
+    std::vector<std::string> secrets() const;
+
+private:
+    ScopedVariable bus_address_;
+    ScopedVariable desktop_{"XDG_CURRENT_DESKTOP", "GNOME"};
+};
+
+} // namespace brackwood
