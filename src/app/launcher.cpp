@@ -1,0 +1,110 @@
+#include "app/launcher.hpp"
+
+#include "app/settings_startup.hpp"
+#include "core_lib/common/files.hpp"
+#include "core_lib/qt/hack.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "manager/profiles/profile_manager.hpp"
+#include "manager/settings/settings_manager.hpp"
+
+#include <QLibraryInfo>
+
+namespace brackwood {
+namespace {
+
+/// A worker that is stuck may still use the managers, so nothing may be destroyed under it.
+void stop_workers_or_exit(int status)
+{
+    if (stop_workers())
+        return;
+    App::logger.warning("A background task did not stop in time; leaving without it.");
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace
+
+Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc, argv), ThemedApp(std::move(options))
+{
+    setApplicationName(LAUNCHER_NAME);
+    // Connected first, so that it comes before the plugins' clean-ups.
+    connect(this, &QApplication::aboutToQuit, this, [this] { main_window_->prepare_to_quit(); });
+    try {
+        create_managers();
+        set_window_icon();
+        create_main_window();
+    } catch (...) {
+        stop_workers_or_exit(EXIT_FAILURE);
+        throw;
+    }
+}
+
+Launcher::~Launcher()
+{
+    stop_workers_or_exit(std::uncaught_exceptions() > 0 ? EXIT_FAILURE : EXIT_SUCCESS);
+    main_window_.reset();
+    // Whatever still waits for deletion may use a manager as it goes.
+    sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void Launcher::create_managers()
+{
+    managers_.widget = std::make_shared<WidgetManager>();
+    managers_.settings = std::make_shared<SettingsManager>(root_settings_dir());
+    register_launcher_sections(settings_manager());
+    load_settings(settings_manager());
+    managers_.i18n = std::make_shared<TranslationManager>(resources_dir() / "translations",
+                                                          settings_manager().get<GeneralSettings>().language);
+    translate_qt_texts();
+    connect(&i18n(), &TranslationManager::language_changed, this, &Launcher::translate_qt_texts);
+    apply_theme();
+    managers_.profile = std::make_shared<ProfileManager>(*this);
+    managers_.account = std::make_shared<AccountManager>(*this);
+}
+
+void Launcher::create_main_window()
+{
+    main_window_ = std::make_unique<LauncherMainWindow>(*this);
+    main_window_->setGeometry(0, 0, 800, 600);
+    move_window_to_center(main_window_.get());
+}
+
+void Launcher::set_window_icon()
+{
+    if (!path_exists(icon_path()))
+        logger.error("No icon found.");
+    else if (!get_platform_info().is_macos()) // There the icon comes from the application's bundle.
+        setWindowIcon(QIcon(to_qt(icon_path())));
+}
+
+/// The standard buttons and the file dialogs, whose texts are Qt's own.
+void Launcher::translate_qt_texts()
+{
+    removeTranslator(&qt_translator_);
+    const auto catalog = "qtbase_" + to_qt(i18n().language()).replace('-', '_');
+    if (qt_translator_.load(catalog, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&qt_translator_);
+}
+
+void Launcher::exec()
+{
+    Q_EMIT profile_manager().profile_load();
+    Q_EMIT account_manager().account_load();
+    main_window_->show();
+    main_window_->toolbar->update_all();
+    QApplication::exec();
+}
+
+void Launcher::apply_page_bar_settings()
+{
+    if (main_window_)
+        main_window_->apply_page_bar_settings();
+}
+
+void Launcher::theme_applied()
+{
+    if (main_window_)
+        main_window_->toolbar->update_all();
+}
+
+} // namespace brackwood

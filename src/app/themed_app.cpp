@@ -1,0 +1,241 @@
+#include "app/themed_app.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/qt/hack.hpp"
+#include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/style_sheet.hpp"
+#include "manager/settings/settings_manager.hpp"
+
+#include <QApplication>
+#include <QPointer>
+#include <QStyle>
+#include <QToolButton>
+
+namespace brackwood {
+namespace {
+
+// Widgets remember where their look came from, so that a change of theme can load it again.
+constexpr const char* QSS_PATH_PROPERTY = "qssRelativePath";
+constexpr const char* ICON_PATH_PROPERTY = "themeIconPath";
+constexpr const char* ICON_UNTINTED_PROPERTY = "themeIconNoColorChange";
+
+/// Guarded, because a missing resource opens a box, and any widget can be deleted while that is open.
+std::vector<QPointer<QWidget>> all_widgets()
+{
+    const auto widgets = QApplication::allWidgets();
+    return {widgets.begin(), widgets.end()};
+}
+
+QIcon warning_icon()
+{
+    return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+}
+
+QPixmap load_picture(const fs::path& path)
+{
+    QPixmap picture(to_qt(path.generic_string()));
+    if (picture.isNull())
+        throw FileError(std::errc::invalid_argument, fmt::format("Unable to load image: {}", path));
+    return picture;
+}
+
+QIcon load_icon(const fs::path& path, bool no_color_change)
+{
+    if (!no_color_change && path.extension() == ".png" && is_light_theme())
+        return recolor_icon(path);
+    load_picture(path); // A QIcon reads its file only when it is drawn, and then reports nothing.
+    return QIcon(to_qt(path.generic_string()));
+}
+
+/// A package has no colour for links, and the platform's dark blue cannot be read on a dark window.
+void lighten_links(QPalette& palette)
+{
+    if (palette.window().color().lightnessF() < 0.5F && palette.link().color().lightnessF() <= 0.5F)
+        palette.setColor(QPalette::Link, palette.highlight().color().lighter(150));
+}
+
+} // namespace
+
+ThemedApp::ThemedApp(Options options) : GuiApp(std::move(options)), system_palette_(QApplication::palette()) {}
+
+std::vector<ThemeEntry> ThemedApp::available_themes()
+{
+    std::vector<ThemeEntry> themes{{SYSTEM_THEME, tr_key("Follow system settings")}};
+    for (const auto& [id, folder] : theme_packages()) {
+        try {
+            themes.push_back({id, to_qt(read_theme(folder).name)});
+        } catch (const std::exception& error) {
+            logger.warning("Ignoring invalid theme {}: {}", folder, error.what());
+        }
+    }
+    return themes;
+}
+
+void ThemedApp::apply_theme(const std::string& theme)
+{
+    const auto wanted = theme.empty() ? settings_manager().get<AppearanceSettings>().theme : theme;
+    // First, so that the roles which a package leaves alone never come from the previous theme.
+    QApplication::setPalette(system_palette_);
+    const auto palette = wanted == SYSTEM_THEME ? std::nullopt : package_palette(wanted);
+    active_theme_ = palette ? wanted : SYSTEM_THEME;
+    if (palette)
+        QApplication::setPalette(*palette);
+
+    read_qss("main.qss", [](const QString& sheet) { qApp->setStyleSheet(sheet); });
+    restyle_widgets();
+    reload_toolbutton_icons();
+    theme_applied();
+}
+
+std::string ThemedApp::active_theme() const
+{
+    return active_theme_ ? *active_theme_ : settings_manager().get<AppearanceSettings>().theme;
+}
+
+fs::path ThemedApp::locate_styles_path(const fs::path& relative_path)
+{
+    const auto package = theme_folder(active_theme());
+    if (package && is_file(*package / "styles" / relative_path))
+        return *package / "styles" / relative_path;
+    return styles_path() / relative_path;
+}
+
+void ThemedApp::apply_qss(const fs::path& qss_relative_path, QWidget* target)
+{
+    read_qss(qss_relative_path, [&](const QString& sheet) {
+        target->setStyleSheet(sheet);
+        target->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
+    });
+}
+
+void ThemedApp::read_qss(const fs::path& qss_relative_path, const std::function<void(const QString&)>& install)
+{
+    const auto path = locate_styles_path(qss_relative_path);
+    if (!path_exists(path)) {
+        report_resource_error(nullptr, tr_text("Missing stylesheet file: {path}", {{"path", path}}));
+        return;
+    }
+    try {
+        const auto sheet = read_file(path);
+        if (!is_valid_utf8(sheet))
+            throw ValueError("The file is not UTF-8.");
+        install(expand_style_sheet(to_qt(sheet), icon_dir()));
+    } catch (const std::exception& error) {
+        report_resource_error(nullptr, tr_text("Unable to apply QSS stylesheet {path}: {error}",
+                                               {{"path", path}, {"error", error.what()}}));
+    }
+}
+
+QIcon ThemedApp::get_icon(const fs::path& path, bool no_color_change)
+{
+    QIcon icon;
+    return load_image(path, {}, [&] { icon = load_icon(path, no_color_change); }) ? icon : warning_icon();
+}
+
+QPixmap ThemedApp::get_picture(const fs::path& path, QSize size, const QString& custom_error)
+{
+    QPixmap picture;
+    return load_image(path, custom_error, [&] { picture = load_picture(path); }) ? picture
+                                                                                 : warning_icon().pixmap(size);
+}
+
+void ThemedApp::set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path, bool no_color_change)
+{
+    button->setProperty(ICON_PATH_PROPERTY, to_qt(path));
+    button->setProperty(ICON_UNTINTED_PROPERTY, no_color_change);
+    const QPointer<QToolButton> guard(button);
+    const auto icon = get_icon(path, no_color_change);
+    if (guard)
+        button->setIcon(icon);
+}
+
+void ThemedApp::reload_toolbutton_icons()
+{
+    for (const auto& widget : all_widgets()) {
+        auto* button = qobject_cast<QToolButton*>(widget.data());
+        const auto path = button ? button->property(ICON_PATH_PROPERTY).toString() : QString();
+        if (!path.isEmpty())
+            set_reloadable_toolbutton_icon(button, to_path(path), button->property(ICON_UNTINTED_PROPERTY).toBool());
+    }
+}
+
+void ThemedApp::apply_language(const std::string& language)
+{
+    if (language == i18n().language())
+        return;
+    i18n().set_language(language);
+    messagebox::info(
+        nullptr, "Launcher",
+        tr_text("To make all page apply new language. Is recommend to restart the launcher after change it."));
+}
+
+std::vector<ThemePackage> ThemedApp::theme_packages()
+{
+    std::error_code error;
+    fs::create_directories(user_themes_dir(), error);
+    if (error && !std::exchange(warned_of_themes_folder_, true))
+        logger.warning("Unable to create the themes folder {}: {}", user_themes_dir(), error.message());
+    return find_theme_packages({built_in_themes_dir(), user_themes_dir()});
+}
+
+std::optional<fs::path> ThemedApp::theme_folder(const std::string& theme)
+{
+    const auto packages = theme_packages();
+    const auto found = std::ranges::find(packages, theme, &ThemePackage::id);
+    return found == packages.end() ? std::nullopt : std::optional(found->folder);
+}
+
+std::optional<QPalette> ThemedApp::package_palette(const std::string& theme)
+{
+    const auto folder = theme_folder(theme);
+    if (!folder) {
+        logger.warning("Theme '{}' was not found; using the system theme instead.", theme);
+        return std::nullopt;
+    }
+    try {
+        auto palette = read_theme(*folder).palette;
+        lighten_links(palette);
+        return palette;
+    } catch (const std::exception& error) {
+        logger.warning("Unable to apply theme {}; using the system theme: {}", *folder, error.what());
+        return std::nullopt;
+    }
+}
+
+void ThemedApp::restyle_widgets()
+{
+    for (const auto& widget : all_widgets()) {
+        if (const auto sheet = widget ? widget->property(QSS_PATH_PROPERTY).toString() : QString(); !sheet.isEmpty())
+            apply_qss(to_path(sheet), widget);
+        if (!widget)
+            continue;
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
+}
+
+bool ThemedApp::load_image(const fs::path& path, const QString& when_missing, const std::function<void()>& load)
+{
+    if (!is_file(path)) {
+        report_resource_error(main_window(), when_missing.isEmpty()
+                                                 ? tr_text("Missing icon file: {path}", {{"path", path}})
+                                                 : when_missing);
+        return false;
+    }
+    try {
+        load();
+        return true;
+    } catch (const std::exception& error) {
+        report_resource_error(
+            main_window(), tr_text("Failed to load icon {path}: {error}", {{"path", path}, {"error", error.what()}}));
+        return false;
+    }
+}
+
+void ThemedApp::report_resource_error(QWidget* parent, const QString& message) const
+{
+    messagebox::error(parent, tr_text("Resource Error"), message);
+}
+
+} // namespace brackwood

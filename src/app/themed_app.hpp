@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app/theme_package.hpp"
+#include "pages/gui_app.hpp"
+
+#include <functional>
+
+namespace brackwood {
+
+/// The application's look: themes, style sheets, icons, pictures and the language.
+/// The `QApplication` must exist before it, and the settings and the catalogue before its first use.
+class ThemedApp : public GuiApp {
+public:
+    explicit ThemedApp(Options options);
+
+    std::vector<ThemeEntry> available_themes() override;
+    void apply_theme(const std::string& theme = {}) override;
+    /// The theme in force, which is the system's when the one asked for could not be applied.
+    std::string active_theme() const;
+
+    /// The active theme's version of a style sheet, else the shipped one, which need not exist.
+    virtual fs::path locate_styles_path(const fs::path& relative_path);
+    void apply_qss(const fs::path& qss_relative_path, QWidget* target) override;
+    /// Hands the style sheet to `install` once, or reports why it cannot.
+    void read_qss(const fs::path& qss_relative_path, const std::function<void(const QString&)>& install);
+
+    QIcon get_icon(const fs::path& path, bool no_color_change = false) override;
+    QPixmap get_picture(const fs::path& path, QSize size, const QString& custom_error = {}) override;
+    void set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path,
+                                        bool no_color_change = false) override;
+    virtual void reload_toolbutton_icons();
+
+    void apply_language(const std::string& language) override;
+
+protected:
+    /// Runs last in every `apply_theme`.
+    virtual void theme_applied() {}
+
+private:
+    std::vector<ThemePackage> theme_packages();
+    std::optional<fs::path> theme_folder(const std::string& theme);
+    std::optional<QPalette> package_palette(const std::string& theme);
+    void restyle_widgets();
+    bool load_image(const fs::path& path, const QString& when_missing, const std::function<void()>& load);
+    void report_resource_error(QWidget* parent, const QString& message) const;
+
+    const QPalette system_palette_;
+    std::optional<std::string> active_theme_;
+    bool warned_of_themes_folder_ = false;
+};
+
+} // namespace brackwood

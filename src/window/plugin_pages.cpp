@@ -1,0 +1,97 @@
+#include "window/plugin_pages.hpp"
+
+#include "core_lib/qt/async.hpp"
+#include "core_lib/qt/hack.hpp"
+#include "window/home_page.hpp"
+#include "window/main_window.hpp"
+
+#include <QStackedWidget>
+
+#include <ranges>
+
+namespace brackwood {
+
+void check_plugin_gui_thread()
+{
+    if (!is_main_thread())
+        throw std::runtime_error("Plugin GUI APIs must be called on the GUI thread.");
+}
+
+std::function<void()> PluginPages::add_page(const QString& button_id, const QString& title, QWidget* page,
+                                            const QIcon& icon)
+{
+    check_is_new(page, "Page is already registered");
+    const QPointer<PageButton> button = window_.toolbar->add_button(button_id, title, icon);
+    window_.central->addWidget(page);
+    window_.toolbar->insert_before_spacer(button);
+    window_.bind_page_button(button, page);
+    window_.toolbar->update_all();
+    return make_undo(page, [this, button](QWidget* leaving) { withdraw_page(leaving, button); });
+}
+
+std::function<void()> PluginPages::replace_home_page(QWidget* page)
+{
+    check_is_new(page, "Homepage must be a new widget.");
+    const bool at_home = window_.central->currentWidget() == home_page();
+    window_.central->addWidget(page);
+    home_pages_.emplace_back(page);
+    auto restore = make_undo(page, [this](QWidget* leaving) { withdraw_home_page(leaving); });
+    if (at_home)
+        window_.central->setCurrentWidget(page);
+    return restore;
+}
+
+QWidget* PluginPages::home_page() const
+{
+    for (const auto& page : home_pages_ | std::views::reverse) {
+        if (page)
+            return page;
+    }
+    return window_.built_in_home_page;
+}
+
+void PluginPages::check_is_new(QWidget* page, const char* refusal) const
+{
+    if (!page)
+        throw TypeError("Page must be a QWidget");
+    if (window_.central->indexOf(page) >= 0)
+        throw ValueError(refusal);
+}
+
+/// `withdraw` runs once: with the page on the undo, or with null after the plugin has deleted the page.
+std::function<void()> PluginPages::make_undo(QWidget* page, std::function<void(QWidget* page)> withdraw)
+{
+    const auto undo = [self = QPointer(this), page = QPointer(page), withdraw = std::move(withdraw),
+                       removed = std::make_shared<bool>(false)] {
+        check_plugin_gui_thread();
+        if (!self || std::exchange(*removed, true))
+            return;
+        withdraw(page);
+        if (page) {
+            self->window_.central->removeWidget(page);
+            page->hide();
+            page->deleteLater();
+        }
+    };
+    // Queued, because the stack still holds a page while it is being destroyed.
+    connect(
+        page, &QObject::destroyed, this, [undo] { guarded(undo); }, Qt::QueuedConnection);
+    return undo;
+}
+
+void PluginPages::withdraw_page(QWidget* page, const QPointer<PageButton>& button)
+{
+    if (page ? window_.central->currentWidget() == page : button && button->isChecked())
+        window_.set_current_page(home_page(), window_.home_button);
+    if (button)
+        window_.toolbar->remove_button(button);
+}
+
+void PluginPages::withdraw_home_page(QWidget* page)
+{
+    std::erase(home_pages_, page);
+    if (page ? window_.central->currentWidget() == page : window_.home_button->isChecked())
+        window_.central->setCurrentWidget(home_page());
+}
+
+} // namespace brackwood

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace brackwood {
+
+class LauncherMainWindow;
+class PageButton;
+
+/// Throws `std::runtime_error` anywhere but on the GUI thread.
+void check_plugin_gui_thread();
+
+/// The pages and home pages that plugins have put into the main window. A plugin may delete its own widget at any
+/// time, which counts as the undo; an undo function may also outlive the window.
+class PluginPages : public QObject {
+public:
+    explicit PluginPages(LauncherMainWindow& window) : window_(window) {}
+
+    std::function<void()> add_page(const QString& button_id, const QString& title, QWidget* page, const QIcon& icon);
+    std::function<void()> replace_home_page(QWidget* page);
+    QWidget* home_page() const;
+
+private:
+    void check_is_new(QWidget* page, const char* refusal) const;
+    std::function<void()> make_undo(QWidget* page, std::function<void(QWidget* page)> withdraw);
+    void withdraw_page(QWidget* page, const QPointer<PageButton>& button);
+    void withdraw_home_page(QWidget* page);
+
+    LauncherMainWindow& window_;
+    std::vector<QPointer<QWidget>> home_pages_;
+};
+
+} // namespace brackwood

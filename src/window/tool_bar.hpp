@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QIcon>
+#include <QPointer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <vector>
+
+class QTimer;
+
+namespace brackwood {
+
+/// One button of the page bar; checking it unchecks the others.
+class PageButton : public QToolButton {
+    Q_OBJECT
+
+public:
+    explicit PageButton(QString button_id, QWidget* parent = nullptr);
+
+    const QString& button_id() const { return button_id_; }
+    QWidget* page() const { return page_; }
+    void set_page(QWidget* page) { page_ = page; }
+
+    /// Shows `title` set off from the icon by a blank.
+    void set_title(const QString& title);
+
+private:
+    QString button_id_;
+    QPointer<QWidget> page_;
+};
+
+/// The page bar: a tool bar of page buttons that the user can drag to any side of the window.
+class ToolBar : public QToolBar {
+    Q_OBJECT
+
+public:
+    explicit ToolBar(QWidget* parent = nullptr);
+
+    /// Creates and records a button, which the caller then places.
+    /// Throws `ValueError` for an id that is blank or taken.
+    PageButton* add_button(const QString& button_id, const QString& text = {}, const QIcon& icon = {});
+    void remove_button(PageButton* button);
+
+    /// Places the stretch that pushes whatever is placed after it to the far end of the bar.
+    void place_spacer();
+    void insert_before_spacer(PageButton* button);
+    QWidget* spacer() const { return spacer_; }
+
+    /// Placed or not, in the order of their creation.
+    std::vector<PageButton*> buttons() const;
+    PageButton* find_button(const QString& button_id) const;
+    bool is_button_id_exist(const QString& button_id) const;
+    /// Clicks the button and gives it the focus; an unknown id does nothing.
+    void focus_button(const QString& button_id);
+
+    /// Sizes the buttons for the bar's orientation and refreshes their tool tips.
+    void update_all();
+
+Q_SIGNALS:
+    /// Emitted once for a burst of moves, after they have been handled.
+    void position_changed();
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
+private:
+    void update_widget_size(Qt::Orientation orientation);
+
+    QWidget* spacer_;
+    QAction* spacer_action_ = nullptr;
+    QTimer* position_timer_;
+    std::vector<QPointer<PageButton>> buttons_; ///< Guarded, because a plugin can delete its own.
+};
+
+} // namespace brackwood

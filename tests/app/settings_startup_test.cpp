@@ -1,0 +1,62 @@
+#include "app/settings_startup.hpp"
+#include "support/dialog_driver.hpp"
+#include "support/expect.hpp"
+#include "support/test_app.hpp"
+
+namespace brackwood {
+namespace {
+
+TEST(SettingsStartup, ReportsAnUnusableFileOnceAndNeverOverwritesIt)
+{
+    const std::pair<std::string, std::string> cases[]{
+        {"game = 1\n[plugins]\nenabled = [3]\n[account]\ntoken_refresh_interval = 59\n[general]\nlanguage = 'en'",
+         "\n\nSome settings contain invalid values:\n"
+         "- [account] token_refresh_interval: token refresh interval must be at least 60 seconds and at most 1 day\n"
+         "- [plugins] enabled.0: must be a string\n"
+         "- [game]: must be a table\n\n"},
+        {"[general", "\n\nThe settings file contains invalid TOML syntax.\n"},
+    };
+    for (const auto& [content, summary] : cases) {
+        DialogDriver dialogs;
+        const TempDir folder;
+        const auto file = write_file(folder / "settings.toml", content);
+        SettingsManager settings(file);
+        register_launcher_sections(settings);
+
+        load_settings(settings);
+        settings.save();
+
+        ASSERT_EQ(dialogs.shown().size(), 1U);
+        EXPECT_EQ(dialogs.last().title, "Settings Error");
+        EXPECT_THAT(dialogs.last().details, testing::StartsWith("Settings file: " + file.string() + summary));
+        EXPECT_EQ(settings.get<GeneralSettings>().language, "zh-TW");
+        EXPECT_EQ(read_file(file), content);
+    }
+}
+
+TEST(Directories, TheGameDirectoryFollowsTheCompatibilityMode)
+{
+    TestApp app;
+    EXPECT_EQ(app.game_dir(), app.work_dir() / "game");
+    app.configure<GeneralSettings>([](auto& general) { general.compatibility_mode = "official-launcher"; });
+    EXPECT_EQ(app.game_dir(), home_directory() / ".minecraft");
+}
+
+TEST(Directories, EachSystemHasItsOwnPlaces)
+{
+    const auto home = home_directory();
+    const auto official = [](const char* system) { return get_official_launcher_game_dir({.platform_name = system}); };
+    {
+        const ScopedVariable roaming("APPDATA", ""), data("XDG_DATA_HOME", "relative");
+        EXPECT_EQ(official("windows"), home / "AppData/Roaming/.minecraft");
+        EXPECT_EQ(user_data_dir({.platform_name = "linux"}), home / ".local/share");
+    }
+    const ScopedVariable roaming("APPDATA", "/roaming"), data("XDG_DATA_HOME", "/data");
+    EXPECT_EQ(official("windows"), "/roaming/.minecraft");
+    EXPECT_EQ(official("darwin"), home / "Library/Application Support/minecraft");
+    EXPECT_EQ(user_data_dir({.platform_name = "linux"}), "/data");
+    EXPECT_EQ(error_of([&] { official("haiku"); }), "Unsupported operating system: haiku");
+}
+
+} // namespace
+} // namespace brackwood

@@ -1,0 +1,155 @@
+#include "support/dialog_driver.hpp"
+#include "support/expect.hpp"
+#include "support/test_app.hpp"
+
+#include <QApplication>
+#include <QToolButton>
+
+namespace brackwood {
+namespace {
+
+/// Every role in `color`, except the button text, which is red.
+std::string palette_toml(std::string_view color)
+{
+    std::string text = "[palette]\n";
+    for (const auto& [key, role] : PALETTE_ROLES)
+        text += fmt::format("{} = '{}'\n", key, role == QPalette::ButtonText ? "red" : color);
+    return text;
+}
+
+QColor centre_color(const QIcon& icon)
+{
+    return icon.pixmap(8, 8).toImage().pixelColor(4, 4);
+}
+
+class Themes : public testing::Test {
+protected:
+    fs::path add_theme(const std::string& id, const std::string& palette, const std::string& manifest = "")
+    {
+        write_file(app.user_themes_dir() / id / "theme.toml", manifest);
+        return write_file(app.user_themes_dir() / id / "palette.toml", palette).parent_path();
+    }
+
+    fs::path blue_icon() const
+    {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::blue);
+        image.save(to_qt(app.work_dir() / "blue.png"));
+        return app.work_dir() / "blue.png";
+    }
+
+    DialogDriver dialogs;
+    LogRecorder log;
+    TestApp app;
+};
+
+TEST_F(Themes, AUserThemeChangesPaletteSheetsAndIconsAtOnce)
+{
+    const auto folder = add_theme("paper", palette_toml("#f0f0e0"));
+    write_file(folder / "styles/toolbar.qss", "QWidget { margin: 7px; }");
+    add_theme("night", palette_toml("#101010"));
+    app.apply_theme("night");
+
+    QWidget themed;
+    QToolButton tinted, fixed;
+    app.apply_qss("toolbar.qss", &themed);
+    app.set_reloadable_toolbutton_icon(&tinted, blue_icon());
+    app.set_reloadable_toolbutton_icon(&fixed, blue_icon(), true);
+    EXPECT_TRUE(themed.styleSheet().contains("QToolBar"));
+    EXPECT_EQ(centre_color(tinted.icon()), Qt::blue);
+
+    app.apply_theme("paper");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Disabled, QPalette::Window), QColor("#f0f0e0"));
+    EXPECT_EQ(themed.styleSheet(), "QWidget { margin: 7px; }");
+    EXPECT_TRUE(qApp->styleSheet().contains("QPushButton")) << "The package has no main.qss of its own.";
+    EXPECT_EQ(centre_color(tinted.icon()), Qt::red);
+    EXPECT_EQ(centre_color(fixed.icon()), Qt::blue);
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+}
+
+TEST_F(Themes, ABrokenThemeIsNotListedAndFallsBackToTheSystem)
+{
+    const auto system_palette = QApplication::palette();
+    const auto good = palette_toml("white");
+    const std::array<std::string, 3> cases[]{
+        {good, "name = '  '", "theme name must be a non-empty string"},
+        {good, "name = ", "line 1"},
+        {"palette = 1", "", "palette must contain a [palette] table"},
+        {replace_all(replace_all(good, "\nmid =", "\nx ="), "\ndark =", "\ny ="), "", "palette colors: dark, mid"},
+        {replace_all(good, "'white'", "1"), "", "palette color 'window' must be a string"},
+        {palette_toml("#12345"), "", "invalid palette color 'window': '#12345'"},
+    };
+    for (const auto& [palette, manifest, reason] : cases) {
+        add_theme("broken", palette, manifest);
+        app.apply_theme("dark");
+        app.apply_theme("broken");
+        EXPECT_EQ(app.active_theme(), "system") << reason;
+        EXPECT_EQ(QApplication::palette(), system_palette) << reason;
+        EXPECT_THAT(log.text(), HasSubstr(reason));
+        EXPECT_EQ(app.available_themes().size(), 3U) << reason;
+    }
+    app.apply_theme("absent");
+    EXPECT_THAT(log.text(), HasSubstr("Theme 'absent' was not found; using the system theme instead."));
+}
+
+TEST_F(Themes, UserPackagesReplaceOrFollowTheBuiltInOnes)
+{
+    for (const char* id : {"a-first", "system"})
+        add_theme(id, palette_toml("white"));
+    add_theme("dark", palette_toml("black"), "name = ' Mine '");
+    write_file(app.user_themes_dir() / "notes.txt", "");
+
+    std::vector<std::string> listed;
+    for (const auto& [id, name] : app.available_themes())
+        listed.push_back(id + "=" + to_std(name));
+    EXPECT_THAT(listed,
+                ElementsAre("system=Follow system settings", "dark=Mine", "light=Brackwood Light", "a-first=a-first"));
+}
+
+TEST_F(Themes, AThemesFolderThatCannotBeCreatedOnlyWarns)
+{
+    write_file(app.user_themes_dir(), "in the way");
+    app.apply_theme("dark");
+    EXPECT_EQ(app.active_theme(), "dark");
+    EXPECT_THAT(log.text(), HasSubstr("Unable to create the themes folder"));
+}
+
+TEST_F(Themes, WidgetsMayGoWhileAResourceErrorIsShown)
+{
+    std::array<std::unique_ptr<QToolButton>, 3> buttons;
+    const auto icon = blue_icon();
+    for (auto& button : buttons) {
+        button = std::make_unique<QToolButton>();
+        app.set_reloadable_toolbutton_icon(button.get(), icon);
+    }
+    fs::remove(icon);
+    dialogs.drive<QMessageBox>([&](QMessageBox& box) {
+        buttons = {};
+        box.accept();
+    });
+    app.apply_theme("dark");
+    EXPECT_THAT(dialogs.messages(), ElementsAre("Missing icon file: " + icon.string()));
+}
+
+TEST_F(Themes, AnUnusableResourceIsReportedAndReplaced)
+{
+    app.apply_theme("dark");
+    const auto damaged = write_file(app.work_dir() / "damaged.png", "no picture");
+    const auto failure = fmt::format("Failed to load icon {0}: Unable to load image: {0}", damaged);
+    QWidget widget;
+
+    EXPECT_FALSE(app.get_icon(damaged).pixmap(16).isNull());
+    EXPECT_EQ(app.get_picture(damaged, {16, 16}).size(), QSize(16, 16));
+    EXPECT_EQ(app.get_picture(app.work_dir() / "absent.png", {16, 16}, "Custom").size(), QSize(16, 16));
+    app.apply_qss("absent.qss", &widget);
+    app.apply_qss(".", &widget);
+
+    EXPECT_THAT(dialogs.messages(),
+                ElementsAre(failure, failure, "Custom",
+                            fmt::format("Missing stylesheet file: {}", app.styles_path() / "absent.qss"),
+                            HasSubstr("Unable to apply QSS stylesheet")));
+    EXPECT_FALSE(widget.property("qssRelativePath").isValid());
+}
+
+} // namespace
+} // namespace brackwood

@@ -1,0 +1,83 @@
+#include "support/expect.hpp"
+#include "support/running_launcher.hpp"
+
+namespace brackwood {
+namespace {
+
+constexpr const char* WINDOW = RunningLauncher::WINDOW;
+
+class Startup : public testing::Test {
+protected:
+    TempDir folder;
+    fs::path settings_file = folder / "data/settings.toml";
+    VirtualDisplay display;
+};
+
+TEST_F(Startup, AFirstStartWritesTheDefaultsAndOnlyWarnsOfUnknownArguments)
+{
+    const ScopedVariable data_home("XDG_DATA_HOME", (folder / "share").string());
+    const RunningLauncher launcher({.arguments = {"-platform", "nonesuch"}, .display = &display});
+    EXPECT_EQ(launcher.close(), 0);
+
+    EXPECT_THAT(launcher.output(), testing::StartsWith("Unknown argument '-platform'\nUnknown argument 'nonesuch'\n"));
+    EXPECT_TRUE(is_folder(folder / "share/Brackwood/game"));
+    auto tables = split(read_file(folder / "share/Brackwood/data/settings.toml"), '\n');
+    std::erase_if(tables, [](const std::string& line) { return !line.starts_with('['); });
+    EXPECT_THAT(tables, ElementsAre("[general]", "[appearance]", "[account]", "[plugins]", "[page-bar]", "[game]"));
+}
+
+TEST_F(Startup, TheExitStatusSaysWhyItDidNotStart)
+{
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        const char* output;
+    } cases[]{
+        {{"--help"}, 0, "Enable debug mode"},
+        {{"--mode", "tiny"}, 2, "usage:"},
+        {{"--game-dir", (folder / "no/parent").string()}, 1, "no/parent"},
+    };
+    for (const auto& [arguments, status, output] : cases) {
+        const RunningLauncher launcher({.work_dir = folder.path(), .arguments = arguments});
+        EXPECT_EQ(launcher.wait_for_exit(), status);
+        EXPECT_THAT(launcher.output(), HasSubstr(output));
+    }
+}
+
+TEST_F(Startup, AMissingWorkDirectoryIsShownInABoxAndNotCreated)
+{
+    const RunningLauncher launcher({.work_dir = folder / "absent", .display = &display});
+    display.close("Error");
+    EXPECT_EQ(launcher.wait_for_exit(), 255);
+    EXPECT_THAT(launcher.output(), HasSubstr(fmt::format("Work directory '{}' does not exist.", folder / "absent")));
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
+TEST_F(Startup, RelativeDirectoriesStartFromTheCallersOwn)
+{
+    fs::create_directory(folder / "work");
+    const RunningLauncher launcher(
+        {.work_dir = "work", .arguments = {"-gd", "files"}, .display = &display, .current_dir = folder.path()});
+    EXPECT_EQ(launcher.close(), 0);
+
+    EXPECT_TRUE(is_file(folder / "work/data/settings.toml"));
+    EXPECT_TRUE(is_folder(folder / "files"));
+    EXPECT_FALSE(path_exists(folder / "work/files") || path_exists(folder / "work/work"));
+}
+
+TEST_F(Startup, BadSettingsGiveOneReportAndStayUntouched)
+{
+    const std::string content =
+        "[general]\nlanguage = 'xx'\n[appearance]\ntheme = '..'\n[game]\naction_after_launch = 1";
+    write_file(settings_file, content);
+    const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
+
+    display.close("Settings Error");
+    display.click(WINDOW, {36, 50}); // Home, which would otherwise be saved as the last page.
+    EXPECT_EQ(display.count("Settings Error"), 0U);
+    EXPECT_EQ(launcher.close(), 0);
+    EXPECT_EQ(read_file(settings_file), content);
+}
+
+} // namespace
+} // namespace brackwood

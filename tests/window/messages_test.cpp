@@ -1,0 +1,97 @@
+#include "core_lib/qt/progress_dialog.hpp"
+#include "window/window_fixture.hpp"
+
+#include <QTest>
+
+namespace brackwood {
+namespace {
+
+class Messages : public WindowFixture {
+protected:
+    LauncherMainWindow& window = app.open_window();
+    WidgetManager& widgets = app.widget_manager();
+};
+
+TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
+{
+    const auto detailed = std::make_shared<AskForRequest>("Title", "Again?", "Why");
+    dialogs.answer(QMessageBox::Yes);
+    Q_EMIT widgets.signal.askyesno(detailed);
+    EXPECT_EQ(detailed->result(), true);
+    EXPECT_EQ(dialogs.last().details, "Why");
+
+    const auto plain = [] { return std::make_shared<AskForRequest>("Title", "Again?", "", false); };
+    EXPECT_EQ(widgets.ask(plain(), 0ms), false) << "Escape means No.";
+    dialogs.drive<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_EQ(widgets.ask(plain(), 0ms), true) << "Enter means Yes.";
+
+    const auto path = [] { return std::make_shared<SelectPathRequest>("Java", "", "Programs (*.exe)"); };
+    EXPECT_EQ(widgets.ask(path(), 0ms), QString());
+    const auto java = write_file(app.work_dir() / "java.exe", "");
+    dialogs.choose({java});
+    EXPECT_EQ(widgets.ask(path(), 0ms), to_qt(java));
+}
+
+TEST_F(Messages, AWorkerGetsItsAnswerAndALateOneHarmsNothing)
+{
+    std::optional<bool> answer;
+    const auto ask = [&](std::chrono::milliseconds timeout) {
+        dialogs.answer(QMessageBox::Yes);
+        return start_worker("asker", [&, timeout] {
+            answer = widgets.ask(std::make_shared<AskForRequest>("Title", "Again?"), timeout);
+        });
+    };
+    ask(1ms).wait(); // The asker has gone before the question is even shown.
+    ASSERT_TRUE(wait_until([&] { return dialogs.unused_answers() == 0; }));
+    EXPECT_EQ(answer, std::nullopt);
+
+    const auto patient = ask(60s);
+    ASSERT_TRUE(wait_until([&] { return !patient.is_running(); }));
+    EXPECT_EQ(answer, true);
+}
+
+TEST_F(Messages, ReportsWaitForTheEventLoopAndGetTheirTitles)
+{
+    const LogRecorder log;
+    Q_EMIT widgets.signal.show_warning_message("careful");
+    Q_EMIT widgets.signal.show_info_message("note");
+    Q_EMIT widgets.signal.show_error_message("broken");
+    Q_EMIT widgets.signal.show_plain_error_text({"summary", "long"});
+    Q_EMIT widgets.signal.show_and_print_error_message({.error = "trace {0}"});
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+    ASSERT_TRUE(wait_until([&] { return dialogs.shown().size() == 5; }));
+
+    std::vector<std::string> shown;
+    for (const auto& dialog : dialogs.shown())
+        shown.push_back(dialog.title + "|" + dialog.text + "|" + dialog.details);
+    EXPECT_THAT(shown, UnorderedElementsAre("Warning|careful|", "Info|note|", "Error|broken|", "Error|summary|long",
+                                            "Error|No content|"));
+    EXPECT_THAT(log.text(), HasSubstr("ERROR: trace {0}"));
+}
+
+TEST_F(Messages, AWidgetDeletedInTheMeantimeIsPassedOver)
+{
+    QWidget kept;
+    auto doomed = std::make_unique<QWidget>();
+    Q_EMIT widgets.signal.disable_widget(doomed.get());
+    Q_EMIT widgets.signal.enable_widget(doomed.get());
+    Q_EMIT widgets.signal.disable_widget(&kept);
+    doomed.reset();
+    EXPECT_TRUE(kept.isEnabled());
+    EXPECT_TRUE(wait_until([&] { return !kept.isEnabled(); }));
+}
+
+TEST_F(Messages, AWorkersProgressReachesTheDownloadsDialog)
+{
+    start_worker("download", [&] {
+        Q_EMIT widgets.download_signal.started("id", "Client");
+        Q_EMIT widgets.download_signal.failed("id", "No route");
+    }).wait();
+    ASSERT_TRUE(wait_until([&] { return window.download_dialog->isVisible(); }));
+    const auto* row = window.download_dialog->row("id");
+    EXPECT_EQ(row->name_label->text(), "Client");
+    EXPECT_TRUE(wait_until([&] { return row->status_label->text().contains("No route"); }));
+}
+
+} // namespace
+} // namespace brackwood

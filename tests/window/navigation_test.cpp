@@ -1,0 +1,74 @@
+#include "window/home_page.hpp"
+#include "window/window_fixture.hpp"
+
+#include <QLabel>
+
+namespace brackwood {
+namespace {
+
+using Navigation = WindowFixture;
+
+TEST_F(Navigation, ButtonsFitTheSideThatTheBarIsOn)
+{
+    auto& window = app.open_window();
+    auto* text_only = window.toolbar->add_button("mods", "Mods");
+    window.toolbar->update_all();
+    EXPECT_EQ(text_only->width(), 150);
+    EXPECT_EQ(window.home_button->size(), QSize(60, 60));
+    EXPECT_EQ(window.home_button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(window.home_button->toolTip(), "Home");
+
+    window.addToolBar(Qt::TopToolBarArea, window.toolbar);
+    EXPECT_EQ(window.home_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_EQ(window.home_button->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(Navigation, AMovedBarIsSavedAndAnUnmovedOneIsNot)
+{
+    auto& window = app.open_window();
+    window.save_page_bar_position();
+    EXPECT_FALSE(path_exists(app.root_settings_dir()));
+
+    // The top shares its corner with the left, so going there moves nothing.
+    for (const auto& [name, area] : {std::pair("top", Qt::TopToolBarArea), {"bottom", Qt::BottomToolBarArea}}) {
+        window.addToolBar(area, window.toolbar);
+        EXPECT_TRUE(wait_until([&] {
+            return path_exists(app.root_settings_dir()) && saved_page_bar().page_bar_position == name;
+        })) << name;
+    }
+}
+
+TEST_F(Navigation, ThePageChangesEvenWhenSavingFails)
+{
+    const LogRecorder log;
+    auto& window = app.open_window();
+    fs::create_directories(app.root_settings_dir() / "in the way");
+    auto* page = new QWidget;
+    window.plugin_add_page("mods", "Mods", page);
+
+    window.toolbar->focus_button("mods");
+    EXPECT_EQ(window.central->currentWidget(), page);
+    EXPECT_THAT(log.text(), HasSubstr(":ERROR:"));
+
+    QWidget stranger;
+    EXPECT_EQ(error_of([&] { window.set_current_page(&stranger, window.home_button); }), "Page is not registered");
+    EXPECT_FALSE(window.home_button->isChecked());
+}
+
+TEST_F(Navigation, ANewLanguageReachesTheBuiltInTextsOnly)
+{
+    auto& window = app.open_window();
+    const auto* foreign = window.toolbar->add_button("mine", "Home");
+    app.apply_language("en");
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+
+    app.apply_language("zh-TW");
+    EXPECT_EQ(window.home_button->text(), " 首頁");
+    EXPECT_EQ(window.home_button->toolTip(), "首頁");
+    EXPECT_EQ(window.built_in_home_page->version_label->text(), QString("目前版本：") + LAUNCHER_VERSION);
+    EXPECT_EQ(foreign->text(), " Home");
+    EXPECT_THAT(dialogs.messages(), ElementsAre(HasSubstr("語言")));
+}
+
+} // namespace
+} // namespace brackwood
