@@ -175,6 +175,11 @@ public:
     using std::out_of_range::out_of_range;
 };
 
+class KeyError : public LookupError {
+public:
+    using LookupError::LookupError;
+};
+
 /// A file-access failure with a message of our own. Catch `std::system_error` to get `std::filesystem`'s too.
 class FileError : public std::system_error {
 public:

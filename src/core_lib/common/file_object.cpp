@@ -4,6 +4,8 @@
 #include "core_lib/log/logger.hpp"
 #include "core_lib/platform/platform.hpp"
 
+#include <unordered_set>
+
 namespace brackwood {
 
 namespace {
@@ -107,6 +109,22 @@ bool FileObject::operator==(const FileObject& other) const
 std::size_t FileObject::hash() const
 {
     return std::hash<std::string>()(comparison_key(path_));
+}
+
+std::vector<FileObject> without_repeats(const std::vector<FileObject>& files)
+{
+    std::vector<FileObject> unique;
+    std::unordered_set<std::string> seen;
+    std::ranges::copy_if(files, std::back_inserter(unique),
+                         [&](const FileObject& file) { return seen.insert(comparison_key(file.path())).second; });
+    return unique;
+}
+
+std::string path_lines(const std::vector<FileObject>& files)
+{
+    std::vector<std::string> paths;
+    std::ranges::transform(files, std::back_inserter(paths), &FileObject::posix_path);
+    return join(paths, "\n");
 }
 
 } // namespace brackwood

@@ -64,4 +64,10 @@ private:
     mutable std::array<std::string, SUPPORTED_HASH_ALGORITHMS.size()> digests_;
 };
 
+/// The first record of each path.
+std::vector<FileObject> without_repeats(const std::vector<FileObject>& files);
+
+/// Each `posix_path` on a line of its own, with no line break after the last.
+std::string path_lines(const std::vector<FileObject>& files);
+
 } // namespace brackwood

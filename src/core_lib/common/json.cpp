@@ -150,6 +150,12 @@ std::optional<std::string> text_at(const Json& parent, std::string_view key)
     return value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
 }
 
+std::optional<std::string> filled_text_at(const Json& parent, std::string_view key)
+{
+    auto text = text_at(parent, key);
+    return text == "" ? std::nullopt : text;
+}
+
 std::optional<std::int64_t> integer_at(const Json& parent, std::string_view key)
 {
     const auto& value = member(parent, key);

@@ -38,6 +38,7 @@ const Json& member(const Json& parent, std::string_view key);    ///< Null when 
 const Json& object_at(const Json& parent, std::string_view key); ///< An empty object when absent.
 const Json& array_at(const Json& parent, std::string_view key);  ///< An empty array when absent.
 std::optional<std::string> text_at(const Json& parent, std::string_view key);
+std::optional<std::string> filled_text_at(const Json& parent, std::string_view key); ///< Absent when empty, too.
 std::optional<std::int64_t> integer_at(const Json& parent, std::string_view key);
 std::optional<bool> flag_at(const Json& parent, std::string_view key);
 

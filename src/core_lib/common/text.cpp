@@ -87,6 +87,21 @@ std::string repair_utf8(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), std::ssize(bytes)).toStdString();
 }
 
+std::string single_quoted(std::string_view text)
+{
+    std::string escaped(text);
+    for (const auto& [from, to] : {std::pair{"\\", "\\\\"}, {"'", "\\'"}, {"\n", "\\n"}, {"\r", "\\r"}, {"\t", "\\t"}})
+        escaped = replace_all(escaped, from, to);
+    return "'" + escaped + "'";
+}
+
+std::string quoted_list(const std::vector<std::string>& texts)
+{
+    std::vector<std::string> items;
+    std::ranges::transform(texts, std::back_inserter(items), single_quoted);
+    return "[" + join(items, ", ") + "]";
+}
+
 std::string to_hex(std::string_view bytes)
 {
     return QByteArray::fromRawData(bytes.data(), std::ssize(bytes)).toHex().toStdString();

@@ -52,6 +52,12 @@ bool is_valid_utf8(std::string_view bytes);
 /// Replaces whatever is not UTF-8 with U+FFFD.
 std::string repair_utf8(std::string_view bytes);
 
+/// Between single quotes, with backslashes, quotes and line breaks escaped: for messages.
+std::string single_quoted(std::string_view text);
+
+/// ['one', 'two']
+std::string quoted_list(const std::vector<std::string>& texts);
+
 std::string to_hex(std::string_view bytes);
 
 /// Eight random lower-case letters and digits.

@@ -7,10 +7,13 @@
 
 namespace brackwood {
 
-/// `normalize_library_to_common_struct`, which invents no address for a library flagged `ignoreMissingURL`.
+/// Whether it is flagged `ignoreMissingURL`.
+bool is_made_by_installer(const Json& library_or_artifact);
+
+/// `normalize_library_to_common_struct`, which invents no address for a library that an installer makes.
 Json normalized_library(const Json& library);
 
-/// The artifact for one of a normalised library's files. A flagged library passes its flag on, and gets no address.
+/// The artifact for one of a normalised library's files. One that an installer makes has the flag for an address.
 std::optional<Json> artifact_of(const Json& library, const Json& source, const ArtifactOptions& options = {});
 
 /// Where an artifact is kept. Throws `DependencyException`, with its name, for a path that leaves the folder.
@@ -20,7 +23,9 @@ fs::path artifact_path(const fs::path& libraries_dir, const Json& artifact);
 FileObject artifact_file(const fs::path& libraries_dir, const Json& artifact);
 
 /// The first of the algorithms for which the file has an expected digest.
-std::optional<HashAlgorithm> deciding_algorithm(const FileObject& file, const std::vector<HashAlgorithm>& algorithms);
+std::optional<HashAlgorithm> deciding_algorithm(const FileObject& file, const std::vector<HashAlgorithm>& algorithms = {
+                                                                            HashAlgorithm::Sha1, HashAlgorithm::Sha256,
+                                                                            HashAlgorithm::Sha512, HashAlgorithm::Md5});
 
 /// Judges an existing file by that digest. Without one a jar must be a ZIP archive, and any other file not empty.
 bool is_artifact_intact(const FileObject& file, std::optional<HashAlgorithm> algorithm);

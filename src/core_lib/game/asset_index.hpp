@@ -7,6 +7,8 @@
 
 namespace brackwood {
 
+inline constexpr const char* INVALID_ASSET_DESTINATION = "Invalid destination path";
+
 struct FetchedAssetManifest {
     std::string bytes;
     std::string sha1; ///< As the version document gives it, or empty.
