@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core_lib/common/download.hpp"
 #include "core_lib/common/json.hpp"
+#include "manager/game/download_task.hpp"
 #include "manager/widget/request.hpp"
 
 #include <variant>
@@ -39,8 +39,10 @@ struct AssetsJob {
 
 using GameFileJob = std::variant<ClientJob, LibrariesJob, AssetsJob>;
 
-/// One job, answered with what it returned or with what it threw.
-struct GameFileDownloadRequest : SignalTransferItem<std::variant<bool, std::exception_ptr>> {
+/// What a job returned, or what it threw.
+using GameFileOutcome = std::variant<bool, std::exception_ptr>;
+
+struct GameFileDownloadRequest : SignalTransferItem<GameFileOutcome> {
     explicit GameFileDownloadRequest(GameFileJob job) : job(std::move(job)) {}
 
     GameFileJob job;
@@ -93,9 +95,11 @@ public:
 
 private:
     class Installation;
-    using JobBody = std::function<std::optional<std::string>(const ProgressCallback& progress, bool verify_hash)>;
+    /// One that answers false has marked its row as failed.
+    using JobBody = std::function<bool(const DownloadTask& row, bool verify_hash)>;
 
     bool run_in_row(const std::string& title, const std::string& failure, const JobBody& body);
+    bool go_on_without_assets(bool allow_missing, const DownloadTask& row);
     bool confirm_retry(const std::vector<FileObject>& files);
     bool verify_download_hash() const;
 

@@ -75,6 +75,9 @@ public:
     /// The vendor's versions, then the aliases, then the other installed versions.
     virtual std::vector<AvailableVersion> list_available_profile_versions();
 
+    /// The same from the disk alone, however old the saved list is: it neither waits nor asks.
+    virtual std::vector<AvailableVersion> list_cached_profile_versions();
+
     /// Opens a row in the Downloads dialog.
     virtual DownloadTask create_download_progress_callback(const std::string& progress_title);
 

@@ -1,0 +1,140 @@
+#include "manager/game/java_registry.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/log/logger.hpp"
+
+#include <QUuid>
+
+#include <cmath>
+#include <limits>
+
+namespace brackwood {
+
+namespace {
+
+/// The text of a member that holds anything worth reading.
+std::optional<std::string> filled(const Json& entry, std::string_view key)
+{
+    const auto& value = member(entry, key);
+    return is_truthy(value) ? std::optional(display_text(value)) : std::nullopt;
+}
+
+fs::path stored_path(const Json& entry, std::string_view key)
+{
+    if (const auto text = text_at(entry, key))
+        return *text;
+    throw ValueError(fmt::format("\"{}\" must be a string", key));
+}
+
+int stored_major(const Json& entry)
+{
+    const auto& value = member(entry, "major");
+    std::optional<double> major;
+    if (value.is_number())
+        major = value.get<double>();
+    else if (value.is_string())
+        major = parse_integer(trim(display_text(value)));
+    if (!major || std::abs(*major) > std::numeric_limits<int>::max())
+        throw ValueError("\"major\" must be a number");
+    return static_cast<int>(*major);
+}
+
+fs::path stored_home(const Json& entry, const fs::path& executable)
+{
+    for (const char* key : {"homeDir", "home_dir"}) {
+        if (filled(entry, key))
+            return stored_path(entry, key);
+    }
+    return executable.parent_path().parent_path();
+}
+
+JavaRuntime runtime_from_dict(const Json& entry)
+{
+    const auto executable = stored_path(entry, "executable");
+    return {.id = filled(entry, "id").value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()),
+            .major_version = stored_major(entry),
+            .raw_version = filled(entry, "raw").value_or(display_text(member(entry, "major"))),
+            .executable = executable,
+            .home_dir = stored_home(entry, executable),
+            .source = filled(entry, "source").value_or(runtime_source::SYSTEM),
+            .component = text_at(entry, "component")};
+}
+
+JavaRegistry::Runtimes read_runtimes(const fs::path& path)
+{
+    const auto document = read_json_file(path);
+    if (!document.is_array())
+        throw ValueError("JVM settings root must be a list");
+    JavaRegistry::Runtimes runtimes;
+    for (const auto& entry : document) {
+        if (entry.is_object())
+            runtimes.push_back(runtime_from_dict(entry));
+    }
+    return runtimes;
+}
+
+void set_aside(const fs::path& path)
+{
+    auto copy = with_suffix(path, ".unreadable");
+    if (path_exists(copy))
+        copy = with_suffix(copy, "." + generate_random_suffix());
+    fs::rename(path, copy);
+    main_logger.warning("The unreadable JVM settings were kept as {}", copy);
+}
+
+} // namespace
+
+Json JavaRuntime::to_dict() const
+{
+    return {{"id", id},
+            {"major", major_version},
+            {"raw", raw_version},
+            {"executable", executable.generic_string()},
+            {"homeDir", home_dir.generic_string()},
+            {"source", source},
+            {"component", component ? Json(*component) : Json()}};
+}
+
+JavaRegistry::JavaRegistry(fs::path path) : path_(std::move(path))
+{
+    if (!is_file(path_))
+        return;
+    try {
+        runtimes_ = read_runtimes(path_);
+    } catch (const std::exception& error) {
+        main_logger.warning("Unable to read JVM settings: {}", error.what());
+        file_is_unreadable_ = true;
+    }
+}
+
+JavaRegistry::Runtimes JavaRegistry::list() const
+{
+    std::unique_lock lock(mutex_);
+    auto runtimes = runtimes_;
+    lock.unlock();
+    for (auto& runtime : runtimes)
+        runtime.valid = is_file(runtime.executable);
+    return runtimes;
+}
+
+void JavaRegistry::edit(const std::function<void(Runtimes&)>& change)
+{
+    const std::scoped_lock lock(mutex_);
+    change(runtimes_);
+}
+
+void JavaRegistry::save()
+{
+    const std::scoped_lock lock(mutex_);
+    if (file_is_unreadable_ && is_file(path_))
+        set_aside(path_);
+    file_is_unreadable_ = false;
+
+    auto document = Json::array();
+    for (const auto& runtime : runtimes_)
+        document.push_back(runtime.to_dict());
+    constexpr bool ASCII_ONLY = true;
+    replace_file(path_, document.dump(4, ' ', ASCII_ONLY, Json::error_handler_t::replace), {.temp_suffix = ".tmp"});
+}
+
+} // namespace brackwood

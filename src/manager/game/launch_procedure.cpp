@@ -1,0 +1,263 @@
+// The road from a profile to a running game. `Procedure::run` is the map; each step follows in its order.
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/game/asset.hpp"
+#include "core_lib/game/library_core.hpp"
+#include "core_lib/game/version_info.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "manager/game/game_layout.hpp"
+#include "manager/game/game_manager.hpp"
+#include "manager/game/player.hpp"
+#include "manager/profiles/profile_manager.hpp"
+#include "manager/settings/settings_manager.hpp"
+
+namespace brackwood {
+
+namespace {
+
+/// Ends a launch with a text that the player is shown as it is.
+class LaunchFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+std::string as_list(const Words& words)
+{
+    return fmt::format("['{}']", fmt::join(words, "', '"));
+}
+
+} // namespace
+
+class LaunchManager::Procedure {
+public:
+    Procedure(LaunchManager& manager, const LaunchProfile& profile, LaunchResult& result)
+        : manager_(manager), app_(manager.app_), profile_(profile),
+          result_(result), shared_{fs::absolute(app_.game_dir())},
+          game_dir_(fs::absolute(profile.game_dir.empty() ? app_.temp_dir() / "minecraft" : profile.game_dir))
+    {}
+
+    void run()
+    {
+        const auto version = resolve_version();
+        const auto sections = find_useful_part_in_specific_version_manifest(version.manifest);
+        fs::create_directories(game_dir_);
+
+        ensure_client(version);
+        ensure_libraries(version);
+        const auto account = launch_account();
+        ensure_assets(version);
+        const auto placeholders = placeholders_for(version, sections, account);
+        const auto java = choose_java(version);
+        start(command_for(version, sections, placeholders, java));
+    }
+
+private:
+    using Version = ResolvedVersionManifest;
+
+    Version resolve_version() const
+    {
+        const auto id = manager_.manifests_.resolve_version_alias(profile_.version_id);
+        if (!id)
+            throw LaunchFailure("Unable to resolve the correct version id of the profile.");
+        auto version = manager_.manifests_.resolve_manifest(*id, {}, true);
+        if (!version)
+            throw LaunchFailure("Unable to resolve version manifest: " + *id);
+        return std::move(*version);
+    }
+
+    void ensure_client(const Version& version) const
+    {
+        const auto jar = shared_.client_jar(version.client_version_id);
+        if (!check_core_file_exists_and_verify(version.manifest, jar))
+            run_job(ClientJob{version.client_version_id, jar, version.manifest},
+                    "Unable to launch game. Client download failed.");
+    }
+
+    void ensure_libraries(const Version& version) const
+    {
+        const auto libraries = shared_.libraries_dir();
+        const auto natives = shared_.natives_dir(version.version_id);
+        const bool verify_hash = app_.settings_manager().get<GameSettings>().verify_hash_on_launch;
+        if (!check_full_libraries_exists(version.manifest, libraries, natives, {.verify_hash = verify_hash}))
+            run_job(LibrariesJob{version.version_id, libraries, natives, version.manifest},
+                    "Unable to launch game due to certain dependencies download failure.");
+    }
+
+    LaunchAccount launch_account() const
+    {
+        if (app_.account_manager().get_current_account_id().value_or("").empty())
+            throw LaunchFailure("Select a account before launching.");
+        auto account = app_.account_manager().get_launch_account();
+        if (!account)
+            throw LaunchFailure("Select a launch account before launching.");
+        result_.access_token = account->access_token;
+        return std::move(*account);
+    }
+
+    // Versions before 1.6 read `resources` in the directory that they run in, so their copies go to the profile's.
+    void ensure_assets(const Version& version) const
+    {
+        if (!check_assets_exist(version.manifest, shared_.assets_dir(), game_dir_))
+            run_job(AssetsJob{.target_version = version.version_id,
+                              .assets_dir = shared_.assets_dir(),
+                              .manifest = version.manifest,
+                              .launcher_root = game_dir_},
+                    "Unable to launch game due to certain assets download failure.");
+    }
+
+    void run_job(GameFileJob job, const char* failure) const
+    {
+        const auto request = std::make_shared<GameFileDownloadRequest>(std::move(job));
+        manager_.game_files_.start_task(request);
+        request->wait(std::nullopt);
+        if (request->result() != GameFileOutcome(true))
+            throw LaunchFailure(failure);
+    }
+
+    ArgumentMappings placeholders_for(const Version& version, const UsefulPart& sections,
+                                      const LaunchAccount& account) const
+    {
+        const auto asset_id = text_at(sections.asset_index, "id").value_or("");
+        const auto assets = find_correct_assets_dir(asset_id, shared_.assets_dir(), game_dir_);
+        const auto jar = shared_.client_jar(version.client_version_id);
+        const auto& size = profile_.resolution;
+        return {.player_name = account.player_name,
+                .version_name = version.version_id,
+                .game_directory = posix_path(game_dir_),
+                .assets_root = posix_path(assets),
+                .game_assets = assets.string(),
+                .assets_index_name = asset_id,
+                .auth_uuid = account.minecraft_uuid,
+                .auth_access_token = account.access_token,
+                .clientid = CLIENT_ID,
+                .auth_xuid = account.xuid,
+                .user_type = account.user_type,
+                .version_type = profile_.version_type,
+                .natives_directory = posix_path(shared_.natives_dir(version.version_id)),
+                .launcher_name = LAUNCHER_NAME,
+                .launcher_version = LAUNCHER_VERSION,
+                .classpath = generate_classpath(version.manifest, shared_.libraries_dir(), jar),
+                .classpath_separator = std::string(1, get_platform_info().path_list_separator()),
+                .library_directory = posix_path(shared_.libraries_dir()),
+                .resolution = size ? std::optional(std::pair(size->width, size->height)) : std::nullopt,
+                .client_jar_name = jar.filename().string()};
+    }
+
+    /// One that is known, else the vendor's if the player wants it, else one that the player picks.
+    fs::path choose_java(const Version& version) const
+    {
+        const auto required = JavaRequirement::of(version.manifest);
+        auto runtime = manager_.java_.resolve_runtime({.manifest = version.manifest});
+        if (!runtime && !required.component.empty() && wants_vendor_java(version, required))
+            runtime = install_java(version, required);
+        if (!runtime)
+            runtime = ask_for_java(required);
+        app_.logger.debug("Java executable path is: {}", runtime->executable.generic_string());
+        return runtime->executable;
+    }
+
+    bool wants_vendor_java(const Version& version, const JavaRequirement& required) const
+    {
+        const auto message = fmt::format("Minecraft {} requires Java {}. Download the Mojang runtime now?",
+                                         version.version_id, required.major_text());
+        const auto question = std::make_shared<AskForRequest>("Java Runtime Required", to_qt(message));
+        return app_.widget_manager().ask(question, QUESTION_TIMEOUT).value_or(false);
+    }
+
+    std::optional<JavaRuntime> install_java(const Version& version, const JavaRequirement& required) const
+    {
+        const auto row =
+            manager_.manifests_.create_download_progress_callback("Installing Java " + required.major_text());
+        try {
+            auto runtime = manager_.java_.ensure_runtime(version.manifest, true,
+                                                         {row.callback, manager_.game_files_.redownload_callback()});
+            Q_EMIT downloads(app_).finished(row.task_id);
+            return runtime;
+        } catch (const std::exception& error) {
+            this_worker::throw_if_stopped();
+            Q_EMIT downloads(app_).failed(row.task_id, to_qt(error.what()));
+            app_.logger.warning("Automatic Java installation failed: {}", error.what());
+            return std::nullopt;
+        }
+    }
+
+    JavaRuntime ask_for_java(const JavaRequirement& required) const
+    {
+        const auto major = required.major_text();
+        const auto request = std::make_shared<SelectPathRequest>(
+            to_qt(fmt::format("Require a java executable path to launch game. (Major Version: {})", major)), QString(),
+            "Java executable (java.exe javaw.exe java);;All files (*)");
+        const auto chosen = app_.widget_manager().ask(request, QUESTION_TIMEOUT);
+        if (!chosen)
+            throw LaunchFailure("Timed out while waiting for Java executable selection.");
+        if (chosen->isEmpty())
+            throw LaunchFailure(fmt::format("Java {} is required to launch this version.", major));
+
+        auto runtime = register_java(to_path(*chosen));
+        if (runtime.major_version != required.major_version)
+            throw LaunchFailure(fmt::format("Minecraft requires Java {}, but the selected executable is Java {}.",
+                                            major, runtime.major_version));
+        app_.logger.debug("Use specified java executable path: {}", runtime.executable.generic_string());
+        return runtime;
+    }
+
+    JavaRuntime register_java(const fs::path& executable) const
+    {
+        try {
+            return manager_.java_.register_runtime(executable);
+        } catch (const JavaRuntimeException& error) {
+            throw LaunchFailure(fmt::format("The selected Java executable is invalid: {}", error.what()));
+        }
+    }
+
+    Words command_for(const Version& version, const UsefulPart& sections, const ArgumentMappings& placeholders,
+                      const fs::path& java) const
+    {
+        if (sections.main_class.empty())
+            throw LaunchFailure("Main class does not exist in manifest.");
+        return manager_.generate_command(profile_, version.manifest,
+                                         {.arg_maps = placeholders,
+                                          .main_class = sections.main_class,
+                                          .java_path = java.generic_string(),
+                                          .full_args = sections.full_args(),
+                                          .features = {{"has_custom_resolution", profile_.resolution.has_value()}},
+                                          .user_jvm_args = split_shell_words(profile_.java_args)});
+    }
+
+    void start(const Words& command) const
+    {
+        app_.logger.debug("Launch command: {}", conceal_token(as_list(command), result_.access_token));
+        this_worker::throw_if_stopped();
+        result_.process = spawn_process(command, {.working_dir = game_dir_});
+        manager_.running_.game_started(profile_.profile_id);
+    }
+
+    LaunchManager& manager_;
+    App& app_;
+    const LaunchProfile& profile_;
+    LaunchResult& result_;
+    const GameLayout shared_; ///< The versions, libraries and assets of every profile.
+    const fs::path game_dir_; ///< Where this profile's game runs and keeps its worlds.
+};
+
+LaunchResult LaunchManager::launch(const LaunchProfile& profile)
+{
+    LaunchResult result;
+    result.fail_callback = [this, id = profile.profile_id] { profile_failed(id); };
+    result.success_callback = [&app = app_, id = profile.profile_id] {
+        app.profile_manager().update_last_used_time(id);
+        app.profile_manager().set_current_profile(id);
+    };
+
+    try {
+        Procedure(*this, profile, result).run();
+    } catch (const LaunchFailure& failure) {
+        result.fail(failure.what());
+    } catch (const std::exception&) {
+        result.fail("Unable to launch. An unknown error occurred:\n" +
+                    conceal_token(error_report(), result.access_token));
+    }
+    return result;
+}
+
+} // namespace brackwood
