@@ -6,6 +6,7 @@
 #include "manager/settings/settings_manager.hpp"
 #include "pages/accounts/account_page.hpp"
 #include "pages/gui_app.hpp"
+#include "pages/settings/settings_page.hpp"
 #include "window/home_page.hpp"
 #include "window/plugin_pages.hpp"
 
@@ -33,7 +34,7 @@ constexpr BuiltInButton HOME{"home", tr_key("Home"), "home.png", IconStyle::Them
                                                         "profile_default.png", IconStyle::FixedColor};
 [[maybe_unused]] constexpr BuiltInButton MANAGE_PROFILES{"manage_profile", tr_key("Manage Profiles"),
                                                          "profile_edit.png", IconStyle::FixedColor};
-[[maybe_unused]] constexpr BuiltInButton SETTINGS{"settings", tr_key("Settings"), "settings.png", IconStyle::Themed};
+constexpr BuiltInButton SETTINGS{"settings", tr_key("Settings"), "settings.png", IconStyle::Themed};
 constexpr BuiltInButton ACCOUNTS{"account", tr_key("Accounts"), "head.png", IconStyle::FixedColor};
 
 /// The English name of a built-in button, from which its text is translated.
@@ -127,6 +128,7 @@ void LauncherMainWindow::bind_event()
 void LauncherMainWindow::create_pages()
 {
     account_page = new AccountPage(app_, this);
+    settings_page = new SettingsPage(app_, this);
 }
 
 void LauncherMainWindow::fill_page_bar()
@@ -135,6 +137,7 @@ void LauncherMainWindow::fill_page_bar()
 
     toolbar->place_spacer();
     toolbar->addSeparator();
+    open_settings_page = add_built_in_page(*this, settings_page, SETTINGS);
     open_account_page = add_built_in_page(*this, account_page, ACCOUNTS);
     account_page->set_related_button(open_account_page);
 }
@@ -222,6 +225,7 @@ void LauncherMainWindow::save_page_bar_position()
             if (area == toolBarArea(toolbar) && name != bar.page_bar_position) {
                 bar.page_bar_position = name;
                 app_.settings_manager().set(bar);
+                settings_page->follow_page_bar();
                 app_.settings_manager().save();
             }
         }

@@ -33,7 +33,7 @@ TEST_F(Navigation, AMovedBarIsSavedAndAnUnmovedOneIsNot)
     for (const auto& [name, area] : {std::pair("top", Qt::TopToolBarArea), {"bottom", Qt::BottomToolBarArea}}) {
         window.addToolBar(area, window.toolbar);
         EXPECT_TRUE(wait_until([&] {
-            return path_exists(app.root_settings_dir()) && saved_page_bar().page_bar_position == name;
+            return path_exists(app.root_settings_dir()) && saved<PageBarSettings>().page_bar_position == name;
         })) << name;
     }
 }

@@ -21,11 +21,11 @@ TEST_F(PluginWidgets, APageStandsBeforeTheSpacerUntilItIsRemoved)
     EXPECT_EQ(placed.indexOf(button) + 1, placed.indexOf(window.toolbar->spacer()));
 
     button->click();
-    EXPECT_EQ(saved_page_bar().last_focused_page, "mods");
+    EXPECT_EQ(saved<PageBarSettings>().last_focused_page, "mods");
     remove();
     remove();
     EXPECT_EQ(window.central->currentWidget(), window.home_page());
-    EXPECT_EQ(saved_page_bar().last_focused_page, "launcher.pagebutton.home");
+    EXPECT_EQ(saved<PageBarSettings>().last_focused_page, "launcher.pagebutton.home");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page || button);
 }
@@ -60,7 +60,7 @@ TEST_F(PluginWidgets, TheLastPageIsRestoredWhenItArrivesAndOutlastsQuitting)
 
     window.prepare_to_quit();
     remove();
-    EXPECT_EQ(saved_page_bar().last_focused_page, "mods");
+    EXPECT_EQ(saved<PageBarSettings>().last_focused_page, "mods");
 }
 
 TEST_F(PluginWidgets, TheLastPageIsNotRestoredOnceThePlayerHasChosenAnother)

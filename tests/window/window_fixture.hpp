@@ -12,12 +12,13 @@ namespace brackwood {
 class WindowFixture : public testing::Test {
 protected:
     /// As the file has it.
-    PageBarSettings saved_page_bar() const
+    template <class Record>
+    Record saved() const
     {
-        SettingsManager saved(app.root_settings_dir());
-        register_launcher_sections(saved);
-        saved.load();
-        return saved.get<PageBarSettings>();
+        SettingsManager settings(app.root_settings_dir());
+        register_launcher_sections(settings);
+        settings.load();
+        return settings.get<Record>();
     }
 
     DialogDriver dialogs;

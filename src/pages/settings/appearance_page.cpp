@@ -1,0 +1,138 @@
+#include "pages/settings/appearance_page.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/qt/async.hpp"
+#include "core_lib/qt/messagebox.hpp"
+#include "pages/gui_app.hpp"
+#include "pages/settings/editable_settings.hpp"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QLabel>
+
+namespace brackwood {
+namespace {
+
+constexpr QSize PREVIEW_SIZE(320, 180);
+
+QString image_patterns()
+{
+    QStringList patterns;
+    for (const auto& format : QImageReader::supportedImageFormats())
+        patterns << "*." + QString::fromLatin1(format);
+    return patterns.join(' ');
+}
+
+} // namespace
+
+AppearanceSubPage::AppearanceSubPage(GuiApp& app, const EditableSettings& current)
+    : SettingsSubPage(app, app.tr_text("Appearance")), theme_combo(new QComboBox),
+      background_preview(named_label({}, "settingsBackgroundPreview")),
+      launch_background(current.appearance.launch_background)
+{
+    add_theme_section(current.appearance.theme);
+    add_background_section();
+}
+
+void AppearanceSubPage::write_to(EditableSettings& settings) const
+{
+    settings.appearance = {.theme = current_value(theme_combo), .launch_background = launch_background};
+}
+
+void AppearanceSubPage::showEvent(QShowEvent* event)
+{
+    // Not at construction: decoding a large picture would hold up every start.
+    if (background_preview->pixmap().isNull())
+        update_background_preview();
+    SettingsSubPage::showEvent(event);
+}
+
+void AppearanceSubPage::add_theme_section(const std::string& current_theme)
+{
+    add_section_title(app_.tr_text("Theme"));
+    for (const auto& [id, name] : app_.available_themes())
+        theme_combo->addItem(app_.tr_text(name), to_qt(id));
+    select_value(theme_combo, current_theme);
+    connect(theme_combo, &QComboBox::currentIndexChanged, this, [this] {
+        Q_EMIT edited();
+        guarded([this] { app_.apply_theme(current_value(theme_combo)); });
+    });
+    content_layout->addWidget(theme_combo);
+    add_help_text(app_.tr_text("Add theme folders containing theme.toml and palette.toml to: {path}",
+                               {{"path", app_.user_themes_dir()}}));
+}
+
+void AppearanceSubPage::add_background_section()
+{
+    add_section_title(app_.tr_text("Launch page background"));
+    background_preview->setFixedSize(PREVIEW_SIZE);
+    background_preview->setAlignment(Qt::AlignCenter);
+    content_layout->addWidget(background_preview);
+
+    auto* choose = new QPushButton(app_.tr_text("Choose background image"));
+    auto* restore = new QPushButton(app_.tr_text("Restore default background"));
+    connect(choose, &QPushButton::clicked, this, &AppearanceSubPage::choose_launch_background);
+    connect(restore, &QPushButton::clicked, this, [this] { set_launch_background({}); });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(choose);
+    row->addWidget(restore);
+    row->addStretch();
+    content_layout->addLayout(row);
+}
+
+void AppearanceSubPage::update_background_preview()
+{
+    const auto path = launch_background.empty() ? app_.icon_dir() / "profile_default.png" : fs::path(launch_background);
+    auto picture = QPixmap::fromImage(QImage(to_qt(path)));
+    if (!picture.isNull()) {
+        picture = picture.scaled(PREVIEW_SIZE * devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture.setDevicePixelRatio(devicePixelRatio());
+    }
+    background_preview->setPixmap(picture);
+}
+
+void AppearanceSubPage::choose_launch_background()
+{
+    // A change of language replaces this sub-page, so the dialog belongs to the window.
+    const QPointer<AppearanceSubPage> self(this);
+    const auto filter = app_.tr_text("Images") + " (" + image_patterns() + ")";
+    const auto source = QFileDialog::getOpenFileName(window(), app_.tr_text("Choose background image"), {}, filter);
+    if (!self || source.isEmpty())
+        return;
+    try {
+        set_launch_background(copy_background(source));
+    } catch (const std::exception& error) {
+        messagebox::warning(this, app_.tr_text("Settings error"), error.what());
+    }
+}
+
+std::string AppearanceSubPage::copy_background(const QString& source) const
+{
+    QImageReader reader(source);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const auto image = reader.read();
+    if (image.isNull())
+        throw ValueError(to_std(app_.tr_text("Image format is not supported.")));
+
+    const auto folder = app_.work_dir() / "backgrounds";
+    fs::create_directories(folder);
+    const auto target = fs::canonical(folder) / (random_id() + ".png");
+    StagedFile staged(target);
+    if (!image.save(to_qt(staged.path()), "PNG"))
+        throw FileError(std::errc::io_error, to_std(app_.tr_text("Unable to save background image.")));
+    staged.commit();
+    return target.string();
+}
+
+void AppearanceSubPage::set_launch_background(std::string path)
+{
+    launch_background = std::move(path);
+    update_background_preview();
+    Q_EMIT edited();
+}
+
+} // namespace brackwood
