@@ -18,6 +18,8 @@ function(brackwood_layer name)
     endif()
     add_library(${name} STATIC ${sources} "${CMAKE_BINARY_DIR}/empty.cpp")
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # CMake 3.25 does not run moc again for a header that has only just been added to the list.
+    file(REMOVE "${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp")
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ${arg_LINKS})
     target_precompile_headers(${name} REUSE_FROM ${arg_PRECOMPILED})
