@@ -44,7 +44,7 @@ Registry& registry()
 
 thread_local const Worker::State* current_worker = nullptr;
 
-void run_body(const std::string& name, std::function<void()> body) // NOLINT(performance-unnecessary-value-param)
+void run_body(const std::string& name, const std::function<void()>& body)
 {
     try {
         body();

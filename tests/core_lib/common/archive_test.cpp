@@ -1,0 +1,83 @@
+#include "core_lib/common/archive.hpp"
+
+#include "support/expect.hpp"
+#include "support/sandbox.hpp"
+
+namespace brackwood {
+namespace {
+
+class Archive : public testing::Test {
+protected:
+    fs::path archive_of(std::string_view bytes) const { return write_file(archives / "a.zip", bytes); }
+
+    TempDir archives;
+    TempDir root;
+    fs::path destination = root / "x/y";
+};
+
+TEST_F(Archive, WritesNothingOutsideTheDestination)
+{
+    const auto zip = archive_of(
+        make_zip({{"../../a", "1"}, {"/b", "2"}, {"c/./d", "3"}, {"empty/", ""}, {"META-INF/m", ""}, {"e/d", "4"}}));
+    unzip(zip, destination, {.exclude = {"META-INF/"}});
+    EXPECT_THAT(files_under(root.path()), ElementsAre("x/y/a", "x/y/b", "x/y/c/d", "x/y/e/d"));
+    EXPECT_TRUE(is_folder(destination / "empty"));
+
+    const TempDir flat;
+    unzip(zip, flat.path(), {.flatten = true});
+    EXPECT_THAT(files_under(flat.path()), ElementsAre("a", "b", "d", "m"));
+    EXPECT_EQ(read_file(flat / "d"), "4");
+    EXPECT_THROW(unzip(zip, flat / "missing", {.flatten = true}), std::system_error);
+}
+
+TEST_F(Archive, CleansNamesForWindows)
+{
+    const std::tuple<const char*, bool, const char*> cases[] = {
+        {R"(C:\a\..\b.dll)", false, "a/b.dll"}, {R"(\\host\share\a)", false, "a"}, {"a. /b?:. ", false, "a/b__"},
+        {R"(x\D:evil)", true, "D_evil"},        {"...", false, ""},
+    };
+    for (const auto& [name, flatten, expected] : cases)
+        EXPECT_EQ(member_destination(name, {.flatten = flatten}, true), fs::path(expected)) << name;
+    EXPECT_EQ(member_destination("a/..", {.flatten = true}, false), std::nullopt);
+}
+
+TEST_F(Archive, LeavesNoPartOfADamagedMember)
+{
+    auto bytes = make_zip({{"a", "kept"}, {"b", "content"}});
+    bytes[bytes.find("content")] = 'C';
+    write_file(destination / "b", "old");
+
+    EXPECT_THROW(unzip(archive_of(bytes), destination), ArchiveError);
+
+    EXPECT_THAT(files_under(destination), ElementsAre("a", "b"));
+    EXPECT_EQ(read_file(destination / "b"), "old");
+}
+
+TEST_F(Archive, RewritesOnlyFilesThatDiffer)
+{
+    const auto long_ago = fs::file_time_type::clock::now() - 100h;
+    fs::last_write_time(write_file(destination / "same", "1"), long_ago);
+    write_file(destination / "other", "x");
+
+    unzip(archive_of(make_zip({{"same", "1"}, {"other", "2"}})), destination);
+
+    EXPECT_LT(fs::last_write_time(destination / "same"), long_ago + 1h);
+    EXPECT_EQ(read_file(destination / "other"), "2");
+}
+
+TEST_F(Archive, TellsAnArchiveFromOtherFiles)
+{
+    const auto whole = make_zip({{"a", "1"}});
+    const std::pair<std::string, bool> cases[] = {
+        {whole, true}, {make_zip({}), true}, {"#!/bin/sh\n" + whole, true},         {whole + "comment", true},
+        {"", false},   {"text", false},      {whole.substr(0, whole.size() - 1), false}, {whole.substr(whole.size() - 22), false},
+    };
+    for (const auto& [bytes, valid] : cases)
+        EXPECT_EQ(is_valid_zipfile(archive_of(bytes)), valid) << to_hex(bytes);
+    EXPECT_FALSE(is_valid_zipfile(root.path()));
+    EXPECT_FALSE(is_valid_zipfile(root / "missing"));
+    EXPECT_NO_THROW(unzip(archive_of(make_zip({})), destination));
+}
+
+} // namespace
+} // namespace brackwood

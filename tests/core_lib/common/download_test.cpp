@@ -1,0 +1,178 @@
+#include "core_lib/common/download.hpp"
+
+#include "core_lib/common/worker.hpp"
+#include "support/expect.hpp"
+#include "support/stand_in.hpp"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <thread>
+
+namespace brackwood {
+namespace {
+
+class Download : public testing::Test {
+protected:
+    Download()
+    {
+        services.serve(url, body);
+        write_file(file.path(), "old");
+    }
+
+    void expect_old_file_alone() const
+    {
+        EXPECT_EQ(read_file(file.path()), "old");
+        EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
+    }
+
+    std::vector<FileObject> serve_batch(int count, std::chrono::milliseconds delay)
+    {
+        std::vector<FileObject> files;
+        for (int i = 0; i < count; ++i) {
+            const auto name = std::to_string(i);
+            services.reply(url + name, {.body = name, .delay = delay});
+            files.emplace_back(folder / "batch" / name, FileSource{.url = url + name, .sha1 = digest_of(name)});
+        }
+        return files;
+    }
+
+    StandIn services;
+    TempDir folder;
+    const std::string url = "https://files.example.org/client.jar";
+    const std::string body = std::string(10'000, 'x');
+    FileObject file{folder / "client.jar", {.url = url, .sha1 = digest_of(body)}};
+};
+
+TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
+{
+    services.reply(url, {.body = body, .drip = 300ms});
+    ASSERT_FALSE(file.verify_sha1());
+    std::vector<double> reports;
+
+    download_file(file, {.progress_callback = [&](auto&, double percent) { reports.push_back(percent); }, .timeout = 2s});
+
+    EXPECT_TRUE(file.verify_sha1());
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
+    ASSERT_GT(reports.size(), 1U);
+    EXPECT_TRUE(std::ranges::is_sorted(reports));
+    EXPECT_EQ(reports.back(), 100.0);
+}
+
+TEST_F(Download, KeepsTheOldFileWhenTheAnswerIsBad)
+{
+    const std::pair<Reply, const char*> cases[] = {
+        {{.body = body, .cut_after = 100}, "9900 bytes"},
+        {{.status = 304}, "304 Not Modified for url: "},
+        {{.status = 404, .body = body}, "404 Not Found"},
+        {{.status = 302, .headers = {{"Location", "http://files.example.org/"}}}, "\"http\" not supported"},
+        {{.status = 302, .headers = {{"Location", "file:///etc/passwd"}}}, "\"file\" not supported"},
+    };
+    for (const auto& [reply, reason] : cases) {
+        services.reply(url, reply);
+        const auto message = error_of<DownloadException>([&] { download_file(file); });
+        EXPECT_THAT(message, testing::StartsWith("An error occurred while downloading file " + url + ". "));
+        EXPECT_THAT(message, HasSubstr(reason));
+        expect_old_file_alone();
+    }
+}
+
+TEST_F(Download, GivesUpOnSilence)
+{
+    services.reply(url, {.body = body, .stall = true});
+    EXPECT_THAT(error_of<DownloadException>([&] { download_file(file, {.timeout = 300ms}); }), HasSubstr("timed out"));
+    expect_old_file_alone();
+}
+
+TEST_F(Download, RefusesAnUntrustedCertificateAndOtherSchemes)
+{
+    const ScopedVariable system_trust("SSL_CERT_FILE", std::nullopt);
+    EXPECT_THAT(error_of<DownloadException>([&] { download_file(file); }), HasSubstr("certificate"));
+    file.url = "file:///etc/passwd";
+    EXPECT_THAT(error_of<DownloadException>([&] { download_file(file); }), HasSubstr("Not an http or https address"));
+    EXPECT_EQ(services.count(), 0U);
+    expect_old_file_alone();
+}
+
+TEST_F(Download, ChecksEveryDigestUnlessToldNotTo)
+{
+    file.expected_sha256 = digest_of(body, HashAlgorithm::Sha256);
+    file.expected_sha512 = "wrong";
+    file.expected_md5 = "";
+    EXPECT_THAT(error_of<HashMismatchException>([&] { download_file(file); }), testing::EndsWith("(sha512)"));
+    expect_old_file_alone();
+
+    const LogRecorder log;
+    download_file(file, {.verify_hash = false});
+    EXPECT_EQ(read_file(file.path()), body);
+    EXPECT_THAT(log.text(), HasSubstr("WARNING: Hash is not checked for file: "));
+}
+
+TEST_F(Download, ReportsABodyThatTheDiskDidNotTake)
+{
+    // The last of the body is still buffered when the transfer ends, so only closing the file can fail.
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit small{body.size() - 1, limit.rlim_max};
+    std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto message = error_of<DownloadException>([&] { download_file(file); });
+    setrlimit(RLIMIT_FSIZE, &limit);
+
+    EXPECT_THAT(message, HasSubstr("Unable to write"));
+    expect_old_file_alone();
+}
+
+TEST_F(Download, TakesAnUnusableLengthAsNone)
+{
+    services.reply(url, {.body = body, .headers = {{"Content-Length", "many"}}});
+    download_file(file, {.progress_callback = [](auto&, double) { ADD_FAILURE(); }});
+    EXPECT_EQ(read_file(file.path()), body);
+}
+
+TEST_F(Download, RefusesBeforeAskingTheNetwork)
+{
+    EXPECT_THAT(error_of<FileError>([&] { download_file(file, {.overwrite = false}); }), HasSubstr("already exists"));
+    EXPECT_EQ(error_of<DownloadException>([&] { download_file(file, {.max_temp_suffix_retry = 0}); }),
+              "Failed to generate unique temp file suffix");
+    file.url.reset();
+    EXPECT_THAT(error_of<ValueError>([&] { download_file(file); }), HasSubstr("URL cannot be None."));
+    EXPECT_EQ(services.count(), 0U);
+}
+
+TEST_F(Download, RunsABatchOnABoundedPoolOfReusedConnections)
+{
+    const auto files = serve_batch(40, 20ms);
+    services.reply(url + "7", {.status = 404});
+    std::set<std::thread::id> callers;
+    std::vector<std::string> announced;
+
+    const auto [fails, successes] =
+        download_multiple_files(files, {.download_callback = [&](const auto& path) { announced.push_back(path); },
+                                        .max_workers = 4,
+                                        .progress_callback = [&](const std::string& label, double) {
+                                            callers.insert(std::this_thread::get_id());
+                                            throw std::runtime_error(label);
+                                        }});
+
+    EXPECT_THAT(fails, ElementsAre(files[7]));
+    EXPECT_EQ(successes.size(), 39U);
+    EXPECT_EQ(announced.size(), 39U);
+    EXPECT_EQ(files_under(folder / "batch").size(), 39U);
+    EXPECT_THAT(callers, ElementsAre(std::this_thread::get_id()));
+    EXPECT_THAT(services.most_at_once(), testing::AllOf(testing::Gt(1), testing::Le(4)));
+    EXPECT_LE(services.connections(), 4);
+}
+
+TEST_F(Download, EndsALongBatchOnAStopRequest)
+{
+    const auto files = serve_batch(200, 4s);
+    start_worker("batch", [&] { EXPECT_THROW(download_multiple_files(files), Cancelled); });
+    ASSERT_TRUE(wait_until([&] { return services.count() >= THREADED_DOWNLOAD_MAX_WORKERS; }));
+
+    EXPECT_TRUE(stop_workers(1s));
+    EXPECT_THAT(files_under(folder / "batch"), IsEmpty());
+}
+
+} // namespace
+} // namespace brackwood

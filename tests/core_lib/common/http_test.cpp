@@ -1,0 +1,49 @@
+#include "core_lib/common/http.hpp"
+
+#include "support/expect.hpp"
+#include "support/stand_in.hpp"
+
+namespace brackwood {
+namespace {
+
+const std::string URL = "https://files.example.org/a";
+
+TEST(Http, PostsFormsAndJsonAndHandsOverAnyStatus)
+{
+    StandIn services;
+    services.reply(URL, json_reply({{"error", "pending"}}, 400));
+
+    const auto answer = http_post_form(URL, {{"scope", "a b&c=d+é"}});
+    http_post_json(URL, {{"name", "名"}});
+
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(text_at(answer.json(), "error"), "pending");
+    const auto requests = services.requests();
+    EXPECT_EQ(requests.at(0).fields.at("scope"), "a b&c=d+é");
+    EXPECT_EQ(requests.at(1).headers.at("content-type"), "application/json");
+    EXPECT_EQ(requests.at(1).body, R"({"name":"名"})");
+}
+
+TEST(Http, KeepsAuthorizationFromAnotherHost)
+{
+    StandIn services;
+    services.reply(URL, {.status = 302, .headers = {{"Location", "https://other.example.org/b"}}});
+    services.serve("https://other.example.org/b", "moved");
+
+    EXPECT_EQ(fetch_bytes(URL, {.headers = {{"Authorization", "Bearer secret"}}}), "moved");
+
+    EXPECT_TRUE(services.requests().at(0).headers.contains("authorization"));
+    EXPECT_FALSE(services.requests().at(1).headers.contains("authorization"));
+}
+
+TEST(Http, AllowsARequestFromTheCallbackOfAnother)
+{
+    StandIn services;
+    services.serve(URL, "body");
+    std::string inner;
+    http_stream(URL, {.begin = [&](const auto&) { inner = fetch_bytes(URL); }, .write = [](auto) {}});
+    EXPECT_EQ(inner, "body");
+}
+
+} // namespace
+} // namespace brackwood
