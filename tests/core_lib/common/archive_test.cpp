@@ -33,8 +33,11 @@ TEST_F(Archive, WritesNothingOutsideTheDestination)
 TEST_F(Archive, CleansNamesForWindows)
 {
     const std::tuple<const char*, bool, const char*> cases[] = {
-        {R"(C:\a\..\b.dll)", false, "a/b.dll"}, {R"(\\host\share\a)", false, "a"}, {"a. /b?:. ", false, "a/b__"},
-        {R"(x\D:evil)", true, "D_evil"},        {"...", false, ""},
+        {R"(C:\a\..\b.dll)", false, "a/b.dll"},
+        {R"(\\host\share\a)", false, "a"},
+        {"a. /b?:. ", false, "a/b__"},
+        {R"(x\D:evil)", true, "D_evil"},
+        {"...", false, ""},
     };
     for (const auto& [name, flatten, expected] : cases)
         EXPECT_EQ(member_destination(name, {.flatten = flatten}, true), fs::path(expected)) << name;
@@ -69,8 +72,14 @@ TEST_F(Archive, TellsAnArchiveFromOtherFiles)
 {
     const auto whole = make_zip({{"a", "1"}});
     const std::pair<std::string, bool> cases[] = {
-        {whole, true}, {make_zip({}), true}, {"#!/bin/sh\n" + whole, true},         {whole + "comment", true},
-        {"", false},   {"text", false},      {whole.substr(0, whole.size() - 1), false}, {whole.substr(whole.size() - 22), false},
+        {whole, true},
+        {make_zip({}), true},
+        {"#!/bin/sh\n" + whole, true},
+        {whole + "comment", true},
+        {"", false},
+        {"text", false},
+        {whole.substr(0, whole.size() - 1), false},
+        {whole.substr(whole.size() - 22), false},
     };
     for (const auto& [bytes, valid] : cases)
         EXPECT_EQ(is_valid_zipfile(archive_of(bytes)), valid) << to_hex(bytes);

@@ -50,7 +50,8 @@ TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
     ASSERT_FALSE(file.verify_sha1());
     std::vector<double> reports;
 
-    download_file(file, {.progress_callback = [&](auto&, double percent) { reports.push_back(percent); }, .timeout = 2s});
+    download_file(file,
+                  {.progress_callback = [&](auto&, double percent) { reports.push_back(percent); }, .timeout = 2s});
 
     EXPECT_TRUE(file.verify_sha1());
     EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
@@ -150,10 +151,11 @@ TEST_F(Download, RunsABatchOnABoundedPoolOfReusedConnections)
     const auto [fails, successes] =
         download_multiple_files(files, {.download_callback = [&](const auto& path) { announced.push_back(path); },
                                         .max_workers = 4,
-                                        .progress_callback = [&](const std::string& label, double) {
-                                            callers.insert(std::this_thread::get_id());
-                                            throw std::runtime_error(label);
-                                        }});
+                                        .progress_callback =
+                                            [&](const std::string& label, double) {
+                                                callers.insert(std::this_thread::get_id());
+                                                throw std::runtime_error(label);
+                                            }});
 
     EXPECT_THAT(fails, ElementsAre(files[7]));
     EXPECT_EQ(successes.size(), 39U);

@@ -35,7 +35,8 @@ TEST(ReplaceFile, LeavesTheOldContentWhenTheDiskIsFull)
 TEST(Confine, RefusesWhateverLeavesTheFolder)
 {
     using namespace std::string_literals;
-    for (const auto& name : {"../a"s, "a/../../b"s, R"(..\a)"s, "/a"s, R"(\a)"s, "C:a"s, "a/C:b"s, ""s, "a/.."s, "a\0b"s})
+    for (const auto& name :
+         {"../a"s, "a/../../b"s, R"(..\a)"s, "/a"s, R"(\a)"s, "C:a"s, "a/C:b"s, ""s, "a/.."s, "a\0b"s})
         EXPECT_THROW(confine("/base", name), UnsafePathError) << name;
     EXPECT_EQ(confine("/base", R"(a\b/./../1.14 Pre..x)"), "/base/a/1.14 Pre..x");
 }

@@ -10,12 +10,14 @@ namespace {
 TEST(Exceptions, FallBackFromMessageToUserMessageToTheDefaultOfTheirClass)
 {
     const auto texts = [](const LauncherException& error) { return error.what() + ("|" + error.user_message()); };
-    EXPECT_EQ(texts(JavaRuntimeParseException()), "Unable to parse Java runtime details.|Unable to parse Java runtime details.");
+    EXPECT_EQ(texts(JavaRuntimeParseException()),
+              "Unable to parse Java runtime details.|Unable to parse Java runtime details.");
     EXPECT_EQ(texts(DownloadException("log")), "log|Some files failed to download.");
     EXPECT_EQ(texts(DownloadException("", "")), "Some files failed to download.|");
     EXPECT_EQ(texts(AuthenticationSessionException("", 401, "user")), "user|user");
-    EXPECT_EQ(texts(ConfigValidationError({{"a", {{{"key", "0"}, "bad"}}}, {"b", {{{}, "no table"}}}})),
-              "Invalid settings configuration:\n[a]\nkey.0: bad\n[b]\nno table|Settings section could not be validated.");
+    EXPECT_EQ(
+        texts(ConfigValidationError({{"a", {{{"key", "0"}, "bad"}}}, {"b", {{{}, "no table"}}}})),
+        "Invalid settings configuration:\n[a]\nkey.0: bad\n[b]\nno table|Settings section could not be validated.");
 }
 
 TEST(Exceptions, AreReportedWithTheirCauses)

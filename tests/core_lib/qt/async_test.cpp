@@ -10,7 +10,9 @@ namespace {
 TEST(Async, DropsTheResultForAContextThatHasGone)
 {
     auto context = std::make_unique<QObject>();
-    run_async(context.get(), "late", [] { return 1; }, [](int) { ADD_FAILURE(); }).wait();
+    run_async(
+        context.get(), "late", [] { return 1; }, [](int) { ADD_FAILURE(); })
+        .wait();
     context.reset();
     QCoreApplication::processEvents();
 }
@@ -44,9 +46,12 @@ TEST(Async, LogsWhatEscapesFromAWorkerOrAHandler)
     const LogRecorder log;
     QObject context;
     start_worker("careless", [] { throw ValueError("from the worker"); }).wait();
-    run_async(&context, "handled", [] {}, [] { throw TypeError("from the handler"); }).wait();
+    run_async(
+        &context, "handled", [] {}, [] { throw TypeError("from the handler"); })
+        .wait();
     QCoreApplication::processEvents();
-    EXPECT_THAT(log.text(), testing::AllOf(HasSubstr("ValueError: from the worker"), HasSubstr("TypeError: from the handler")));
+    EXPECT_THAT(log.text(),
+                testing::AllOf(HasSubstr("ValueError: from the worker"), HasSubstr("TypeError: from the handler")));
 }
 
 } // namespace
