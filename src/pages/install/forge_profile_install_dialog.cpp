@@ -40,8 +40,8 @@ const std::map<std::string, const char*> INSTALL_STAGES{
 std::string version_type_of(const InstalledVersion& version)
 {
     for (const auto* document : {&version.manifest, &version.vanilla}) {
-        if (auto type = text_at(*document, "type").value_or(""); !type.empty())
-            return type;
+        if (const auto type = filled_text_at(*document, "type"))
+            return *type;
     }
     return "custom";
 }

@@ -74,8 +74,8 @@ std::vector<std::string> version_ids_of(const Json& root_manifest, const std::st
     for (const auto& version : array_at(root_manifest, "versions")) {
         if (text_at(version, "type") != type)
             continue;
-        if (auto id = text_at(version, "id").value_or(""); !id.empty())
-            ids.push_back(std::move(id));
+        if (auto id = filled_text_at(version, "id"))
+            ids.push_back(std::move(*id));
         else
             main_logger.warning("Provided version {} missing ID.", display_text(version));
     }

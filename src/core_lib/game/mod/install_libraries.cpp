@@ -18,12 +18,6 @@ fs::path inside_libraries(const fs::path& libraries_dir, const std::string& rela
     return *path;
 }
 
-std::optional<std::string> digest_at(const Json& artifact, std::string_view key)
-{
-    const auto digest = text_at(artifact, key).value_or("");
-    return digest.empty() ? std::nullopt : std::optional(to_lower(digest));
-}
-
 /// Absent for a library that has only natives, which the launch itself fetches.
 std::optional<InstallLibrary> read_library(const Json& record, const fs::path& libraries_dir)
 {
@@ -32,7 +26,7 @@ std::optional<InstallLibrary> read_library(const Json& record, const fs::path& l
     if (artifact.empty())
         return std::nullopt;
 
-    FileSource source{.url = text_at(artifact, "url"), .sha1 = digest_at(artifact, "sha1")};
+    FileSource source{.url = text_at(artifact, "url"), .sha1 = filled_text_at(artifact, "sha1")};
     if (const auto size = integer_at(artifact, "size"); size > 0)
         source.size = static_cast<std::uintmax_t>(*size);
     return InstallLibrary{

@@ -13,10 +13,10 @@ constexpr std::size_t SHA1_DIGITS = 40;
 
 std::string required_text(const Json& parent, std::string_view key)
 {
-    auto text = text_at(parent, key).value_or("");
-    if (text.empty())
+    const auto text = filled_text_at(parent, key);
+    if (!text)
         throw LoaderInstallError(fmt::format("The install profile has no \"{}\".", key));
-    return text;
+    return *text;
 }
 
 Json read_document(const fs::path& path)

@@ -46,15 +46,10 @@ struct Library {
 
 std::string required_text(const Json& manifest, std::string_view key)
 {
-    auto text = text_at(manifest, key).value_or("");
-    if (text.empty())
+    const auto text = filled_text_at(manifest, key);
+    if (!text)
         fail_for_missing(key);
-    return text;
-}
-
-std::optional<std::string> filled_text(const Json& parent, std::string_view key)
-{
-    return is_truthy(member(parent, key)) ? text_at(parent, key) : std::nullopt;
+    return *text;
 }
 
 std::vector<Library> read_parent_libraries(const Json& manifest)
@@ -116,13 +111,13 @@ bool settle(Library& loader, std::vector<Library>& parents, const MergeOptions& 
 Json arguments_of(const Json& manifest)
 {
     const auto& arguments = object_at(manifest, "arguments");
-    const auto legacy = filled_text(manifest, "minecraftArguments");
+    const auto legacy = filled_text_at(manifest, "minecraftArguments");
     return arguments.empty() && legacy ? Json{{"game", split_shell_words(*legacy)}} : arguments;
 }
 
 void merge_argument_keys(Json& merged, const Json& parent, const Json& loader)
 {
-    if (const auto legacy = filled_text(loader, "minecraftArguments")) {
+    if (const auto legacy = filled_text_at(loader, "minecraftArguments")) {
         merged["minecraftArguments"] = *legacy;
         merged.erase("arguments");
     } else if (!object_at(loader, "arguments").empty()) {
@@ -135,8 +130,8 @@ void merge_argument_keys(Json& merged, const Json& parent, const Json& loader)
 
 std::optional<std::string> detect_loader_name(const Json& manifest)
 {
-    const auto name = filled_text(manifest, "loader");
-    return name ? name : filled_text(member(manifest, "forgeInstall"), "loader");
+    const auto name = filled_text_at(manifest, "loader");
+    return name ? name : filled_text_at(member(manifest, "forgeInstall"), "loader");
 }
 
 ModVersionParts find_useful_part_in_mod_version_manifest(const Json& mod_version_manifest)

@@ -62,7 +62,7 @@ TEST_P(InstallerOfForm, InstallsNoticesDamageAndRepairsIt)
     const auto published = publish({.form = GetParam()});
 
     const auto manifest = install();
-    EXPECT_EQ(manifest["id"], published.version_id);
+    EXPECT_EQ(text_at(manifest, "id"), published.version_id);
     EXPECT_EQ(manifest["libraries"][0]["ignoreMissingURL"], true);
     EXPECT_TRUE(is_file(libraries / "org/example/bootstrap/1.0/bootstrap-1.0.jar"));
     EXPECT_TRUE(check_forge_dependencies(manifest, libraries));

@@ -33,7 +33,7 @@ TEST_F(LoaderServices, FabricServesAGameVersionWithBlanksInItsId)
     EXPECT_EQ(fabric::get_loader_manifest_from_loader_data(game, builds.at(0)), document);
     EXPECT_EQ(stand_in.requests().back().target,
               "/v2/versions/loader/1.14%20Pre-Release%205/0.4.8%2Bbuild.155/profile/json");
-    EXPECT_EQ(fabric::get_full_version_string(game, "0.4.8+build.155"), document["id"]);
+    EXPECT_EQ(fabric::get_full_version_string(game, "0.4.8+build.155"), text_at(document, "id"));
     EXPECT_EQ(fabric::is_version_supported_and_stable(game), (fabric::VersionSupport{true, true}));
     EXPECT_EQ(fabric::is_version_supported_and_stable("1.2"), (fabric::VersionSupport{false, false}));
 }
