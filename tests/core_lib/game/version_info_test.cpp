@@ -1,0 +1,135 @@
+#include "core_lib/game/version_info.hpp"
+#include "support/expect.hpp"
+#include "support/fake_vendor.hpp"
+
+namespace brackwood {
+namespace {
+
+using testing::StartsWith;
+
+TEST(VersionList, AnswersQuestionsAboutTheRootManifest)
+{
+    const Json root = parse_json(R"({"latest": {"release": "1.1"}, "versions": [
+        {"id": "w1", "type": "snapshot", "sha1": "aa"}, {"id": "1.1", "type": "release", "url": "first"},
+        {"id": "b1", "type": "old_beta"}, {"id": "1.1", "type": "release", "url": "second"}]})");
+
+    EXPECT_EQ(get_latest_version(root), "1.1");
+    EXPECT_THROW(get_latest_version(root, true), NoSpecifiedVersionKeyException);
+    EXPECT_THAT(texts_of(get_available_version_types(root)), ElementsAre("snapshot", "release", "old_beta"));
+    EXPECT_EQ(get_all_versions(root).size(), 2);
+    EXPECT_EQ(get_all_versions(root, {.include_all_type = true}).size(), 4);
+    EXPECT_THAT(get_all_versions(root, {.is_snapshot = true, .specified_type = "old_beta"}),
+                ElementsAre(&root["versions"][2]));
+    EXPECT_EQ(error_of([&] { get_all_versions(root, {.specified_type = "x"}); }),
+              "No version matches specified type: x");
+
+    EXPECT_EQ(get_specific_version_manifest_url(root, "1.1"), "first");
+    EXPECT_THROW(get_specific_version_manifest_url_and_hash(root, "w1"), VersionManifestFetchException);
+    EXPECT_THROW(get_specific_version_manifest_url(root, "9"), NoSpecifiedVersionKeyException);
+    EXPECT_THROW(get_all_versions(Json::object()), NoVersionFoundException);
+    EXPECT_THROW(get_all_versions({{"versions", {1, 2}}}), TypeError);
+}
+
+TEST(VersionList, AWellFormedIdIsSafeInAPath)
+{
+    EXPECT_TRUE(validate_minecraft_version("26.1-snapshot_6+x"));
+    for (const char* id : {"", "..", "-x", "a/b", "a b", "1.0\n"})
+        EXPECT_FALSE(validate_minecraft_version(id)) << id;
+}
+
+TEST(VersionDocument, IsValidWithItsIdAndAWayToStart)
+{
+    EXPECT_NO_THROW(validate_version_manifest({{"id", "a"}, {"mainClass", 1}, {"inheritsFrom", "b"}}, "a"));
+    EXPECT_THROW(validate_version_manifest({{"id", "a"}, {"mainClass", ""}}, "a"), ValueError);
+    EXPECT_THROW(validate_version_manifest({{"id", "b"}, {"mainClass", "M"}}, "a"), ValueError);
+    EXPECT_NO_THROW(validate_version_manifest({{"versions", Json::array()}}));
+    EXPECT_THROW(validate_version_manifest(parse_json(R"({"versions": [{"id": 1, "url": "u"}]})")), ValueError);
+}
+
+class VersionFiles : public testing::Test {
+protected:
+    TempDir dir;
+    StandIn stand_in;
+    FakeVendor vendor{stand_in};
+    PublishedVersion version = vendor.publish({.id = "1.14 Pre-Release 5", .era = Era::Legacy});
+    fs::path jar = dir / version.client.path;
+};
+
+TEST_F(VersionFiles, ADocumentIsStoredByteForByte)
+{
+    EXPECT_EQ(fetch_and_save_version_manifest(dir / "a/v.json", "1.14 Pre-Release 5"), version.document);
+    EXPECT_EQ(read_file(dir / "a/v.json"), version.manifest.content);
+    EXPECT_EQ(stand_in.count(), 2);
+
+    EXPECT_EQ(fetch_and_save_version_manifest(dir / "root.json"), vendor.root_manifest());
+}
+
+TEST_F(VersionFiles, AnObjectIsStoredAsOneLineOfAscii)
+{
+    const Json document{{"z", "é,\n"}, {"a", {1, Json::object()}}};
+    EXPECT_EQ(save_version_manifest(document, dir / "v.json"), document);
+    EXPECT_EQ(read_file(dir / "v.json"), R"({"z": "\u00e9,\n", "a": [1, {}]})");
+}
+
+TEST_F(VersionFiles, AFailedFetchLeavesTheOldDocument)
+{
+    const auto dest = write_file(dir / "v.json", "old");
+    const auto fetch = [&] { fetch_and_save_version_manifest(dest, "1.14 Pre-Release 5", &vendor.root_manifest()); };
+    const auto answer = [&](const std::function<void(Reply&)>& change) { stand_in.disturb("https://", change, 1); };
+
+    answer([](Reply& reply) { reply.body += " "; });
+    EXPECT_THAT(error_of<VersionManifestSaveException>(fetch), StartsWith("Error saving version manifest:\nFile "));
+    answer([](Reply& reply) { reply.body = R"({"id": "other", "mainClass": "M"})"; });
+    EXPECT_EQ(error_of<ValueError>(fetch), "Invalid manifest for version 1.14 Pre-Release 5");
+    answer([](Reply& reply) { reply.status = 503; });
+    EXPECT_THROW(fetch(), VersionManifestFetchException);
+    answer([](Reply& reply) { reply.body = "<html>"; });
+    EXPECT_THROW(fetch_and_save_version_manifest(dest), VersionManifestFetchException);
+    EXPECT_THROW(save_version_manifest(std::string("[]"), dest), VersionManifestSaveException);
+
+    EXPECT_THAT(files_under(dir.path()), ElementsAre("v.json"));
+    EXPECT_EQ(read_file(dest), "old");
+}
+
+TEST_F(VersionFiles, UnpackingNamesTheSectionThatIsMissing)
+{
+    EXPECT_EQ(find_useful_part_in_specific_version_manifest(version.document).java_version, default_java_version());
+    for (const char* key : {"minecraftArguments", "assetIndex", "downloads", "javaVersion", "libraries", "mainClass"}) {
+        Json damaged = version.document;
+        damaged[key] = 7;
+        EXPECT_THAT(
+            error_of<VersionDataKeyNotFoundException>([&] { find_useful_part_in_specific_version_manifest(damaged); }),
+            HasSubstr(fmt::format("\"{}\")", key)));
+    }
+}
+
+TEST_F(VersionFiles, TheClientIsFetchedOnlyWhenItIsDamagedOrNotVerified)
+{
+    write_file(jar, "damaged");
+    EXPECT_FALSE(check_core_file_exists_and_verify(version.document, jar));
+    download_core_file(version.document, jar);
+    download_core_file(version.document, jar);
+    EXPECT_TRUE(check_core_file_exists_and_verify(version.document, jar));
+    EXPECT_EQ(stand_in.count(), 1);
+
+    download_core_file(version.document, jar, {.verify_hash = false});
+    EXPECT_EQ(stand_in.count(), 2);
+}
+
+TEST_F(VersionFiles, AClientWithoutADigestIsTakenOnlyOnRequest)
+{
+    Json& document = version.document;
+    document["downloads"]["client"]["sha1"] = "";
+    EXPECT_THROW(download_core_file(document, jar), VersionDataKeyNotFoundException);
+    EXPECT_FALSE(path_exists(jar));
+
+    download_core_file(document, jar, {.raise_for_null_hash = false});
+    EXPECT_TRUE(check_core_file_exists_and_verify(document, jar, {.hash_required = false}));
+    EXPECT_THROW(check_core_file_exists_and_verify(document, jar), VersionDataKeyNotFoundException);
+    EXPECT_THROW(check_core_file_exists_and_verify(document, jar, {.algorithm = "size"}),
+                 UnsupportedHashAlgorithmException);
+    EXPECT_THAT(error_of([&] { download_core_file(document, jar, {.is_server = true}); }), HasSubstr("Wants: server"));
+}
+
+} // namespace
+} // namespace brackwood
