@@ -4,6 +4,7 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_manager.hpp"
+#include "manager/game/game_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/settings/settings_manager.hpp"
 
@@ -60,6 +61,7 @@ void Launcher::create_managers()
     apply_theme();
     managers_.profile = std::make_shared<ProfileManager>(*this);
     managers_.account = std::make_shared<AccountManager>(*this);
+    managers_.game = std::make_shared<GameManager>(*this);
 }
 
 void Launcher::create_main_window()

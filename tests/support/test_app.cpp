@@ -3,6 +3,7 @@
 #include "core_lib/common/worker.hpp"
 #include "core_lib/log/capture.hpp"
 #include "manager/accounts/account_manager.hpp"
+#include "manager/game/game_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "window/main_window.hpp"
@@ -48,6 +49,7 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
                                                           settings_manager().get<GeneralSettings>().language);
     managers_.profile = std::make_shared<ProfileManager>(*this);
     managers_.account = std::make_shared<AccountManager>(*this);
+    managers_.game = std::make_shared<GameManager>(*this);
 }
 
 TestApp::~TestApp()
