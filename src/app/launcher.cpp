@@ -5,18 +5,22 @@
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/game/game_manager.hpp"
+#include "manager/plugins/plugin_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/settings/settings_manager.hpp"
+#include "python/interpreter.hpp"
+#include "python/managers.hpp"
 
 #include <QLibraryInfo>
 
 namespace brackwood {
 namespace {
 
-/// A worker that is stuck may still use the managers, so nothing may be destroyed under it.
+/// A worker that is stuck, or a plugin's thread, may still use the managers, so nothing may be destroyed under it.
 void stop_workers_or_exit(int status)
 {
-    if (stop_workers())
+    const bool workers_stopped = stop_workers();
+    if (python::finish_interpreter() && workers_stopped)
         return;
     App::logger.warning("A background task did not stop in time; leaving without it.");
     std::fflush(nullptr);
@@ -51,7 +55,7 @@ Launcher::~Launcher()
 void Launcher::create_managers()
 {
     managers_.widget = std::make_shared<WidgetManager>();
-    managers_.settings = std::make_shared<SettingsManager>(root_settings_dir());
+    managers_.settings = python::make_settings_manager(root_settings_dir());
     register_launcher_sections(settings_manager());
     load_settings(settings_manager());
     managers_.i18n = std::make_shared<TranslationManager>(resources_dir() / "translations",
@@ -62,6 +66,7 @@ void Launcher::create_managers()
     managers_.profile = std::make_shared<ProfileManager>(*this);
     managers_.account = std::make_shared<AccountManager>(*this);
     managers_.game = std::make_shared<GameManager>(*this);
+    managers_.plugin = python::make_plugin_manager(*this);
 }
 
 void Launcher::create_main_window()
@@ -94,6 +99,7 @@ void Launcher::exec()
     Q_EMIT account_manager().account_load();
     main_window_->show();
     main_window_->toolbar->update_all();
+    Q_EMIT plugin_manager().signals.load_plugins();
     QApplication::exec();
 }
 

@@ -6,6 +6,7 @@
 #include "manager/game/game_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
+#include "python/managers.hpp"
 #include "window/main_window.hpp"
 
 #include <QApplication>
@@ -41,7 +42,7 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
 
     managers_.widget = std::make_shared<WidgetManager>();
     ui_ = std::make_unique<UiRecorder>(widget_manager());
-    managers_.settings = std::make_shared<SettingsManager>(root_settings_dir());
+    managers_.settings = python::make_settings_manager(root_settings_dir());
     load_settings_in_english(settings_manager());
     if (setup.prepare)
         setup.prepare(*this);
@@ -50,6 +51,7 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
     managers_.profile = std::make_shared<ProfileManager>(*this);
     managers_.account = std::make_shared<AccountManager>(*this);
     managers_.game = std::make_shared<GameManager>(*this);
+    managers_.plugin = python::make_plugin_manager(*this);
 }
 
 TestApp::~TestApp()

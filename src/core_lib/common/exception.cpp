@@ -1,6 +1,7 @@
 #include "core_lib/common/exception.hpp"
 
 #include "core_lib/common/text.hpp"
+#include "core_lib/common/traced_error.hpp"
 
 #include <cxxabi.h>
 
@@ -101,6 +102,8 @@ std::string type_name_of(const std::exception& error)
 std::string error_report(const std::exception_ptr& error)
 {
     return describe(error, [](const std::exception& standard) {
+        if (const auto* traced = dynamic_cast<const TracedError*>(&standard))
+            return traced->traceback();
         auto report = fmt::format("{}: {}", type_name_of(standard), standard.what());
         const auto* nested = dynamic_cast<const std::nested_exception*>(&standard);
         if (nested && nested->nested_ptr())

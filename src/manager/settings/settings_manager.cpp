@@ -16,7 +16,7 @@ auto& find_entry(auto& entries, const std::string& section)
 {
     const auto found = std::ranges::find_if(entries, [&](const auto& entry) { return entry.name == section; });
     if (found == entries.end())
-        throw LookupError(fmt::format("settings section '{}' is not registered", section));
+        throw KeyError(fmt::format("settings section '{}' is not registered", section));
     return *found;
 }
 
@@ -132,10 +132,10 @@ std::vector<std::string> SettingsManager::choices(const std::string& section, co
     const auto parts = split(field, '.');
     const auto* found = entry(section).model->find_field(parts.front());
     if (!found)
-        throw LookupError(fmt::format("field path {}.{} does not exist", section, field));
+        throw KeyError(fmt::format("field path {}.{} does not exist", section, field));
     // No kind of field holds a nested model.
     if (parts.size() > 1)
-        throw LookupError(fmt::format("'{}' cannot be resolved in field path {}.{}", parts[1], section, field));
+        throw KeyError(fmt::format("'{}' cannot be resolved in field path {}.{}", parts[1], section, field));
     if (found->choices.empty())
         throw SettingsError(fmt::format("field {}.{} is not declared with Literal or Enum", section, field));
     return found->choices;

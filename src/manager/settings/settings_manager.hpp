@@ -69,6 +69,8 @@ public:
     /// `get`, which also insists that the section is an instance of `model`.
     std::shared_ptr<const Section> get_as(const std::string& section, const SectionModel& model) const;
 
+    const SectionModel& model_of(const std::string& section) const { return *entry(section).model; }
+
     /// The values that a field allows, in declared order.
     virtual std::vector<std::string> choices(const std::string& section, const std::string& field) const;
     /// Tests an object of sections as `load` would, and stores nothing.

@@ -1,0 +1,1 @@
+"""The Python half of the launcher's bindings. Plugins have no need of it."""

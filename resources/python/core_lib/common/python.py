@@ -1,0 +1,12 @@
+import ast
+
+
+def is_function_in_file(file_path, function_name):
+    """Returns whether the file could be parsed, and whether it has a top-level `def` of that name. Runs nothing."""
+    try:
+        with open(file_path, encoding="utf-8-sig") as file:
+            source = file.read()
+        module = ast.parse(source, filename=str(file_path))
+    except (FileNotFoundError, SyntaxError):
+        return False, False
+    return True, any(isinstance(node, ast.FunctionDef) and node.name == function_name for node in module.body)

@@ -1,0 +1,133 @@
+#include "pages/plugins/plugin_details.hpp"
+
+#include "core_lib/qt/desktop.hpp"
+#include "core_lib/qt/widgets.hpp"
+#include "manager/plugins/plugin.hpp"
+#include "pages/gui_app.hpp"
+
+#include <QFormLayout>
+#include <QTextBrowser>
+
+namespace brackwood {
+namespace {
+
+struct MetadataRow {
+    const char* title;
+    std::string (*value)(const Plugin&);
+};
+
+constexpr std::array<MetadataRow, 5> METADATA{{
+    {tr_key("Version"), [](const Plugin& plugin) { return plugin.version; }},
+    {tr_key("Plugin ID"), [](const Plugin& plugin) { return plugin.id; }},
+    {tr_key("Group"), [](const Plugin& plugin) { return plugin.group; }},
+    {tr_key("Required API version"), [](const Plugin& plugin) { return plugin.api_version_range.text(); }},
+    {tr_key("Location"), [](const Plugin& plugin) { return plugin.path.string(); }},
+}};
+
+} // namespace
+
+QLabel* named_label(const char* object_name)
+{
+    auto* label = plain_label();
+    label->setObjectName(object_name);
+    return label;
+}
+
+PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
+    : QScrollArea(parent), plugin_icon(named_label("pluginIcon")), name_label(named_label("pluginName")),
+      group_label(named_label("pluginsMuted")), status_label(named_label("pluginsMuted")),
+      overview_label(named_label("pluginsSectionTitle")), description_browser(new QTextBrowser),
+      open_plugin_button(new QPushButton), toggle_plugin_button(primary_button()), app_(app)
+{
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+
+    description_browser->setFrameShape(QFrame::NoFrame);
+    description_browser->document()->setDocumentMargin(0);
+    // Left to itself, the browser would load a link's target in place of the description.
+    description_browser->setOpenLinks(false);
+    connect(description_browser, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& link) { open_web_address(link.toString()); });
+    open_plugin_button->setIcon(app.get_icon(app.icon_dir() / "file.png"));
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 20, 20, 20);
+    layout->setSpacing(18);
+    layout->addLayout(build_identity());
+    layout->addWidget(status_label);
+    layout->addWidget(overview_label);
+    layout->addWidget(description_browser);
+    layout->addLayout(build_metadata());
+    layout->addWidget(open_plugin_button, 0, Qt::AlignLeft);
+    layout->addWidget(toggle_plugin_button, 0, Qt::AlignLeft);
+    layout->addStretch();
+    setWidget(content);
+}
+
+QLayout* PluginDetails::build_identity()
+{
+    plugin_icon->setAlignment(Qt::AlignCenter);
+    plugin_icon->setFixedSize(56, 56);
+    name_label->setWordWrap(true);
+    group_label->setWordWrap(true);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(2);
+    text->addWidget(name_label);
+    text->addWidget(group_label);
+
+    auto* identity = new QHBoxLayout;
+    identity->addWidget(plugin_icon);
+    identity->addLayout(text, 1);
+    return identity;
+}
+
+QLayout* PluginDetails::build_metadata()
+{
+    auto* form = new QFormLayout;
+    form->setHorizontalSpacing(24);
+    form->setVerticalSpacing(14);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    for (const auto& row : METADATA) {
+        auto* value = field_values[row.title] = plain_label();
+        value->setWordWrap(true);
+        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(field_labels[row.title] = named_label("pluginsMuted"), value);
+    }
+    return form;
+}
+
+void PluginDetails::retranslate_ui()
+{
+    overview_label->setText(app_.tr_text("Overview"));
+    open_plugin_button->setText(app_.tr_text("Open plugin folder"));
+    for (const auto& row : METADATA)
+        field_labels.at(row.title)->setText(app_.tr_text(row.title));
+}
+
+void PluginDetails::show_plugin(const Plugin& plugin)
+{
+    if (plugin.description.is_string() && is_truthy(plugin.description))
+        description_browser->setMarkdown(to_qt(display_text(plugin.description)));
+    else
+        description_browser->setPlainText(app_.tr_text("This plugin does not provide a description."));
+
+    toggle_plugin_button->setText(plugin.enabled() ? app_.tr_text("Disable plugin") : app_.tr_text("Enable plugin"));
+    toggle_plugin_button->setEnabled(!plugin.is_changing_state());
+    name_label->setText(to_qt(plugin.name));
+    group_label->setText(to_qt(plugin.group));
+    status_label->setText(plugin.enabled() ? app_.tr_text("Enabled") : app_.tr_text("Disabled"));
+    for (const auto& row : METADATA)
+        field_values.at(row.title)->setText(to_qt(row.value(plugin)));
+}
+
+void PluginDetails::show_icon(const QIcon& icon)
+{
+    plugin_icon->setPixmap(icon.pixmap(ICON_SIZE));
+}
+
+} // namespace brackwood

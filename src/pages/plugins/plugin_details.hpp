@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QScrollArea>
+
+#include <map>
+
+class QLabel;
+class QPushButton;
+class QTextBrowser;
+
+namespace brackwood {
+
+class GuiApp;
+class Plugin;
+
+/// A label that plugins.qss styles by that object name.
+QLabel* named_label(const char* object_name);
+
+/// The selected plugin, beside the list of the Plugins dialog.
+class PluginDetails : public QScrollArea {
+    Q_OBJECT
+
+public:
+    static constexpr QSize ICON_SIZE{48, 48};
+
+    explicit PluginDetails(GuiApp& app, QWidget* parent = nullptr);
+
+    void retranslate_ui();
+    void show_plugin(const Plugin& plugin);
+    void show_icon(const QIcon& icon);
+
+    QLabel* const plugin_icon;
+    QLabel* const name_label;
+    QLabel* const group_label;
+    QLabel* const status_label;
+    QLabel* const overview_label;
+    QTextBrowser* const description_browser;
+    QPushButton* const open_plugin_button;
+    QPushButton* const toggle_plugin_button;
+
+    /// The two labels of each row of metadata, by its English title.
+    std::map<std::string_view, QLabel*> field_labels;
+    std::map<std::string_view, QLabel*> field_values;
+
+private:
+    QLayout* build_identity();
+    QLayout* build_metadata();
+
+    GuiApp& app_;
+};
+
+} // namespace brackwood

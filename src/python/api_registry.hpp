@@ -1,0 +1,58 @@
+#pragma once
+
+#include "python/bridge/function.hpp"
+
+#include <atomic>
+#include <map>
+
+namespace brackwood::python {
+
+/// One overridable service. A call reaches the newest override still installed, or else the registered callable.
+/// The interpreter lock guards it: no Python code runs in the middle of a change.
+class PluginHook {
+public:
+    PluginHook(std::string name, py::handle target);
+
+    const std::string& name() const { return name_; }
+    py::object target() const;
+
+    /// Needs no lock.
+    bool is_overridden() const { return overridden_; }
+
+    /// Answers the token of this one override.
+    py::object add_override(py::handle target);
+    /// Without a token, removes the newest override.
+    void restore(py::handle token);
+
+private:
+    struct Override {
+        Shared token;
+        Shared target;
+    };
+
+    std::string name_;
+    Shared original_target_;
+    std::vector<Override> overrides_;
+    std::atomic<bool> overridden_ = false;
+};
+
+/// The named services. It only grows, and the interpreter lock guards it.
+class ApiRegistry {
+public:
+    void register_api(py::handle name, py::handle callback, bool overridable = true);
+    /// Answers the function that undoes the override.
+    py::object override_api(py::handle name, py::handle callback) const;
+    py::tuple list_apis() const;
+    /// The service's hook, or its callable if it allows no overrides.
+    py::object get_api(py::handle name) const;
+
+private:
+    struct Service {
+        Shared callable;
+        bool overridable;
+    };
+
+    std::map<std::string, Service> services_;
+};
+
+} // namespace brackwood::python

@@ -1,0 +1,116 @@
+#include "core_lib/launcher_object.hpp"
+#include "core_lib/log/capture.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "manager/game/game_manager.hpp"
+#include "manager/plugins/plugin_manager.hpp"
+#include "manager/profiles/profile_manager.hpp"
+#include "manager/settings/settings_manager.hpp"
+#include "manager/widget/widget_manager.hpp"
+#include "pages/gui_app.hpp"
+#include "python/bridge/module.hpp"
+
+#include <QApplication>
+#include <QToolButton>
+
+namespace brackwood::python {
+namespace {
+
+QString tr_text(const App& app, const QString& text, const py::dict& values)
+{
+    TextValues texts;
+    for (const auto& [name, value] : values)
+        texts.emplace_back(from_python<QString>(name), load_text(py::str(value)));
+    return app.tr_text(text, texts);
+}
+
+std::vector<std::pair<std::string, QString>> available_themes(GuiApp& app)
+{
+    require_gui_thread();
+    std::vector<std::pair<std::string, QString>> themes;
+    for (const auto& [id, name] : app.available_themes())
+        themes.emplace_back(id, name);
+    return themes;
+}
+
+/// `callback` is usually a widget's own `setStyleSheet`; that widget then follows every change of theme.
+void apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle callback)
+{
+    require_gui_thread();
+    auto* owner = qobject_cast<QWidget*>(find_qt_object(py::getattr(callback, "__self__", callback)));
+    QWidget scratch;
+    {
+        const Unlock unlock;
+        app.apply_qss(qss_relative_path, owner ? owner : &scratch);
+    }
+    if (!owner)
+        callback(to_python(scratch.styleSheet()));
+}
+
+void bind_app(Module& module)
+{
+    module.type<App>("App")
+        .field("logger", [](const App&) { return App::logger; })
+        .field("log_capture_handler", &App::log_capture_handler)
+        .field("debug", &App::debug)
+        .field("program_dir", &App::program_dir)
+        .field("work_dir", &App::work_dir)
+        .field("custom_game_dir", &App::custom_game_dir)
+        .field("widget_manager", &App::widget_manager)
+        .field("settings_manager", &App::settings_manager)
+        .field("i18n", &App::i18n)
+        .field("profile_manager", &App::profile_manager)
+        .field("account_manager", &App::account_manager)
+        .field("game_manager", &App::game_manager)
+        .field("plugin_manager", &App::plugin_manager)
+        .field("main_window", &App::main_window)
+        .property("temp_dir", &App::temp_dir)
+        .property("config_dir", &App::config_dir)
+        .property("data_dir", &App::data_dir)
+        .property("log_dir", &App::log_dir)
+        .property("root_settings_dir", &App::root_settings_dir)
+        .property("plugins_dir", &App::plugins_dir)
+        .property("internal_plugins_dir", &App::internal_plugins_dir)
+        .property("default_game_dir", &App::default_game_dir)
+        .property("game_dir", &App::game_dir)
+        .property("resources_dir", &App::resources_dir)
+        .property("icon_path", &App::icon_path)
+        .property("icon_dir", &App::icon_dir)
+        .property("styles_path", &App::styles_path)
+        .property("built_in_themes_dir", &App::built_in_themes_dir)
+        .property("user_themes_dir", &App::user_themes_dir)
+        .property("launcher_version", [](const App&) { return App::launcher_version(); })
+        .def("get_main_window(self)", &App::main_window)
+        .def("tr_text(self, text, /, **values)", &tr_text);
+}
+
+} // namespace
+
+BRACKWOOD_MODULE("core_lib.launcher.object")
+{
+    module.constant("Launcher", imported("types", "new_class")("Launcher"));
+    module.object().attr("Launcher").attr("__module__") = module.object().attr("__name__");
+}
+
+BRACKWOOD_MODULE("app")
+{
+    module.def("get_official_launcher_game_dir()", [] { return get_official_launcher_game_dir(); });
+    bind_app(module);
+    module.type<GuiApp, App>("GuiApp")
+        .def("available_themes(self)", &available_themes)
+        .def("apply_theme(self, theme=None)",
+             [](GuiApp& app, const std::optional<std::string>& theme) {
+                 require_gui_thread();
+                 app.apply_theme(theme.value_or(""));
+             })
+        .def("apply_language(self, language)", on_gui_thread(&GuiApp::apply_language))
+        .def("apply_qss(self, qss_relative_path, callback)", &apply_qss)
+        .def("get_icon(self, path, no_color_change=False)", on_gui_thread(&GuiApp::get_icon))
+        .def("get_picture(self, path, size, custom_error='')", on_gui_thread(&GuiApp::get_picture))
+        .def("set_reloadable_toolbutton_icon(self, button, path, no_color_change=False)",
+             [](GuiApp& app, QToolButton& button, const fs::path& path, bool no_color_change) {
+                 app.set_reloadable_toolbutton_icon(&button, path, no_color_change);
+             });
+    module.run_source();
+}
+
+} // namespace brackwood::python

@@ -1,0 +1,91 @@
+#include "manager/settings/settings_manager.hpp"
+
+#include "python/bridge/module.hpp"
+#include "python/managers.hpp"
+
+namespace brackwood::python {
+namespace {
+
+using SectionPointer = std::shared_ptr<const Section>;
+
+class PatchableSettingsManager final : public Patchable<SettingsManager> {
+public:
+    using Patchable::Patchable;
+
+    BRACKWOOD_PATCHABLE_AS(register_section, "register", 3, , decltype(&Base::register_section))
+    BRACKWOOD_PATCHABLE(load, 2)
+    BRACKWOOD_PATCHABLE(load_defaults, 1)
+    BRACKWOOD_PATCHABLE(save, 1)
+    BRACKWOOD_PATCHABLE_AS(get, "get", 1, const, SectionPointer(const std::string&))
+    BRACKWOOD_PATCHABLE_AS(set, "set", 2, , SectionPointer(const std::string&, const Json&))
+    BRACKWOOD_PATCHABLE_CONST(choices, 2)
+    BRACKWOOD_PATCHABLE_CONST(validate, 2)
+};
+
+const SectionModel& register_section(SettingsManager& settings, const std::string& section, const SectionModel& model,
+                                     bool replace)
+{
+    settings.register_section(section, model, replace);
+    return model;
+}
+
+SettingsManager& load(SettingsManager& settings, const SettingsManager::OptionalPath& path, bool reject_unknown)
+{
+    settings.load(path, reject_unknown);
+    return settings;
+}
+
+SettingsManager& load_defaults(SettingsManager& settings, bool prevent_save)
+{
+    settings.load_defaults(prevent_save);
+    return settings;
+}
+
+SectionPointer get(const SettingsManager& settings, const std::string& section, const SectionModel* model)
+{
+    return model ? settings.get_as(section, *model) : settings.get(section);
+}
+
+SectionPointer set(SettingsManager& settings, const std::string& section, const std::variant<Section, Json>& value)
+{
+    const auto* instance = std::get_if<Section>(&value);
+    if (!instance)
+        return settings.set(section, std::get<Json>(value));
+    // Its keys would be dropped as unknown, and the section reset without a word.
+    if (const auto& model = settings.model_of(section); &model != instance->model)
+        throw ValidationError(model.name(), {{.message = "Input should be an instance of " + model.name()}});
+    return settings.set(section, instance->values);
+}
+
+} // namespace
+
+std::shared_ptr<SettingsManager> make_settings_manager(const fs::path& path)
+{
+    return std::make_shared<PatchableSettingsManager>(path);
+}
+
+BRACKWOOD_MODULE("manager.settings")
+{
+    module.type<SettingsManager>("SettingsManager")
+        .init("(self, path=None)", construct<SettingsManager, SettingsManager::OptionalPath>)
+        .field("path", &SettingsManager::path)
+        .property("registered_sections",
+                  [](py::handle self) { return as_tuple(from_python<SettingsManager&>(self).registered_sections()); })
+        .def("register(self, section, model, *, replace=False)", &register_section)
+        .def("model(self, section)",
+             [](py::handle self, py::handle section) {
+                 return imported("functools", "partial")(self.attr("register"), section);
+             })
+        .def("load(self, path=None, *, reject_unknown=False)", &load)
+        .def("load_defaults(self, prevent_save=False)", &load_defaults)
+        .def("save(self, path=None)", &SettingsManager::save)
+        .def("get(self, section, model=None)", &get)
+        .def("set(self, section, value)", &set)
+        .def("choices(self, section, field)",
+             [](const SettingsManager& settings, const py::str& section, const py::str& field) {
+                 return as_tuple(settings.choices(section, field));
+             })
+        .def("validate(self, data, *, reject_unknown=True)", &SettingsManager::validate);
+}
+
+} // namespace brackwood::python

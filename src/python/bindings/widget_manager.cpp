@@ -1,0 +1,88 @@
+#include "manager/widget/widget_manager.hpp"
+
+#include "python/bridge/module.hpp"
+
+namespace brackwood::python {
+namespace {
+
+/// A plugin's own requests carry any answer.
+using AnyRequest = SignalTransferItem<Shared>;
+
+template <class Request>
+Class bind_request(Module& module, const char* name)
+{
+    using Answer = typename decltype(std::declval<Request>().result())::value_type;
+    return module.type<Request>(name)
+        .def("answer(self, value)", [](Request& request, Answer value) { request.answer(std::move(value)); })
+        .def("wait(self, timeout=10)",
+             [](Request& request, std::optional<std::chrono::milliseconds> timeout) { return request.wait(timeout); })
+        .def("result(self)", [](Request& request) { return request.result(); });
+}
+
+ErrorNotice load_notice(py::handle value)
+{
+    const auto fields = load_mapping(value);
+    const auto text = [](const py::object& field) { return from_python<std::optional<QString>>(field); };
+    return {.title = text(fields.attr("get")("title")),
+            .message = text(fields.attr("get")("message")),
+            .error = text(imported("_brackwood.exceptions", "log_text_of")(fields.attr("get")("error")))};
+}
+
+py::dict dump_notice(const ErrorNotice& notice)
+{
+    py::dict fields;
+    for (const auto& [name, text] :
+         {std::pair("title", notice.title), {"message", notice.message}, {"error", notice.error}}) {
+        if (text)
+            fields[name] = to_python(text);
+    }
+    return fields;
+}
+
+} // namespace
+
+BRACKWOOD_MODULE("manager.widget")
+{
+    bind_request<AnyRequest>(module, "SignalTransferItem").init("(self)", construct<AnyRequest>);
+    bind_request<AskForRequest>(module, "AskForRequest")
+        .init("(self, title, message)", construct<AskForRequest, QString, QString>)
+        .writable_field("title", &AskForRequest::title)
+        .writable_field("message", &AskForRequest::message)
+        .field("details", &AskForRequest::details,
+               [](AskForRequest& request, const std::optional<QString>& text) { request.details = text.value_or(""); })
+        .writable_field("use_plain_text", &AskForRequest::use_plain_text);
+    bind_request<SelectPathRequest>(module, "SelectPathRequest")
+        .init("(self, title, message, filter_raw=None)",
+              [](const QString& title, const QString& message, const std::optional<QString>& filter) {
+                  return std::make_shared<SelectPathRequest>(title, message, filter.value_or(""));
+              })
+        .writable_field("title", &SelectPathRequest::title)
+        .writable_field("message", &SelectPathRequest::message)
+        .writable_field("filter", &SelectPathRequest::filter);
+
+    module.conversion<ErrorNotice>(load_notice, dump_notice);
+    module.mapping(BRACKWOOD_FIELDS(PlainErrorText, message, content));
+
+    module.type<WidgetManager>("WidgetManager")
+        .field("signal", &WidgetManager::signal)
+        .field("download_signal", &WidgetManager::download_signal);
+    module.type<WidgetSignal>("WidgetManager.WidgetSignal")
+        .signal("show_error_message", &WidgetSignal::show_error_message)
+        .signal("show_and_print_error_message", &WidgetSignal::show_and_print_error_message)
+        .signal("show_warning_message", &WidgetSignal::show_warning_message)
+        .signal("show_info_message", &WidgetSignal::show_info_message)
+        .signal("show_plain_error_text", &WidgetSignal::show_plain_error_text)
+        .signal("enable_widget", &WidgetSignal::enable_widget)
+        .signal("disable_widget", &WidgetSignal::disable_widget)
+        .signal("askyesno", &WidgetSignal::askyesno)
+        .signal("ask_for_path", &WidgetSignal::ask_for_path);
+    module.type<DownloadSignal>("WidgetManager.DownloadSignal")
+        .signal("started", &DownloadSignal::started)
+        .signal("progress", &DownloadSignal::progress)
+        .signal("finished", &DownloadSignal::finished)
+        .signal("failed", &DownloadSignal::failed)
+        .signal("removed", &DownloadSignal::removed)
+        .signal("log", &DownloadSignal::log);
+}
+
+} // namespace brackwood::python

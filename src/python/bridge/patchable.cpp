@@ -1,0 +1,58 @@
+#include "python/bridge/patchable.hpp"
+
+#include <utility>
+
+namespace brackwood::python {
+namespace {
+
+thread_local OriginalCall* innermost = nullptr;
+
+} // namespace
+
+Patches::~Patches()
+{
+    if (!wrapper_)
+        return;
+    const Lock lock;
+    detach_instance(wrapper_.get());
+}
+
+void Patches::attach(py::handle wrapper)
+{
+    py::dict switches;
+    for (auto* operation : operations_)
+        switches[operation->name_] = py::cpp_function([operation](bool patched) { operation->patched_ = patched; });
+    instance_dict(wrapper)["__patchable__"] = switches;
+    wrapper_ = Shared(wrapper);
+}
+
+Operation::Operation(Patches& owner, const char* name) : owner_(owner), name_(name)
+{
+    owner.operations_.push_back(this);
+}
+
+bool Operation::is_original_call() const
+{
+    if (!innermost || !innermost->wrapper_.is(owner_.wrapper_.get()) || innermost->name_ != name_)
+        return false;
+    // Only the first call is the plugin's; if the operation calls itself, that is the launcher's.
+    innermost->name_ = {};
+    return true;
+}
+
+py::object Operation::invoke(const py::tuple& values, const std::vector<const std::type_info*>& parameters) const
+{
+    return imported("_brackwood.functions", "call_patch")(owner_.wrapper_.get(), name_, option_layout(parameters),
+                                                          values);
+}
+
+OriginalCall::OriginalCall(py::handle wrapper, std::string_view name)
+    : wrapper_(wrapper), name_(name), outer_(std::exchange(innermost, this))
+{}
+
+OriginalCall::~OriginalCall()
+{
+    innermost = outer_;
+}
+
+} // namespace brackwood::python

@@ -1,0 +1,23 @@
+#pragma once
+
+// The application builds its managers and its window through these. Each gives the plain class's behaviour until a
+// plugin patches one of its operations, and is defined beside that class's bindings.
+
+#include <filesystem>
+#include <memory>
+
+namespace brackwood {
+
+class App;
+class GuiApp;
+class PluginManager;
+class SettingsManager;
+
+namespace python {
+
+std::shared_ptr<SettingsManager> make_settings_manager(const std::filesystem::path& path);
+
+std::shared_ptr<PluginManager> make_plugin_manager(GuiApp& app);
+
+} // namespace python
+} // namespace brackwood

@@ -1,0 +1,242 @@
+// The bindings' machinery, on a small module of its own.
+
+#include "core_lib/common/date_time.hpp"
+#include "core_lib/common/files.hpp"
+#include "core_lib/common/http.hpp"
+#include "python/bridge/module.hpp"
+#include "support/python_session.hpp"
+
+#include <QLabel>
+
+#include <thread>
+
+namespace brackwood::python {
+namespace {
+
+struct GreetOptions {
+    int times = 1;
+    std::function<std::string(const std::string&)> decorate;
+};
+
+struct Player {
+    std::string name;
+    std::string token = "none";
+    std::vector<std::string> notes;
+};
+
+struct Counter {
+    int count = 0;
+};
+
+std::string greet(const std::string& name, const GreetOptions& options)
+{
+    std::string text;
+    for (int time = 0; time < options.times; ++time)
+        text += options.decorate ? options.decorate(name) : name;
+    return text;
+}
+
+std::tuple<Json&, const Json*> replace_first(Json& document, const Json& item)
+{
+    auto& items = document["items"];
+    items.erase(0);
+    items.push_back(item);
+    document.erase("stale");
+    return {document, find_member(document, "kept")};
+}
+
+std::string catch_download_failure(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const DownloadException& error) {
+        return fmt::format("{}|{}", error.what(), error.user_message());
+    } catch (const HttpError& error) {
+        return fmt::format("status {}", error.status.value_or(0));
+    }
+    return {};
+}
+
+class Badge : public QLabel {
+public:
+    using QLabel::QLabel;
+};
+
+} // namespace
+
+BRACKWOOD_MODULE("sample.tools")
+{
+    module.constant("USUAL_TIMES", 2);
+    module.options(BRACKWOOD_FIELDS(GreetOptions, times, decorate));
+    module.def("greet(name, times=USUAL_TIMES, *, decorate=None)", &greet);
+    module.def("replace_first(document, item)", &replace_first);
+    module.def("echo(path, data, time, size, pair)",
+               [](const fs::path& path, const Bytes& data, DateTime time, QSize size, std::pair<int, bool> pair) {
+                   return std::tuple(path / "x", data, time, size * 2, pair);
+               });
+    module.def("on_other_thread(action)", [](const std::function<void()>& action) { std::jthread{action}; });
+    module.def("call(action)", [](const std::function<void()>& action) { action(); });
+    module.def("catch_download_failure(action)", &catch_download_failure);
+    module.def("read(path)", &read_file);
+    module.def("refuse_session()", [] { throw AuthenticationSessionException("expired", 401); });
+    module.def("fail_request()", [] { throw HttpError(HttpError::Kind::Status, "gone", 410); });
+
+    module.record("Frozen", BRACKWOOD_FIELDS(Counter, count));
+    module
+        .record("Player", BRACKWOOD_FIELDS(Player, name, token, notes),
+                {.required = 1, .frozen = false, .secret = {"token"}})
+        .def("note(self, text)", [](Player& player, const std::string& text) -> Player& {
+            player.notes.push_back(text);
+            return player;
+        });
+    module.type<Badge>("Badge")
+        .init("(self, parent=None)", construct<Badge, QWidget*>)
+        .def("shout(self)", [](const Badge& badge) { return badge.text().toUpper(); });
+}
+
+class Bridge : public PythonTest {
+protected:
+    void SetUp() override { python.run("from sample.tools import *\nimport core_lib.common.exception as errors"); }
+};
+
+TEST_F(Bridge, FunctionsHavePythonSignaturesAndRefuseWrongTypes)
+{
+    python.run(R"py(
+        import inspect
+        equal(str(inspect.signature(greet)), "(name, times=2, *, decorate=None)")
+        equal(greet("a"), "aa")
+        equal(greet(times=None, name="é", decorate=str.upper), "É")
+        with raises(TypeError, "expected a str, not int"): greet(1)
+        with raises(TypeError, "expected a callable"): greet("a", decorate=1)
+        with raises(TypeError, "expected a str"): greet("a", decorate=len)
+        with raises(ValueError, "out of range"): greet("a", 2**40)
+    )py");
+}
+
+TEST_F(Bridge, ValuesSurviveTheRoundTrip)
+{
+    python.run(R"py(
+        from datetime import datetime, timezone
+        from PyQt6.QtCore import QSize
+        for path, time in (("a/b", datetime(2026, 1, 2, 3, 4, 5, 6, timezone.utc)), (Path("a/b"), datetime(1999, 1, 1))):
+            equal(echo(path, b"\0\xff", time, QSize(1, 2), [3, 1]), (Path("a/b/x"), b"\0\xff", time, QSize(2, 4), (3, True)))
+    )py");
+}
+
+TEST_F(Bridge, AnEditInPlaceShowsInThePluginsOwnObjects)
+{
+    python.run(R"py(
+        first, second, new, kept = {"n": 1}, {"n": 2}, {"n": 3}, {"big": 2**63, "pair": (1, 2)}
+        items = [first, second]
+        document = {"stale": 0, "items": items, "kept": kept}
+        same, part = replace_first(document, new)
+        assert same is document and part is kept and document["items"] is items
+        assert items[0] is second and items[1] is new
+        equal(document, {"items": [{"n": 2}, {"n": 3}], "kept": {"big": 2**63, "pair": (1, 2)}})
+
+        document["self"] = document
+        with raises(RecursionError): replace_first(document, new)
+        with raises(TypeError, "a JSON value"): replace_first({"items": [object()]}, new)
+    )py");
+}
+
+TEST_F(Bridge, ACallbackRunsOnAnotherThreadWhileTheCallerWaits)
+{
+    python.run(R"py(
+        import threading
+        threads = []
+        on_other_thread(lambda: threads.append(threading.get_ident()))
+        assert threads and threads != [threading.get_ident()]
+    )py");
+}
+
+TEST_F(Bridge, ExceptionsCrossInBothDirections)
+{
+    python.run(R"py(
+        with raises(errors.LauncherHTTPException) as caught: refuse_session()
+        equal((type(caught.value), str(caught.value), caught.value.status_code, caught.value.user_message),
+              (errors.AuthenticationSessionException, "expired", 401, "Authentication failed. Session may expire."))
+        with raises(FileNotFoundError, "nowhere"): read(tmp / "nowhere")
+
+        class Mirror(errors.DownloadException):
+            user_message = "The mirror is down."
+        def throw(error): raise error
+        equal(catch_download_failure(lambda: throw(Mirror("503"))), "503|The mirror is down.")
+        equal(catch_download_failure(fail_request), "status 410")
+        for error in (Mirror(), SystemExit(3), ZeroDivisionError()):
+            with raises(type(error)) as caught: call(lambda: throw(error))
+            assert caught.value is error
+    )py");
+}
+
+TEST_F(Bridge, ExceptionClassesBuildTheirMessages)
+{
+    python.run(R"py(
+        for error, message, user_message in [
+            (errors.DownloadException(), "Some files failed to download.", "Some files failed to download."),
+            (errors.DownloadException(user_message="u"), "u", "u"),
+            (errors.DownloadException("", user_message=""), "Some files failed to download.", ""),
+            (errors.ConfigValidationError({"a": "x", "b": "y"}), "Invalid settings configuration:\n[a]\nx\n[b]\ny",
+             "Settings section could not be validated."),
+            (errors.LoaderUnsupportedSpecificVersion("fabric", "1.7"), "fabric does not support Minecraft 1.7.",
+             "Loader does not support specific version."),
+        ]:
+            equal((str(error), error.user_message), (message, user_message))
+        mismatch = errors.HashMismatchException("sha1", "got", "wanted", Path("/a/b"))
+        equal(mismatch.message, "File /a/b hash mismatch. Expected hash wanted. Got hash got (sha1)")
+        assert not isinstance(mismatch, errors.LauncherException) and not hasattr(mismatch, "user_message")
+    )py");
+}
+
+TEST_F(Bridge, RecordsAreDataclasses)
+{
+    python.run(R"py(
+        player = Player("Alex", token="secret")
+        notes = player.notes
+        assert player.note("hello") is player and player.notes is notes
+        equal(repr(player), "Player(name='Alex', notes=['hello'])")
+        equal(Player("Alex"), Player("Alex", "none", []))
+        with raises(TypeError, "name"): Player()
+        with raises(AttributeError): Frozen(1).count = 2
+    )py");
+}
+
+TEST_F(Bridge, ANativeWidgetIsARealWidgetThatKnowsWhenItHasGone)
+{
+    python.run(R"py(
+        from PyQt6 import sip
+        from PyQt6.QtWidgets import QLabel, QWidget
+        class Mine(Badge):
+            def __init__(self, text, parent):
+                super().__init__(parent)
+                self.setText(text)
+        parent = QWidget()
+        badge = Mine("hi", parent)
+        assert isinstance(badge, QLabel) and parent.findChild(QLabel) is badge
+        equal(badge.shout(), "HI")
+
+        failures = []
+        def from_worker():
+            try: badge.shout()
+            except RuntimeError as error: failures.append(str(error))
+        on_other_thread(from_worker)
+        equal(failures, ["Plugin GUI APIs must be called on the GUI thread."])
+
+        sip.delete(parent)
+        with raises(RuntimeError, "deleted"): badge.shout()
+    )py");
+}
+
+TEST_F(Bridge, EveryModuleImportsAndLogsReachTheCapture)
+{
+    const LogRecorder log;
+    python.run(R"py(
+        import importlib, sys
+        for name in sorted(next(finder._names for finder in sys.meta_path if hasattr(finder, "_names"))):
+            importlib.import_module(name)
+        context.logger.warning("%d of %s", 1, "two")
+    )py");
+    EXPECT_THAT(log.text(), HasSubstr(":Launcher.Main.plugins.test.session:WARNING: 1 of two"));
+}
+
+} // namespace brackwood::python

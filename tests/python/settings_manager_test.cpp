@@ -1,0 +1,73 @@
+#include "manager/settings/settings_manager.hpp"
+
+#include "support/python_session.hpp"
+
+namespace brackwood {
+namespace {
+
+class SettingsFromPython : public PythonTest {
+protected:
+    void SetUp() override
+    {
+        python.run(R"py(
+            from manager.settings_models import *
+            settings = context.get_instance("settings_manager")
+        )py");
+    }
+};
+
+TEST_F(SettingsFromPython, SectionsAreInstancesOfTheirModels)
+{
+    python.run(R"py(
+        game = settings.get("game", GameSettings)
+        equal(settings.set("game", game.model_copy(update={"action_after_launch": "close"})).action_after_launch, "close")
+        equal(settings.save(), app.root_settings_dir)
+        equal(settings.choices("general", "language"), ("en", "zh-TW"))
+
+        with raises(KeyError, "settings section 'nope' is not registered"): settings.get("nope")
+        with raises(TypeError, "contains GameSettings, not GeneralSettings"): settings.get("game", GeneralSettings)
+        with raises(ValueError): settings.set("general", game)
+        with raises(Exception) as caught: settings.validate({"appearance": {"theme": ".."}})
+        equal(caught.value.errors["appearance"].errors()[0]["loc"], ("theme",))
+    )py");
+    EXPECT_EQ(app.settings_manager().get<GameSettings>().action_after_launch, "close");
+}
+
+TEST_F(SettingsFromPython, APluginKeepsASectionOfItsOwn)
+{
+    python.run(R"py(
+        from typing import Literal
+        @settings.model("backup")
+        class Backup(WarnExtraModel):
+            copies: int = 3
+            mode: Literal["zip", "tar"] = "zip"
+        settings.set("backup", Backup(copies=5))
+        with raises(ValueError): Backup(mode="rar")
+        assert '[backup]\ncopies = 5\nmode = "zip"' in settings.save().read_text()
+    )py");
+}
+
+TEST_F(SettingsFromPython, TheLaunchersOwnCallsSeeAPatchUntilItIsRestored)
+{
+    python.run(R"py(
+        calls = []
+        def note(original, *args, **kwargs):
+            calls.append((args, kwargs))
+            return original(*args, **kwargs)
+        restores = [context.patch.wrap("settings_manager", name, note) for name in ("save", "load")]
+    )py");
+    EXPECT_TRUE(is_file(app.settings_manager().save()));
+    app.settings_manager().load(std::nullopt, true);
+    python.run(R"py(
+        equal(calls, [((), {}), ((), {"reject_unknown": True})])
+        for restore in restores: restore()
+    )py");
+    app.settings_manager().save();
+    EXPECT_EQ(python.eval("len(calls)"), 2);
+
+    python.run("context.patch.replace('settings_manager', 'save', lambda: open(tmp / 'no' / 'such'))");
+    EXPECT_THROW(app.settings_manager().save(), std::system_error);
+}
+
+} // namespace
+} // namespace brackwood
