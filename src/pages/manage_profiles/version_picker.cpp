@@ -1,0 +1,87 @@
+#include "pages/manage_profiles/version_picker.hpp"
+
+#include "manager/app.hpp"
+
+#include <QComboBox>
+
+namespace brackwood {
+
+VersionPicker::VersionPicker(const App& app, QWidget* parent)
+    : QObject(parent), type_dropdown(new QComboBox(parent)), version_dropdown(new QComboBox(parent))
+{
+    for (QComboBox* dropdown : {type_dropdown, version_dropdown}) {
+        dropdown->setObjectName("Dropdown");
+        dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    version_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    version_dropdown->setMinimumContentsLength(24);
+
+    for (const auto& [label, source] : VERSION_CATEGORIES)
+        type_dropdown->addItem(app.tr_text(label), source);
+    connect(type_dropdown, &QComboBox::currentIndexChanged, this, &VersionPicker::filter_versions);
+}
+
+void VersionPicker::show_version(const std::string& version_id, const std::string& version_type)
+{
+    stored_version_ = AvailableVersion{.id = version_id, .version_type = version_type};
+    select(ensure_option(*stored_version_));
+}
+
+void VersionPicker::update_options(std::vector<AvailableVersion> options)
+{
+    const auto previous = std::exchange(version_options, std::move(options));
+    if (stored_version_)
+        ensure_option(*stored_version_);
+    // Most refreshes bring nothing new, and refilling would disturb a list that is open.
+    if (version_options == previous)
+        return;
+    if (const auto chosen = current())
+        select(ensure_option(*chosen));
+    else
+        filter_versions();
+}
+
+std::optional<AvailableVersion> VersionPicker::current() const
+{
+    const QVariant data = version_dropdown->currentData();
+    return data.canConvert<AvailableVersion>() ? std::optional(data.value<AvailableVersion>()) : std::nullopt;
+}
+
+AvailableVersion VersionPicker::ensure_option(const AvailableVersion& version)
+{
+    if (const auto found = std::ranges::find(version_options, version.id, &AvailableVersion::id);
+        found != version_options.end())
+        return *found;
+    version_options.push_back({.id = version.id,
+                               .display_name = version.id + " (Unavailable)",
+                               .version_type = version.version_type.empty() ? "custom" : version.version_type,
+                               .source = "custom"});
+    return version_options.back();
+}
+
+void VersionPicker::select(const AvailableVersion& version)
+{
+    const int category = type_dropdown->findData(to_qt(version.source));
+    if (category >= 0 && category != type_dropdown->currentIndex())
+        type_dropdown->setCurrentIndex(category);
+    else
+        filter_versions();
+
+    for (int index = 0; index < version_dropdown->count(); ++index) {
+        if (version_dropdown->itemData(index).value<AvailableVersion>().id == version.id)
+            return version_dropdown->setCurrentIndex(index);
+    }
+}
+
+void VersionPicker::filter_versions()
+{
+    const std::string source = to_std(type_dropdown->currentData().toString());
+    const QSignalBlocker blocker(version_dropdown);
+    version_dropdown->clear();
+    for (const AvailableVersion& version : version_options) {
+        if (version.source == source)
+            version_dropdown->addItem(to_qt(version.display_name), QVariant::fromValue(version));
+    }
+}
+
+} // namespace brackwood
