@@ -2,29 +2,41 @@
 
 #include "core_lib/qt/widgets.hpp"
 
+#include <QEvent>
+
 namespace brackwood {
+namespace {
+
+class HoverWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* button, QEvent* event) override
+    {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+            ItemButton::set_label_state(static_cast<QPushButton&>(*button), "itemHovered", event->type() == QEvent::Enter);
+        return false;
+    }
+};
+
+} // namespace
 
 ItemButton::ItemButton(QWidget* parent) : QPushButton(parent)
 {
-    connect(this, &QPushButton::toggled, this, [this](bool checked) { set_label_state("itemChecked", checked); });
+    mirror_states(*this);
 }
 
-void ItemButton::enterEvent(QEnterEvent* event)
+void ItemButton::mirror_states(QPushButton& button)
 {
-    QPushButton::enterEvent(event);
-    set_label_state("itemHovered", true);
+    button.installEventFilter(new HoverWatcher(&button));
+    connect(&button, &QPushButton::toggled, &button,
+            [&button](bool checked) { set_label_state(button, "itemChecked", checked); });
 }
 
-void ItemButton::leaveEvent(QEvent* event)
+void ItemButton::set_label_state(QPushButton& button, const std::string& name, bool active)
 {
-    QPushButton::leaveEvent(event);
-    set_label_state("itemHovered", false);
-}
-
-void ItemButton::set_label_state(const char* name, bool active)
-{
-    for (QLabel* label : findChildren<QLabel*>())
-        set_style_property(label, name, active);
+    for (QLabel* label : button.findChildren<QLabel*>())
+        set_style_property(label, name.c_str(), active);
 }
 
 } // namespace brackwood

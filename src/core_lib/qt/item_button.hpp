@@ -12,12 +12,11 @@ class ItemButton : public QPushButton {
 public:
     explicit ItemButton(QWidget* parent = nullptr);
 
-protected:
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
+    /// Gives any button that behaviour. A plugin's subclass needs this: it must be PyQt's own object for its
+    /// overrides to be called.
+    static void mirror_states(QPushButton& button);
 
-private:
-    void set_label_state(const char* name, bool active);
+    static void set_label_state(QPushButton& button, const std::string& name, bool active);
 };
 
 } // namespace brackwood
