@@ -33,6 +33,7 @@ TestApp::TestApp(const TestAppSetup& setup) : TestApp(setup, std::make_unique<Te
 TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
     : ThemedApp({.program_dir = build_dir(),
                  .work_dir = setup.work_dir.empty() ? folder->path() : setup.work_dir,
+                 .custom_game_dir = setup.game_dir,
                  .log_capture_handler = std::make_shared<LogCaptureHandler>(),
                  .debug = setup.debug}),
       folder_(std::move(folder)), palette_before_(QApplication::palette())

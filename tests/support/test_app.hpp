@@ -12,6 +12,7 @@ class LauncherMainWindow;
 struct TestAppSetup {
     /// By default a temporary folder. Name one to have a second TestApp find what the first left behind.
     fs::path work_dir;
+    fs::path game_dir; ///< As given by --game-dir.
     bool debug = false;
     /// Runs once the settings are loaded, before any manager reads them or its own files.
     std::function<void(App&)> prepare;

@@ -1,6 +1,7 @@
 #include "manager/game/game_manager.hpp"
 #include "pages/manage_profiles/fixture.hpp"
 #include "support/fake_vendor.hpp"
+#include "window/main_window.hpp"
 
 #include <QRandomGenerator>
 #include <QSpinBox>
@@ -125,19 +126,20 @@ TEST_F(ManageEditor, ASilentServerHoldsUpNeitherTheWindowNorASaveAndItsLateListK
     const auto id = create("Waiting");
 
     start();
+    EXPECT_TRUE(app->open_window().isVisible());
     page->show();
     ASSERT_TRUE(wait_until([&] { return stand_in.count() > 0; }));
-    EXPECT_EQ(versions().currentText(), "1.20.1");
+    EXPECT_EQ(versions().currentText(), "Minecraft 1.20.1");
     editor().name_edit->setText("Saved");
     save();
     EXPECT_EQ(stored(id).name, "Saved");
 
-    versions().setCurrentText("1.19");
+    versions().setCurrentText("Minecraft 1.19");
     editor().name_edit->setText("Typing");
     stand_in.mend();
     stand_in.release_stalled();
-    ASSERT_TRUE(wait_until([&] { return versions().findText("1.21") >= 0; }));
-    EXPECT_EQ(versions().currentText(), "1.19");
+    ASSERT_TRUE(wait_until([&] { return versions().findText("Minecraft 1.21") >= 0; }));
+    EXPECT_EQ(versions().currentText(), "Minecraft 1.19");
     EXPECT_EQ(editor().name_edit->text(), "Typing");
     EXPECT_THAT(app->ui().errors(), IsEmpty());
     EXPECT_THAT(app->ui().questions(), IsEmpty());
@@ -152,7 +154,7 @@ TEST_F(ManageEditor, AVersionThatArrivesLateIsNoLongerUnavailable)
 
     page->show();
     ASSERT_TRUE(wait_until([&] { return types().currentText() == "Vanilla"; }));
-    EXPECT_EQ(versions().currentText(), "1.20.1");
+    EXPECT_EQ(versions().currentText(), "Minecraft 1.20.1");
 }
 
 } // namespace

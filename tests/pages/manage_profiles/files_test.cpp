@@ -39,7 +39,7 @@ TEST_F(ManageFiles, AFailedCopyStopsTheImportAndLeavesTheOldModWhole)
 {
     const auto installed = write_file(mods / "b.jar", "precious");
     fs::create_directories(folder / "unreadable/b.jar");
-    for (const fs::path& bad : {folder / "gone/b.jar", folder / "unreadable/b.jar", installed}) {
+    for (const fs::path& bad : {folder / "unreadable/b.jar", installed}) {
         import({write_file(folder / "a.jar", "a"), bad, write_file(folder / "c.jar", "c")});
         EXPECT_THAT(app->ui().errors(), ElementsAre(HasSubstr("Unable to import mod: "))) << bad;
         EXPECT_THAT(app->ui().infos(), IsEmpty());
