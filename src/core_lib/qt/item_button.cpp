@@ -14,7 +14,8 @@ public:
     bool eventFilter(QObject* button, QEvent* event) override
     {
         if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
-            ItemButton::set_label_state(static_cast<QPushButton&>(*button), "itemHovered", event->type() == QEvent::Enter);
+            ItemButton::set_label_state(static_cast<QPushButton&>(*button), "itemHovered",
+                                        event->type() == QEvent::Enter);
         return false;
     }
 };

@@ -119,7 +119,8 @@ TEST_F(ManageEditor, ASilentServerHoldsUpNeitherTheWindowNorASaveAndItsLateListK
     FakeVendor vendor(stand_in);
     vendor.publish({.id = "1.19"});
     vendor.publish({.id = "1.20.1"});
-    const auto cache = write_file(app->game_manager().manifest().version_manifest_path(), dump_json(vendor.root_manifest()));
+    const auto cache =
+        write_file(app->game_manager().manifest().version_manifest_path(), dump_json(vendor.root_manifest()));
     fs::last_write_time(cache, fs::last_write_time(cache) - 48h);
     vendor.publish({.id = "1.21"});
     stand_in.disturb("https://", [](Reply& reply) { reply.stall = true; });

@@ -92,7 +92,8 @@ TEST_F(ManageExtensions, SubscribersFollowTheStoredProfileWhateverTheOthersThrow
             throw std::runtime_error("broken subscriber");
     });
     std::vector<std::string> seen;
-    const auto unsubscribe = page->subscribe_profile([&](const auto& profile) { seen.push_back(profile ? profile->name : "-"); });
+    const auto unsubscribe =
+        page->subscribe_profile([&](const auto& profile) { seen.push_back(profile ? profile->name : "-"); });
 
     const auto id = create("First");
     profiles().update_profile(id, {.name = "Second"});
