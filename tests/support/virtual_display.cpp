@@ -1,10 +1,8 @@
 #include "support/virtual_display.hpp"
 
 #include "core_lib/common/process.hpp"
-#include "core_lib/common/qstring.hpp"
 #include "support/expect.hpp"
 
-#include <QRegularExpression>
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -12,13 +10,9 @@
 namespace brackwood {
 namespace {
 
-using Connection = std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)>;
-
 template <class Reply>
 auto owned(Reply* reply)
 {
-    if (!reply)
-        throw std::runtime_error("The X server did not answer.");
     return std::unique_ptr<Reply, decltype(&std::free)>(reply, std::free);
 }
 
@@ -28,7 +22,19 @@ xcb_atom_t atom(xcb_connection_t* x, std::string_view name)
     return owned(xcb_intern_atom_reply(x, cookie, nullptr))->atom;
 }
 
-std::string number(int value)
+/// Empty for a window that is not on the screen, or that has just gone.
+std::string visible_title(xcb_connection_t* x, xcb_window_t id)
+{
+    const auto name = xcb_get_property(x, 0, id, atom(x, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    const auto title = owned(xcb_get_property_reply(x, name, nullptr));
+    const auto state = owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, id), nullptr));
+    if (!title || !state || state->map_state != XCB_MAP_STATE_VIEWABLE)
+        return {};
+    return {static_cast<const char*>(xcb_get_property_value(title.get())),
+            static_cast<std::size_t>(xcb_get_property_value_length(title.get()))};
+}
+
+std::string number(std::int64_t value)
 {
     return std::to_string(value);
 }
@@ -46,10 +52,12 @@ VirtualDisplay::VirtualDisplay()
         announced += *bytes;
     }
     name_ = ":" + trim(announced);
+    x_ = xcb_connect(name_.c_str(), nullptr);
 }
 
 VirtualDisplay::~VirtualDisplay()
 {
+    xcb_disconnect(x_);
     // Asked rather than killed, so that it removes its socket.
     ::kill(static_cast<pid_t>(server_->pid()), SIGTERM);
     EXPECT_TRUE(wait_until([this] { return server_->poll().has_value(); }));
@@ -62,24 +70,23 @@ bool VirtualDisplay::wait_for(const std::string& title) const
 
 void VirtualDisplay::close(const std::string& title) const
 {
-    const auto id = static_cast<xcb_window_t>(std::stoul(window(title)));
-    const Connection x(xcb_connect(name_.c_str(), nullptr), xcb_disconnect);
+    const auto id = window(title);
     xcb_client_message_event_t message{
-        .response_type = XCB_CLIENT_MESSAGE, .format = 32, .window = id, .type = atom(x.get(), "WM_PROTOCOLS")};
-    message.data.data32[0] = atom(x.get(), "WM_DELETE_WINDOW");
-    const auto sent = xcb_send_event_checked(x.get(), 0, id, 0, reinterpret_cast<const char*>(&message));
-    std::free(xcb_request_check(x.get(), sent));
+        .response_type = XCB_CLIENT_MESSAGE, .format = 32, .window = id, .type = atom(x_, "WM_PROTOCOLS")};
+    message.data.data32[0] = atom(x_, "WM_DELETE_WINDOW");
+    const auto sent = xcb_send_event_checked(x_, 0, id, 0, reinterpret_cast<const char*>(&message));
+    std::free(xcb_request_check(x_, sent));
 }
 
 void VirtualDisplay::click(const std::string& title, QPoint position) const
 {
-    xdotool({"mousemove", "--window", window(title), number(position.x()), number(position.y()), "click", "1"});
+    xdotool({"mousemove", "--window", number(window(title)), number(position.x()), number(position.y()), "click", "1"});
 }
 
 void VirtualDisplay::drag(const std::string& title, QPoint from, QPoint to) const
 {
     constexpr int STEPS = 10;
-    const auto id = window(title);
+    const auto id = number(window(title));
     xdotool({"mousemove", "--window", id, number(from.x()), number(from.y()), "mousedown", "1"});
     for (int step = 1; step <= STEPS; ++step) {
         const auto at = from + (to - from) * step / STEPS;
@@ -90,46 +97,54 @@ void VirtualDisplay::drag(const std::string& title, QPoint from, QPoint to) cons
 
 void VirtualDisplay::press(const std::string& title, const std::string& key) const
 {
-    xdotool({"windowfocus", "--sync", window(title), "key", key});
+    xdotool({"windowfocus", "--sync", number(window(title)), "key", key});
 }
 
 void VirtualDisplay::type(const std::string& title, const std::string& text) const
 {
-    xdotool({"windowfocus", "--sync", window(title), "type", "--", text});
+    xdotool({"windowfocus", "--sync", number(window(title)), "type", "--", text});
 }
 
 QImage VirtualDisplay::screenshot(const std::string& title) const
 {
-    const auto id = static_cast<xcb_window_t>(std::stoul(window(title)));
-    const Connection x(xcb_connect(name_.c_str(), nullptr), xcb_disconnect);
-    const auto size = owned(xcb_get_geometry_reply(x.get(), xcb_get_geometry(x.get(), id), nullptr));
-    const auto cookie = xcb_get_image(x.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, size->width, size->height, ~0U);
-    const auto pixels = owned(xcb_get_image_reply(x.get(), cookie, nullptr));
+    const auto id = window(title);
+    const auto size = owned(xcb_get_geometry_reply(x_, xcb_get_geometry(x_, id), nullptr));
+    if (!size)
+        return {};
+    const auto cookie = xcb_get_image(x_, XCB_IMAGE_FORMAT_Z_PIXMAP, id, 0, 0, size->width, size->height, ~0U);
+    const auto pixels = owned(xcb_get_image_reply(x_, cookie, nullptr));
+    if (!pixels)
+        return {};
     return QImage(xcb_get_image_data(pixels.get()), size->width, size->height, QImage::Format_RGB32)
         .convertToFormat(QImage::Format_RGB888);
 }
 
-std::vector<std::string> VirtualDisplay::find(const std::string& title) const
+std::vector<std::uint32_t> VirtualDisplay::find(const std::string& title) const
 {
-    const auto pattern = to_qt(title).replace(QRegularExpression(R"([.\[\]()*+?^$|{}\\])"), ".");
-    // Qt adds the application's name to a title.
-    auto ids = split(xdotool({"search", "--onlyvisible", "--name", fmt::format("^{}( — .*)?$", pattern)}), '\n');
-    std::erase(ids, "");
+    const auto root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+    const auto tree = owned(xcb_query_tree_reply(x_, xcb_query_tree(x_, root), nullptr));
+    const auto* first = xcb_query_tree_children(tree.get());
+    std::vector<std::uint32_t> ids(first, first + xcb_query_tree_children_length(tree.get()));
+    std::erase_if(ids, [&](xcb_window_t id) {
+        const auto shown = visible_title(x_, id);
+        return shown != title && !shown.starts_with(title + " — "); // Qt may add the application's name.
+    });
     return ids;
 }
 
-std::string VirtualDisplay::window(const std::string& title) const
+std::uint32_t VirtualDisplay::window(const std::string& title) const
 {
-    std::vector<std::string> ids;
+    std::vector<std::uint32_t> ids;
     if (!wait_until([&] { return !(ids = find(title)).empty(); }))
         throw std::runtime_error(fmt::format("No window is titled '{}'.", title));
     return ids.back();
 }
 
-std::string VirtualDisplay::xdotool(std::vector<std::string> arguments) const
+void VirtualDisplay::xdotool(std::vector<std::string> arguments) const
 {
     arguments.insert(arguments.begin(), {"env", "DISPLAY=" + name_, "LC_ALL=C.UTF-8", "xdotool"});
-    return run_process(arguments, {.timeout = 60s}).output;
+    const auto result = run_process(arguments, {.timeout = 60s});
+    EXPECT_EQ(result.exit_code, 0) << result.error;
 }
 
 } // namespace brackwood

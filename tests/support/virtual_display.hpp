@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QRect>
 
+struct xcb_connection_t;
+
 namespace brackwood {
 
 /// An X server of the test's own, with the test as its player. Windows are found by their exact title, and whatever
@@ -34,12 +36,13 @@ public:
     QImage screenshot(const std::string& title) const;
 
 private:
-    std::vector<std::string> find(const std::string& title) const;
-    std::string window(const std::string& title) const;
-    std::string xdotool(std::vector<std::string> arguments) const;
+    std::vector<std::uint32_t> find(const std::string& title) const;
+    std::uint32_t window(const std::string& title) const;
+    void xdotool(std::vector<std::string> arguments) const;
 
     std::shared_ptr<Process> server_;
     std::string name_;
+    xcb_connection_t* x_ = nullptr;
 };
 
 } // namespace brackwood

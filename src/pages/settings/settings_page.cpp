@@ -5,6 +5,7 @@
 #include "manager/accounts/account_manager.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "pages/gui_app.hpp"
+#include "pages/plugins/plugins_dialog.hpp"
 #include "pages/settings/info_pages.hpp"
 
 #include <QComboBox>
@@ -94,6 +95,7 @@ QWidget* SettingsPage::create_main_page()
     };
     for (std::size_t i = 0; i < CARDS.size(); ++i)
         add_card(CARDS[i], [this, i] { stack->setCurrentWidget(sub_pages()[i]); });
+    add_card({tr_key("Plugins"), tr_key("Browse installed plugins")}, [this] { open_plugins_dialog(); });
     column->addStretch();
 
     auto* page = new QWidget;
@@ -121,6 +123,14 @@ void SettingsPage::follow_page_bar()
     unedited_.page_bar.page_bar_position = applied_.page_bar.page_bar_position = position;
     const QSignalBlocker no_edit(general_page);
     select_value(general_page->pagebar_position_combo, position);
+}
+
+void SettingsPage::open_plugins_dialog()
+{
+    auto* dialog = new PluginsDialog(app_, app_.plugin_manager(), this);
+    dialog->setWindowFlags(Qt::Window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
 }
 
 void SettingsPage::go_back()

@@ -44,6 +44,7 @@ private:
     std::array<SettingsSubPage*, 6> sub_pages() const;
     void build_pages();
     QWidget* create_main_page();
+    void open_plugins_dialog();
     void go_back();
 
     bool check_client_id(bool show_error);

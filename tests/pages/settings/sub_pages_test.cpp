@@ -1,0 +1,88 @@
+#include "core_lib/common/worker.hpp"
+#include "pages/plugins/plugins_dialog.hpp"
+#include "pages/settings/settings_fixture.hpp"
+
+#include <QImageReader>
+#include <QPlainTextEdit>
+#include <QTextBrowser>
+
+namespace brackwood {
+namespace {
+
+using SettingsSubPages = SettingsFixture;
+
+TEST_F(SettingsSubPages, AChosenBackgroundIsCopiedAsPngWhateverItsNameSays)
+{
+    QImage photo(64, 36, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    const auto source = app.work_dir() / "photo.png";
+    ASSERT_TRUE(photo.save(to_qt(source), "JPEG"));
+
+    open("Appearance");
+    dialogs.choose({source});
+    press("Choose background image");
+    EXPECT_EQ(page.appearance_page->background_preview->pixmap().toImage().pixelColor(319, 179), Qt::white);
+    go_back();
+
+    const fs::path stored = saved<AppearanceSettings>().launch_background;
+    EXPECT_EQ(stored.parent_path(), fs::canonical(app.work_dir() / "backgrounds"));
+    EXPECT_TRUE(read_file(stored).starts_with("\x89PNG"));
+
+    open("Appearance");
+    press("Restore default background");
+    go_back();
+    EXPECT_EQ(saved<AppearanceSettings>().launch_background, "");
+}
+
+TEST_F(SettingsSubPages, AFileThatIsNoImageChangesNothing)
+{
+    open("Appearance");
+    dialogs.choose({write_file(app.work_dir() / "notes.png", "plain text")});
+    press("Choose background image");
+
+    EXPECT_THAT(dialogs.messages(), ElementsAre("Image format is not supported."));
+    EXPECT_FALSE(page.settings_dirty());
+    EXPECT_EQ(page.appearance_page->launch_background, "");
+    EXPECT_FALSE(path_exists(app.work_dir() / "backgrounds"));
+}
+
+TEST_F(SettingsSubPages, TheLogIsLeftAloneWhileHiddenAndFollowsWhileShown)
+{
+    const auto* view = page.log_page->findChild<QPlainTextEdit*>("settingsLogText");
+    App::logger.warning("<b>early</b>");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->toPlainText(), "");
+
+    open("Logger");
+    EXPECT_TRUE(view->toPlainText().endsWith("WARNING: <b>early</b>"));
+    start_worker("talker", [] { App::logger.warning("late"); });
+    EXPECT_TRUE(wait_until([&] { return view->toPlainText().endsWith("WARNING: late"); }));
+    EXPECT_EQ(view->toPlainText().count("early"), 1);
+}
+
+TEST_F(SettingsSubPages, AboutUsesTheCataloguesDescriptionWhenThereIsOne)
+{
+    const auto description = [&] { return page.about_page->findChild<QTextBrowser*>()->toPlainText(); };
+    open("About");
+    EXPECT_TRUE(description().contains("Credits"));
+
+    app.i18n().set_language("zh-TW");
+    EXPECT_EQ(page.stack->currentWidget(), page.about_page);
+    EXPECT_TRUE(description().contains("啟動器"));
+}
+
+TEST_F(SettingsSubPages, EachClickOnPluginsOpensADialogThatGoesWhenClosed)
+{
+    auto* card = page.main_page->findChildren<SettingsItem*>().last();
+    card->click();
+    card->click();
+    ASSERT_EQ(page.findChildren<PluginsDialog*>().size(), 2);
+
+    page.findChild<PluginsDialog*>()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(page.findChildren<PluginsDialog*>().size(), 1);
+    EXPECT_TRUE(page.findChild<PluginsDialog*>()->isVisible());
+}
+
+} // namespace
+} // namespace brackwood
