@@ -6,6 +6,7 @@
 #include "manager/settings/settings_manager.hpp"
 #include "pages/accounts/account_page.hpp"
 #include "pages/gui_app.hpp"
+#include "pages/launch/launch_page.hpp"
 #include "pages/manage_profiles/manage_profile_page.hpp"
 #include "pages/settings/settings_page.hpp"
 #include "window/home_page.hpp"
@@ -31,8 +32,8 @@ constexpr BuiltInButton HOME{"home", tr_key("Home"), "home.png", IconStyle::Them
 [[maybe_unused]] constexpr BuiltInButton TESTS{"tests", tr_key("Tests"), "debug.png", IconStyle::Themed};
 [[maybe_unused]] constexpr BuiltInButton CREATE_PROFILE{"create_profile", tr_key("Create Profile"), "add.png",
                                                         IconStyle::Themed};
-[[maybe_unused]] constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"),
-                                                        "profile_default.png", IconStyle::FixedColor};
+constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"), "profile_default.png",
+                                       IconStyle::FixedColor};
 constexpr BuiltInButton MANAGE_PROFILES{"manage_profile", tr_key("Manage Profiles"), "profile_edit.png",
                                         IconStyle::FixedColor};
 constexpr BuiltInButton SETTINGS{"settings", tr_key("Settings"), "settings.png", IconStyle::Themed};
@@ -128,6 +129,7 @@ void LauncherMainWindow::bind_event()
 
 void LauncherMainWindow::create_pages()
 {
+    launch_profile_page = new LaunchProfilePage(app_, this);
     account_page = new AccountPage(app_, this);
     manage_profile_page = new ManageProfilePage(app_, this);
     settings_page = new SettingsPage(app_, this);
@@ -136,6 +138,7 @@ void LauncherMainWindow::create_pages()
 void LauncherMainWindow::fill_page_bar()
 {
     home_button = add_built_in_page(*this, built_in_home_page, HOME);
+    open_launch_profile_page = add_built_in_page(*this, launch_profile_page, LAUNCH_PROFILE);
     open_manage_profile_page = add_built_in_page(*this, manage_profile_page, MANAGE_PROFILES);
 
     toolbar->place_spacer();

@@ -92,7 +92,7 @@ std::optional<std::string> ProfileManager::create_profile(const CreateProfileReq
     const auto game_dir = request.game_dir.value_or(app_.game_dir()).generic_string();
     std::string id;
     try {
-        auto updated = profiles_;
+        auto updated = profiles();
         id = profile_document::create_profile(updated, {.version_id = request.version_id,
                                                         .version_type = request.version_type,
                                                         .java_args = request.java_args,
@@ -118,12 +118,12 @@ bool ProfileManager::update_profile(std::string profile_id, const UpdateProfileR
     if (!catch_up_with_file() || !contains(profile_id, true))
         return false;
     try {
-        const auto& stored = profile_document::get_profile(profiles_, profile_id);
+        auto updated = profiles();
+        const auto& stored = profile_document::get_profile(updated, profile_id);
         auto record = stored;
         apply_changes(record, changes);
         if (same_json(record, stored))
             return true;
-        auto updated = profiles_;
         profile_document::update_profile(updated, profile_id, record);
         if (!commit_profiles(std::move(updated)))
             return false;
@@ -140,9 +140,9 @@ bool ProfileManager::remove_profile(std::string profile_id)
 {
     if (!catch_up_with_file() || !contains(profile_id, true))
         return false;
-    const bool was_current = profile_document::get_current_profile_id(profiles_) == profile_id;
+    const bool was_current = profile_document::get_current_profile_id(*snapshot()) == profile_id;
     try {
-        auto updated = profiles_;
+        auto updated = profiles();
         profile_document::remove_profile(updated, profile_id);
         if (was_current)
             profile_document::set_current_profile_id(updated, std::nullopt);
@@ -154,7 +154,7 @@ bool ProfileManager::remove_profile(std::string profile_id)
     }
     Q_EMIT profile_removed(to_qt(profile_id));
     if (was_current)
-        Q_EMIT current_profile_changed({});
+        Q_EMIT current_profile_changed(std::nullopt);
     Q_EMIT profiles_changed();
     return true;
 }
@@ -166,7 +166,7 @@ std::optional<std::string> ProfileManager::duplicate_profile(std::string profile
         return std::nullopt;
     std::string new_id;
     try {
-        auto updated = profiles_;
+        auto updated = profiles();
         new_id = profile_document::duplicate_profile(updated, profile_id, new_name);
         if (!commit_profiles(std::move(updated)))
             return std::nullopt;
@@ -184,13 +184,13 @@ bool ProfileManager::set_current_profile(std::optional<std::string> profile_id)
 {
     if (!load_if_needed() || !catch_up_with_file() || (profile_id && !contains(*profile_id, true)))
         return false;
-    const auto existing_id = profile_document::get_current_profile_id(profiles_);
+    const auto existing_id = profile_document::get_current_profile_id(*snapshot());
     if (existing_id == profile_id)
         return true;
     if (existing_id)
         App::logger.debug("Replacing current profile ID {} to {}", *existing_id, profile_id.value_or("None"));
     try {
-        auto updated = profiles_;
+        auto updated = profiles();
         profile_document::set_current_profile_id(updated, profile_id);
         if (!commit_profiles(std::move(updated)))
             return false;
@@ -199,7 +199,7 @@ bool ProfileManager::set_current_profile(std::optional<std::string> profile_id)
                                 "Unable to set current profile ID. An unknown error occurred "));
         return false;
     }
-    Q_EMIT current_profile_changed(profile_id ? to_qt(*profile_id) : QString());
+    Q_EMIT current_profile_changed(profile_id ? std::make_optional(to_qt(*profile_id)) : std::nullopt);
     Q_EMIT profiles_changed();
     return true;
 }
@@ -240,7 +240,7 @@ bool ProfileManager::update_last_used_time(std::string profile_id, std::optional
     if (!load_if_needed() || !catch_up_with_file() || !contains(profile_id, true))
         return false;
     try {
-        auto updated = profiles_;
+        auto updated = profiles();
         profile_document::set_last_used_time(updated, profile_id, used);
         if (!commit_profiles(std::move(updated)))
             return false;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 
 namespace brackwood {
@@ -40,8 +41,8 @@ public:
 
     // The store.
 
-    /// An empty object until a load succeeds.
-    const Json& profiles() const { return profiles_; }
+    /// A copy of the document; an empty object until a load succeeds.
+    Json profiles() const { return *snapshot(); }
     /// In the game directory when the profiles are shared with the official launcher, else in the work directory.
     fs::path default_profile_path() const;
     /// The file last loaded or saved; before that, the default one.
@@ -56,7 +57,7 @@ public:
     virtual bool save(const OptionalPath& path = std::nullopt, bool create_backup = true);
     virtual LoadResult reload();
 
-    // Queries.
+    // Queries, which any thread may make: a plugin's launch runs on a worker.
 
     /// In the order that the document asks for.
     virtual std::vector<ProfileSummary> list_profiles();
@@ -94,8 +95,7 @@ Q_SIGNALS:
     void profile_created(const QString& profile_id);
     void profile_updated(const QString& profile_id);
     void profile_removed(const QString& profile_id);
-    /// A null text when no profile is current any more.
-    void current_profile_changed(const QString& profile_id);
+    void current_profile_changed(const std::optional<QString>& profile_id);
     // Plugins may use these two among themselves; the manager emits neither.
     void error_occurred(const QString& code, const QString& message);
     void replace_relative_path(const QString& path);
@@ -110,6 +110,7 @@ private:
         bool operator==(const FileStamp&) const = default;
     };
 
+    std::shared_ptr<const Json> snapshot() const { return profiles_.load(); }
     void show_error(std::string_view message) const;
     bool settle_unsaved_changes();
     bool load_if_needed();
@@ -118,7 +119,7 @@ private:
     std::string encode_icon(const fs::path& filepath, const FormatChecker& format_checker) const;
 
     App& app_;
-    Json profiles_ = Json::object();
+    std::atomic<std::shared_ptr<const Json>> profiles_ = std::make_shared<const Json>(Json::object());
     OptionalPath path_;
     std::optional<FileStamp> stamp_;
     bool is_modified_ = false;

@@ -45,18 +45,19 @@ std::string sorting_of(const Json& profiles)
 
 std::vector<ProfileSummary> ProfileManager::list_profiles()
 {
+    const auto document = snapshot();
     std::vector<ProfileSummary> summaries;
-    for (const auto& [id, record] : profile_document::list_profiles(profiles_).items()) {
+    for (const auto& [id, record] : profile_document::list_profiles(*document).items()) {
         auto profile = profile_document::convert_profile_data_to_object(record);
         summaries.push_back(summary_of(id, profile));
     }
-    return sort_profile_summaries(std::move(summaries), sorting_of(profiles_),
-                                  profile_document::get_current_profile_id(profiles_));
+    return sort_profile_summaries(std::move(summaries), sorting_of(*document),
+                                  profile_document::get_current_profile_id(*document));
 }
 
 bool ProfileManager::contains(const std::string& profile_id, bool show_error)
 {
-    const bool exists = profile_document::is_profile_exists(profiles_, profile_id);
+    const bool exists = profile_document::is_profile_exists(*snapshot(), profile_id);
     if (!exists && show_error)
         this->show_error(fmt::format("Profile ID {} does not exist.", profile_id));
     return exists;
@@ -66,7 +67,7 @@ std::optional<ProfileDetail> ProfileManager::get_profile(const std::string& prof
 {
     if (!contains(profile_id, true))
         return std::nullopt;
-    auto profile = profile_document::convert_profile_data_to_object(profiles_, profile_id);
+    auto profile = profile_document::convert_profile_data_to_object(*snapshot(), profile_id);
     ProfileDetail detail{summary_of(profile_id, profile)};
     if (!profile.game_dir.empty())
         detail.game_dir = profile.game_dir;
@@ -93,7 +94,9 @@ std::optional<LaunchProfile> ProfileManager::get_launch_profile(const std::strin
 
 std::optional<std::string> ProfileManager::get_current_profile_id()
 {
-    return load_if_needed() ? profile_document::get_current_profile_id(profiles_) : std::nullopt;
+    if (is_main_thread() && !load_if_needed())
+        return std::nullopt;
+    return profile_document::get_current_profile_id(*snapshot());
 }
 
 } // namespace brackwood

@@ -44,7 +44,7 @@ fs::path ProfileManager::path() const
 
 bool ProfileManager::is_loaded() const
 {
-    return profile_document::is_profiles_valid(profiles_);
+    return profile_document::is_profiles_valid(*snapshot());
 }
 
 bool ProfileManager::create_profiles(const OptionalPath& path)
@@ -73,7 +73,7 @@ ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool r
             show_error("Invalid profile file. Try restarting the profile in settings page.");
             return {};
         }
-        profiles_ = std::move(document);
+        profiles_ = std::make_shared<const Json>(std::move(document));
         path_ = target;
         stamp_ = stamp;
         is_modified_ = false;
@@ -82,7 +82,7 @@ ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool r
         return {};
     }
     Q_EMIT profiles_changed();
-    return {true, return_value ? std::make_optional(profiles_) : std::nullopt};
+    return {true, return_value ? std::make_optional(profiles()) : std::nullopt};
 }
 
 bool ProfileManager::save(const OptionalPath& path, bool create_backup)
@@ -93,7 +93,7 @@ bool ProfileManager::save(const OptionalPath& path, bool create_backup)
         return false;
     }
     try {
-        profile_document::create_or_save_profile_file(profiles_, target, {.create_backup = create_backup});
+        profile_document::create_or_save_profile_file(*snapshot(), target, {.create_backup = create_backup});
     } catch (const std::exception&) {
         show_error(failure_text<ProfileException, ProfileSaveException>("Unable to save profile file"));
         return false;
@@ -155,10 +155,10 @@ bool ProfileManager::catch_up_with_file()
 
 bool ProfileManager::commit_profiles(Json updated_profiles)
 {
-    auto previous = std::exchange(profiles_, std::move(updated_profiles));
+    const auto previous = profiles_.exchange(std::make_shared<const Json>(std::move(updated_profiles)));
     const bool was_modified = std::exchange(is_modified_, true);
     const auto roll_back = [&] {
-        profiles_ = std::move(previous);
+        profiles_ = previous;
         is_modified_ = was_modified;
     };
     try {

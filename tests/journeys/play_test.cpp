@@ -1,0 +1,68 @@
+#include "core_lib/game/profile.hpp"
+#include "support/expect.hpp"
+#include "support/playable_game.hpp"
+#include "support/running_launcher.hpp"
+
+namespace brackwood {
+namespace {
+
+constexpr const char* LOG_WINDOW = "Minecraft Log - Survival (1.21)";
+
+/// The real program, signed in and open at the launch page.
+class Playing : public testing::Test {
+protected:
+    GameReport press_launch(const std::string& java_args, const std::string& game_settings = {})
+    {
+        services.publish({.id = "1.21"});
+        write_accounts_file(work_dir);
+        auto profiles = profile_document::get_profile_sample();
+        profile_document::create_profile(
+            profiles, {.version_id = "1.21", .version_type = "release", .java_args = java_args, .name = "Survival"});
+        profile_document::create_or_save_profile_file(profiles, work_dir / "launcher_profiles.json");
+        write_english_settings(work_dir, "[account]\ncredentials_save_method = 'file'\n"
+                                         "[page-bar]\nfocus_at_after_restart = true\n"
+                                         "last_focused_page = 'launcher.pagebutton.launch_profile'\n"
+                                         "[game]\n" +
+                                             game_settings);
+
+        launcher.emplace(LauncherSetup{.work_dir = work_dir, .arguments = {"--debug"}, .display = &display});
+        const auto window = display.screenshot(RunningLauncher::WINDOW).rect();
+        display.click(RunningLauncher::WINDOW, window.bottomRight() - QPoint(60, 40));
+        return GameReport::await(work_dir / "game");
+    }
+
+    static bool is_running(const GameReport& game)
+    {
+        // A process that has ended has no working directory, even while nobody has collected it.
+        return path_exists(fmt::format("/proc/{}/cwd", game.pid));
+    }
+
+    GameServices services;
+    TempDir folder;
+    fs::path work_dir = folder / "my games 遊戲";
+    VirtualDisplay display;
+    std::optional<RunningLauncher> launcher;
+};
+
+TEST_F(Playing, QuittingLeavesTheGameRunning)
+{
+    const auto game = press_launch("-Dfake.stay=true");
+    EXPECT_EQ(game.directory, work_dir / "game");
+    EXPECT_EQ(game.option("--accessToken"), FakePlayer().access_token());
+
+    display.close(LOG_WINDOW);
+    EXPECT_EQ(launcher->close(), 0);
+    EXPECT_TRUE(is_running(game));
+    EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK)));
+}
+
+TEST_F(Playing, ALauncherThatClosesItselfLeavesAPrintingGameUnharmed)
+{
+    const auto game = press_launch("-Dfake.flood=110000 -Dfake.stay=true",
+                                   "open_log_view_when_launch = false\naction_after_launch = 'close'\n");
+    EXPECT_EQ(launcher->wait_for_exit(), 0);
+    EXPECT_TRUE(is_running(game));
+}
+
+} // namespace
+} // namespace brackwood

@@ -1,0 +1,309 @@
+#include "manager/profiles/profile_manager.hpp"
+
+#include "core_lib/common/data_url.hpp"
+#include "manager/profiles/presentation.hpp"
+#include "support/expect.hpp"
+#include "support/test_app.hpp"
+
+namespace brackwood {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr const char* OFFICIAL_FILE = R"({
+  "profiles" : {
+    "zz" : {
+      "created" : "1970-01-02T00:00:00.000Z", "icon" : "Grass", "lastUsed" : "2024-05-01T08:00:00.123Z",
+      "lastVersionId" : "latest-release", "name" : "", "type" : "latest-release"
+    },
+    "aa" : {
+      "created" : null, "icon" : "Furnace", "javaDir" : "C:\\Java\\bin\\javaw.exe", "lastVersionId" : "1.20.1",
+      "name" : "生存模式", "resolution" : { "height" : 480, "width" : 854 }, "skipJreVersionCheck" : true
+    }
+  },
+  "settings" : { "crashAssistance" : true, "profileSorting" : "ByLastPlayed", "volume" : 0.1 },
+  "version" : 6
+})";
+
+class Profiles : public testing::Test {
+protected:
+    Profiles()
+    {
+        const auto note = [this](auto signal, const std::string& name) {
+            QObject::connect(&profiles, signal, &listener_, [this, name](const std::optional<QString>& id) {
+                heard_.push_back(name + " " + to_std(id.value_or("none")));
+            });
+        };
+        note(&ProfileManager::profile_created, "created");
+        note(&ProfileManager::profile_updated, "updated");
+        note(&ProfileManager::profile_removed, "removed");
+        note(&ProfileManager::current_profile_changed, "current");
+        QObject::connect(&profiles, &ProfileManager::profiles_changed, &listener_,
+                         [this] { heard_.push_back("changed"); });
+    }
+
+    void load(std::string_view text)
+    {
+        write_file(profiles.path(), text);
+        ASSERT_TRUE(profiles.load());
+        heard();
+    }
+
+    /// The signals since the last call.
+    std::vector<std::string> heard() { return std::exchange(heard_, {}); }
+    Json on_disk() const { return read_json_file(profiles.path()); }
+
+    std::vector<std::string> listed_ids()
+    {
+        std::vector<std::string> ids;
+        for (const auto& profile : profiles.list_profiles())
+            ids.push_back(profile.id);
+        return ids;
+    }
+
+    fs::path picture(int width, int height)
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const auto path = app.work_dir() / fmt::format("{}x{}.png", width, height);
+        image.save(to_qt(path));
+        return path;
+    }
+
+    TestApp app;
+    ProfileManager& profiles = app.profile_manager();
+
+private:
+    std::vector<std::string> heard_;
+    QObject listener_;
+};
+
+TEST_F(Profiles, EachEditIsSavedAndThenAnnounced)
+{
+    EXPECT_TRUE(profiles.is_loaded());
+    const auto id = profiles.create_profile({.name = "A", .version_id = "1.21", .resolution = {{854, 480}}}).value();
+    EXPECT_THAT(heard(), ElementsAre("created " + id, "changed"));
+    EXPECT_EQ(on_disk()["profiles"][id]["gameDir"], app.game_dir().generic_string());
+    EXPECT_EQ(profiles.get_profile(id)->resolution, (WindowSize{854, 480}));
+
+    EXPECT_TRUE(profiles.set_current_profile(id));
+    EXPECT_TRUE(profiles.update_last_used_time(id));
+    EXPECT_THAT(heard(), ElementsAre("current " + id, "changed", "changed"));
+    EXPECT_THAT(text_at(on_disk()["profiles"][id], "lastUsed").value(), testing::EndsWith("Z"));
+
+    const auto copy = profiles.duplicate_profile(id, "B").value();
+    EXPECT_EQ(profiles.get_profile(copy)->name, "B");
+    EXPECT_TRUE(profiles.remove_profile(copy));
+    EXPECT_THAT(heard(), ElementsAre("created " + copy, "changed", "removed " + copy, "changed"));
+
+    EXPECT_TRUE(profiles.remove_profile(id));
+    EXPECT_THAT(heard(), ElementsAre("removed " + id, "current none", "changed"));
+    EXPECT_EQ(on_disk()["lastPlayedProfileID"], nullptr);
+    EXPECT_EQ(on_disk(), profiles.profiles());
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
+TEST_F(Profiles, AFileOfTheOfficialLauncherChangesOnlyWhereItWasEdited)
+{
+    load(OFFICIAL_FILE);
+    EXPECT_EQ(profiles.get_profile("aa")->display_name, "生存模式");
+
+    EXPECT_TRUE(profiles.update_profile("aa", {.name = "生存模式", .resolution = WindowSize{854, 480}}));
+    EXPECT_TRUE(profiles.set_current_profile(std::nullopt));
+    EXPECT_EQ(read_file(profiles.path()), OFFICIAL_FILE) << "Nothing changed, so nothing is saved.";
+    EXPECT_THAT(heard(), IsEmpty());
+
+    EXPECT_TRUE(profiles.update_profile("aa", {.version_id = "1.21", .java_args = "-Xmx2G"}));
+    auto expected = parse_json(OFFICIAL_FILE);
+    expected["profiles"]["aa"]["lastVersionId"] = "1.21";
+    expected["profiles"]["aa"]["javaArgs"] = "-Xmx2G";
+    EXPECT_EQ(read_file(profiles.path()), expected.dump(4));
+    EXPECT_EQ(read_file(with_suffix(profiles.path(), ".bak")), OFFICIAL_FILE);
+    EXPECT_THAT(heard(), ElementsAre("updated aa", "changed"));
+}
+
+TEST_F(Profiles, AnUpdateTellsLeavingAValueFromClearingIt)
+{
+    load(OFFICIAL_FILE);
+    profiles.update_profile("aa", {.game_dir = "relative/dir", .java_args = "-Xmx2G"});
+    profiles.update_profile("aa", {.name = "Other"});
+    const LaunchProfile expected{"Other", "Other", "aa", "1.20.1", "custom", "relative/dir", "-Xmx2G", {{854, 480}}};
+    EXPECT_EQ(profiles.get_launch_profile("aa"), expected);
+
+    profiles.update_profile("aa", {.game_dir = std::nullopt, .java_args = std::nullopt, .resolution = std::nullopt});
+    EXPECT_EQ(profiles.get_profile("aa")->game_dir, std::nullopt);
+    EXPECT_EQ(profiles.get_launch_profile("aa"),
+              (LaunchProfile{"Other", "Other", "aa", "1.20.1", "custom", app.game_dir(), "", std::nullopt}));
+    EXPECT_FALSE(on_disk()["profiles"]["aa"].contains("resolution"));
+}
+
+TEST_F(Profiles, AFailedSaveLeavesMemoryAndFileAsTheyWere)
+{
+    load(OFFICIAL_FILE);
+    write_file(with_suffix(profiles.path(), ".tmp") / "in the way", "");
+
+    EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21"}));
+    EXPECT_FALSE(profiles.update_profile("aa", {.name = "B"}));
+    EXPECT_FALSE(profiles.remove_profile("aa"));
+    EXPECT_FALSE(profiles.duplicate_profile("aa"));
+    EXPECT_FALSE(profiles.set_current_profile("aa"));
+    EXPECT_FALSE(profiles.update_last_used_time("aa"));
+
+    EXPECT_EQ(profiles.profiles(), parse_json(OFFICIAL_FILE));
+    EXPECT_FALSE(profiles.is_modified());
+    EXPECT_EQ(read_file(profiles.path()), OFFICIAL_FILE);
+    EXPECT_THAT(heard(), IsEmpty());
+    EXPECT_EQ(app.ui().errors(),
+              std::vector<std::string>(6, "Unable to save profile file: Unable to save profile. Try again later."));
+}
+
+TEST_F(Profiles, RefusedRequestsAreExplained)
+{
+    load(OFFICIAL_FILE);
+    EXPECT_FALSE(profiles.create_profile({.name = " \u3000", .version_id = "", .resolution = {{800, 0}}}));
+    EXPECT_FALSE(profiles.update_profile("aa", {.version_id = ""}));
+    EXPECT_FALSE(profiles.contains("gone"));
+    EXPECT_FALSE(profiles.get_launch_profile("gone"));
+    EXPECT_FALSE(profiles.set_current_profile("gone"));
+    EXPECT_THAT(app.ui().errors(), ElementsAre("Profile name cannot be empty.\nVersion ID cannot be empty.\n"
+                                               "Resolution width and height must be positive integers.",
+                                               "Unable to update profile: Provided profile data is not valid.",
+                                               "Profile ID gone does not exist.", "Profile ID gone does not exist."));
+    EXPECT_EQ(read_file(profiles.path()), OFFICIAL_FILE);
+
+    EXPECT_THAT(ProfileManager::validate_update({}).errors,
+                ElementsAre(testing::Key("name"), testing::Key("version_id"), testing::Key("version_type"),
+                            testing::Key("java_args"), testing::Key("icon")));
+}
+
+TEST_F(Profiles, AnEditKeepsWhatAnotherLauncherSavedMeanwhile)
+{
+    load(OFFICIAL_FILE);
+    auto theirs = on_disk();
+    theirs["profiles"]["new"] = {{"name", "Theirs"}, {"lastVersionId", "1.8"}};
+    write_file(profiles.path(), theirs.dump());
+
+    EXPECT_TRUE(profiles.update_profile("aa", {.name = "Ours"}));
+    theirs["profiles"]["aa"]["name"] = "Ours";
+    EXPECT_EQ(on_disk(), theirs);
+
+    write_file(profiles.path(), "{\"half written");
+    EXPECT_FALSE(profiles.update_last_used_time("aa"));
+    EXPECT_EQ(read_file(profiles.path()), "{\"half written");
+
+    fs::remove(profiles.path());
+    EXPECT_TRUE(profiles.remove_profile("zz"));
+    EXPECT_THAT(on_disk()["profiles"], testing::SizeIs(2)) << "Memory outlives a deleted file.";
+}
+
+TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
+{
+    load(OFFICIAL_FILE);
+    const std::pair<const char*, const char*> cases[] = {
+        {"{", "Unable to load profile file: Unable to load profile. Profile may corrupted"},
+        {R"({"profiles": {"a": {"name": "A"}}, "settings": {}})",
+         "Invalid profile file. Try restarting the profile in settings page."},
+    };
+    for (const auto& [text, message] : cases) {
+        write_file(profiles.path(), text);
+        EXPECT_FALSE(profiles.reload());
+        EXPECT_EQ(app.ui().errors().back(), message);
+        EXPECT_EQ(read_file(profiles.path()), text);
+        EXPECT_TRUE(profiles.contains("aa"));
+    }
+}
+
+TEST_F(Profiles, ASharedFileThatFailedToLoadAtFirstIsStillTheOneReloaded)
+{
+    app.configure<GeneralSettings>([](auto& general) { general.compatibility_mode = "official-launcher"; });
+    const auto shared = write_file(app.game_dir() / "launcher_profiles.json", "{");
+    ProfileManager sharing(app);
+    EXPECT_FALSE(sharing.is_loaded());
+    EXPECT_FALSE(sharing.save());
+    EXPECT_FALSE(sharing.create_profile({.name = "A", .version_id = "1.21"}));
+    EXPECT_EQ(read_file(shared), "{");
+
+    write_file(shared, OFFICIAL_FILE);
+    EXPECT_TRUE(sharing.reload());
+    EXPECT_TRUE(sharing.contains("aa"));
+    fs::remove(shared);
+}
+
+TEST_F(Profiles, LoadingOverUnsavedChangesAsksFirst)
+{
+    /// A plugin's patch of `save` is the one place from which unsaved changes can be seen.
+    struct LoadsWhileSaving : ProfileManager {
+        using ProfileManager::ProfileManager;
+        bool save(const OptionalPath& path, bool create_backup) override
+        {
+            return std::exchange(armed, false) ? load().success : ProfileManager::save(path, create_backup);
+        }
+        bool armed = false;
+    } manager(app);
+
+    for (const bool keeps : {false, true}) {
+        app.ui().answer(keeps);
+        manager.armed = true;
+        const auto id = manager.create_profile({.name = "A", .version_id = "1.21"}).value();
+        EXPECT_EQ(manager.contains(id), keeps);
+    }
+    EXPECT_THAT(app.ui().questions(), testing::SizeIs(2));
+}
+
+TEST_F(Profiles, AreListedInTheOrderThatTheFileAsksFor)
+{
+    auto document = parse_json(R"({"lastPlayedProfileID": "current", "profiles": {
+        "never":   {"name": "STRASSE", "lastVersionId": "b", "lastUsed": ""},
+        "older":   {"name": " ",       "lastVersionId": "latest-release", "lastUsed": "2024-01-01T17:00:00+08:00"},
+        "newer":   {"name": "Straße",  "lastVersionId": "A", "lastUsed": "2024-01-01T10:00:00Z"},
+        "tied":    {"name": "",        "lastVersionId": "1", "lastUsed": "2024-01-01T10:00:00.000Z"},
+        "odd":     {"name": " apple",  "lastVersionId": "1", "lastUsed": 5},
+        "current": {"name": "森林",    "lastVersionId": "1"}}})");
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"{}", {"current", "newer", "tied", "older", "never", "odd"}},
+        {R"({"profileSorting": "ByName"})", {"odd", "older", "newer", "never", "tied", "current"}},
+        {R"({"profileSorting": null})", {"never", "older", "newer", "tied", "odd", "current"}},
+    };
+    for (const auto& [settings, order] : cases) {
+        document["settings"] = parse_json(settings);
+        load(document.dump());
+        EXPECT_EQ(listed_ids(), order) << settings;
+    }
+    EXPECT_EQ(profiles.get_profile("older")->display_name, "Latest Release");
+    EXPECT_EQ(profiles.get_profile("tied")->display_name, "Unnamed Profile");
+    EXPECT_EQ(profiles.get_profile("odd")->display_name, "apple");
+}
+
+TEST_F(Profiles, AnIconIsCheckedAndScaledBeforeItIsStored)
+{
+    load(OFFICIAL_FILE);
+    EXPECT_FALSE(profiles.update_profile_icon("aa", app.work_dir() / "none.png"));
+    EXPECT_FALSE(profiles.update_profile_icon("aa", write_file(app.work_dir() / "text.png", "text")));
+    EXPECT_FALSE(profiles.update_profile_icon("aa", picture(200, 100)));
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre("Image file does not exist or is not a file", "Image format is not supported.",
+                            "Profile icons must be square and at least 128 x 128 pixels."));
+
+    EXPECT_TRUE(profiles.update_profile_icon("aa", picture(256, 256)));
+    EXPECT_EQ(data_url_to_qt_image(profiles.get_profile("aa")->icon).size(), QSize(128, 128));
+    EXPECT_THAT(app.ui().infos(), ElementsAre(HasSubstr("will be resized")));
+    EXPECT_THAT(heard(), ElementsAre("updated aa", "changed", "changed"));
+}
+
+TEST_F(Profiles, AnIconThatCannotBeShownGivesTheDefaultOne)
+{
+    const auto file = picture(128, 128);
+    const auto image_of = [&](const std::string& value) {
+        return profile_icon(value, app.icon_dir()).pixmap(36).toImage();
+    };
+    for (const auto& value : {bytes_to_data_url(read_file(file)), encode_base64(read_file(file)), file.string()})
+        EXPECT_EQ(image_of(value).pixelColor(18, 18), Qt::red);
+
+    const auto fallback = image_of("");
+    EXPECT_EQ(fallback.size(), QSize(36, 36));
+    for (const auto& value : {"Grass"s, "data:image/png;base64,@"s, app.work_dir().string(), profiles.path().string()})
+        EXPECT_EQ(image_of(value), fallback) << value;
+}
+
+} // namespace
+} // namespace brackwood

@@ -1,0 +1,233 @@
+#include "pages/launch/process_log_window.hpp"
+
+#include "support/dialog_driver.hpp"
+#include "support/expect.hpp"
+#include "support/test_app.hpp"
+
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace brackwood {
+
+void PrintTo(const LogLine& line, std::ostream* stream) // NOLINT(readability-identifier-naming)
+{
+    *stream << line.type << ": " << line.message;
+}
+
+namespace {
+
+/// A process that can be neither read nor killed, and ends when the test says so.
+struct StubbornProcess : Process {
+    std::int64_t pid() const override { return 42; }
+    std::optional<int> poll() override { return ended ? std::make_optional(5) : std::nullopt; }
+    void kill() override { throw std::runtime_error("Access is denied"); }
+    std::optional<std::string> read(Stream stream, std::chrono::milliseconds) override
+    {
+        return stream == Stream::Error ? std::nullopt : throw std::runtime_error("Broken pipe");
+    }
+
+    std::atomic<bool> ended = false;
+};
+
+class GameLog : public testing::Test {
+protected:
+    ProcessLogWindow& watch(std::shared_ptr<Process> process)
+    {
+        exit_code.reset();
+        const auto note_exit = [this](const std::string&, int code) { exit_code = code; };
+        window = std::make_unique<ProcessLogWindow>(
+            app, std::move(process), "id", ProcessLogOptions{.finished_callback = note_exit, .access_token = "s3cret"});
+        return *window;
+    }
+
+    ProcessLogWindow& start(const std::string& script)
+    {
+        return watch(spawn_process({"sh", "-c", script}, {app.work_dir()}));
+    }
+
+    void run(const std::string& script)
+    {
+        start(script);
+        await_exit();
+    }
+
+    void await_exit()
+    {
+        ASSERT_TRUE(wait_until([&] { return exit_code.has_value(); }));
+    }
+    void await_lines(std::size_t count)
+    {
+        ASSERT_TRUE(wait_until([&] { return window->lines().size() >= count; }));
+    }
+    std::string shown() const { return to_std(window->log_output()->toPlainText()); }
+
+    std::string stored() const { return join(window->lines() | std::views::transform(&LogLine::message), "\n"); }
+
+    TestApp app;
+    DialogDriver dialogs;
+    std::optional<int> exit_code;
+    std::unique_ptr<ProcessLogWindow> window;
+};
+
+TEST_F(GameLog, KeepsEachLineAsItWasPrintedAfterTheLaunchersNotes)
+{
+    start(R"(printf '  first \r\n\n<b>third</b>\nno ending')").append_message("[launcher warning] early");
+    await_exit();
+    EXPECT_THAT(window->lines(),
+                ElementsAre(LogLine{"launcher", "[launcher warning] early"}, LogLine{"normal", "  first "},
+                            LogLine{"normal", ""}, LogLine{"normal", "<b>third</b>"}, LogLine{"normal", "no ending"},
+                            LogLine{"launcher", "[launcher] Process exited with code 0."}));
+    EXPECT_EQ(shown(), stored());
+    EXPECT_EQ(window->status_label->text(), "Process exited with code 0");
+    EXPECT_FALSE(window->kill_button->isEnabled());
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+}
+
+TEST_F(GameLog, ReportsAnAbnormalExitWithTheLastErrorLines)
+{
+    run(R"(seq 500 >&2; printf ' \n  second  \n' >&2; exit 1)");
+    EXPECT_EQ(window->lines().back().message, "[launcher] Last error: second");
+    EXPECT_EQ(dialogs.last().title, "Minecraft Client Error");
+    EXPECT_EQ(dialogs.last().text, "Minecraft exited with code 1.");
+    EXPECT_THAT(dialogs.last().details, testing::StartsWith("2\n3\n"));
+    EXPECT_THAT(dialogs.last().details, testing::EndsWith("\n500\n  second  "));
+
+    run("kill -KILL $$");
+    EXPECT_EQ(exit_code, -9);
+    EXPECT_EQ(dialogs.last().details, "The client did not write an error message to stderr.\nProcess exit code: -9");
+}
+
+TEST_F(GameLog, KillsAGameThatFloodsItWithoutAReport)
+{
+    start("echo oops >&2; exec yes");
+    ASSERT_TRUE(wait_until([&] { return window->last_error_message() && window->lines().size() > 1000; }));
+    window->kill_button->click();
+    EXPECT_EQ(window->status_label->text(), "Killing process...");
+    await_exit();
+    EXPECT_EQ(window->lines().back().message, "[launcher] Process interrupted by user");
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+}
+
+TEST_F(GameLog, NotesAFailedReadAndAFailedKillAndStillReportsTheExit)
+{
+    const auto process = std::make_shared<StubbornProcess>();
+    EXPECT_EQ(watch(process).status_label->text(), "Running (PID 42)");
+    await_lines(1);
+    window->kill_button->click();
+    EXPECT_EQ(stored(), "[launcher] Unable to read process output: Broken pipe\n"
+                        "[launcher] Unable to kill process: Access is denied");
+    EXPECT_EQ(window->status_label->text(), "Unable to kill process");
+    EXPECT_TRUE(window->kill_button->isEnabled());
+
+    process->ended = true;
+    await_exit();
+    EXPECT_EQ(dialogs.last().text, "Minecraft exited with code 5.");
+}
+
+TEST_F(GameLog, FinishesWhileAChildOfTheGameHoldsThePipes)
+{
+    const auto hold = write_file(app.work_dir() / "hold", "");
+    run("(while [ -e hold ]; do sleep 0.05; done; seq 100000; touch unblocked) & echo last");
+    EXPECT_EQ(stored(), "last\n[launcher] Process exited with code 0.");
+
+    fs::remove(hold);
+    EXPECT_TRUE(wait_until([&] { return is_file(app.work_dir() / "unblocked"); }));
+}
+
+TEST_F(GameLog, HoldsAFloodBackInsteadOfQueueingIt)
+{
+    const auto& process = start("seq 200000").process;
+    std::this_thread::sleep_for(500ms); // Only the absence of progress can be shown, and only by waiting.
+    EXPECT_EQ(process->poll(), std::nullopt);
+    await_exit();
+    EXPECT_EQ(window->lines().at(window->lines().size() - 2).message, "200000");
+}
+
+TEST_F(GameLog, TrimsTheViewerAsItTrimsTheLinesAndKeepsThePlayersPlace)
+{
+    app.process_log_hooks().output.set_target([](auto& log, const auto& source, const auto& text) {
+        if (text == "5" || text == "50000")
+            return std::vector<LogLine>{{"trace", *text + "\n  at two\n  at three"}};
+        return process_log_output(log, source, text);
+    });
+    start("seq 100000; while [ ! -e more ]; do sleep 0.05; done; echo 100001").show();
+    await_lines(MAX_LOG_LINES);
+    window->log_output()->verticalScrollBar()->setValue(60'000);
+    const auto top_line = [&] { return window->log_output()->cursorForPosition({1, 5}).block().text(); };
+    const auto place = top_line();
+
+    write_file(app.work_dir() / "more", "");
+    await_exit();
+    ASSERT_EQ(window->lines().size(), 90'003);
+    EXPECT_EQ(window->lines().front().type, "truncated");
+    EXPECT_THAT(window->lines().front().message,
+                testing::MatchesRegex(R"(\[launcher\] Log truncated at [0-9-]{10}T[0-9:]{8}[+-][0-9:]{5}; )"
+                                      R"(10000 older lines removed\.)"));
+    EXPECT_TRUE(shown() == stored());
+    EXPECT_EQ(top_line(), place);
+}
+
+TEST_F(GameLog, ShowsAndSavesNoToken)
+{
+    run("echo '(Session ID is token:s3cret:uuid)'; echo s3cret >&2; exit 1");
+    EXPECT_EQ(dialogs.last().details, "<access token>");
+    const auto file = app.work_dir() / "記錄.txt";
+    dialogs.choose({file});
+    window->save_log_button->click();
+
+    EXPECT_EQ(dialogs.last().text, "Log output saved to " + file.string());
+    EXPECT_EQ(read_file(file), shown() + "\n");
+    EXPECT_THAT(shown(), HasSubstr("(Session ID is token:<access token>:uuid)"));
+    EXPECT_THAT(shown(), Not(HasSubstr("s3cret")));
+}
+
+TEST_F(GameLog, SaysSoWhenThereIsNothingToSaveOrTheDiskIsFull)
+{
+    start("while [ -e launcher_profiles.json ]; do sleep 0.05; done");
+    window->save_log();
+    EXPECT_THAT(dialogs.messages(), IsEmpty()) << "Cancelled.";
+
+    dialogs.choose({app.work_dir() / "empty.txt"});
+    window->save_log();
+    EXPECT_EQ(dialogs.last().text, "Log output is empty. No need to save it.");
+    EXPECT_FALSE(path_exists(app.work_dir() / "empty.txt"));
+
+    window->append_message("a line");
+    dialogs.choose({"/dev/full"});
+    dialogs.answer(QMessageBox::Yes);
+    window->save_log();
+    EXPECT_THAT(dialogs.last().text, testing::StartsWith("Unable to save log file: "));
+}
+
+TEST_F(GameLog, CallsTheOutputHookOnceALineAndFallsBackWhenItFails)
+{
+    const LogRecorder log;
+    app.process_log_hooks().output.set_target([](auto&, const std::string& source, const auto& text) {
+        if (text == "fails")
+            throw ValueError("no");
+        if (text == "dropped" || source == "stderr")
+            return std::vector<LogLine>{};
+        return std::vector<LogLine>{{"a", text.value_or("end")}, {"b", source}};
+    });
+    run(R"(printf 'dropped\ndoubled\nfails\n')");
+    EXPECT_EQ(stored(), "doubled\nstdout\nfails\nend\nstdout\n[launcher] Process exited with code 0.");
+    EXPECT_THAT(log.text(), HasSubstr("Process log output hook failed; displaying raw output."));
+}
+
+TEST_F(GameLog, KeepsItsOwnViewerWhenTheHookGivesNoneAndFillsALaterOne)
+{
+    const LogRecorder log;
+    app.process_log_hooks().create_widget.set_target([](auto&) { return LogViewer{}; });
+    run("echo hello");
+    EXPECT_THAT(log.text(), HasSubstr("Process log widget hook failed; keeping the default viewer."));
+    EXPECT_EQ(shown(), stored());
+
+    const QPointer previous = window->log_output();
+    window->set_output_widget({new QPlainTextEdit});
+    EXPECT_TRUE(wait_until([&] { return previous.isNull(); }));
+    EXPECT_TRUE(window->log_output()->isReadOnly());
+    EXPECT_EQ(shown(), stored());
+}
+
+} // namespace
+} // namespace brackwood
