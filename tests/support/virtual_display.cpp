@@ -78,6 +78,11 @@ void VirtualDisplay::close(const std::string& title) const
     std::free(xcb_request_check(x_, sent));
 }
 
+void VirtualDisplay::click(QPoint on_display) const
+{
+    xdotool({"mousemove", number(on_display.x()), number(on_display.y()), "click", "--delay", "0", "1"});
+}
+
 void VirtualDisplay::click(const std::string& title, QPoint position) const
 {
     xdotool({"mousemove", "--window", number(window(title)), number(position.x()), number(position.y()), "click", "1"});

@@ -27,6 +27,7 @@ public:
 
     /// As by the button in its title bar.
     void close(const std::string& title) const;
+    void click(QPoint on_display) const;
     /// Positions are relative to the window.
     void click(const std::string& title, QPoint position) const;
     void drag(const std::string& title, QPoint from, QPoint to) const;
