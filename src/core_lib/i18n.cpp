@@ -35,9 +35,8 @@ QString fill_placeholders(const QString& text, const TextValues& values)
         copied = match.capturedEnd();
         if (!match.hasCaptured(1))
             filled += match.capturedView().front();
-        else if (const auto value = std::ranges::find(values, match.captured(1), &TextValue::name);
-                 value != values.end())
-            filled += value->text;
+        else if (const auto value = values.find(match.captured(1)); value != values.end())
+            filled += value->second.text;
         else
             filled += match.capturedView();
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <map>
 #include <memory>
 
 namespace brackwood {
@@ -15,13 +16,12 @@ inline constexpr std::array<const char*, 2> SUPPORTED_LANGUAGES{"en", "zh-TW"};
 
 /// The value of one `{name}` placeholder: anything that fmt can format.
 struct TextValue {
-    TextValue(QString name, const auto& value) : name(std::move(name)), text(to_qt(fmt::format("{}", value))) {}
+    TextValue(const auto& value) : text(to_qt(fmt::format("{}", value))) {}
 
-    QString name;
     QString text;
 };
 
-using TextValues = std::vector<TextValue>;
+using TextValues = std::map<QString, TextValue>;
 
 /// Marks a text that is translated later, so that the test of the catalogues finds it.
 constexpr const char* tr_key(const char* text)

@@ -1,6 +1,7 @@
 #include "python/interpreter.hpp"
 
 #include "core_lib/log/logger.hpp"
+#include "python/bridge/log_level.hpp"
 #include "python/bridge/module.hpp"
 
 namespace brackwood::python {
@@ -37,8 +38,7 @@ void initialize()
 
 void write_log(const std::string& logger, int python_level, const std::string& message)
 {
-    // Python's levels are 10 apart, from DEBUG at 10 to CRITICAL at 50.
-    Logger(logger).log(static_cast<LogLevel>(std::clamp(python_level / 10 - 1, 0, 4)), message);
+    Logger(logger).log(level_from_python(python_level), message);
 }
 
 } // namespace

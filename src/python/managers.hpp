@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace brackwood {
 
@@ -12,10 +13,14 @@ class App;
 class GuiApp;
 class PluginManager;
 class SettingsManager;
+class TranslationManager;
 
 namespace python {
 
 std::shared_ptr<SettingsManager> make_settings_manager(const std::filesystem::path& path);
+
+std::shared_ptr<TranslationManager> make_translation_manager(const std::filesystem::path& catalog_dir,
+                                                             const std::string& language);
 
 std::shared_ptr<PluginManager> make_plugin_manager(GuiApp& app);
 

@@ -1,4 +1,6 @@
 #include "core_lib/common/archive.hpp"
+#include "core_lib/common/http.hpp"
+#include "core_lib/game/argument.hpp"
 #include "core_lib/game/asset.hpp"
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/mod/install_libraries.hpp"
@@ -41,7 +43,8 @@ protected:
 
     void read_installer(const InstallerParts& parts, const Json& parent) const
     {
-        LoaderInstallPlan plan{.loader_name = "forge", .workspace = std::make_shared<TemporaryFolder>("installer-", game)};
+        LoaderInstallPlan plan{.loader_name = "forge",
+                               .workspace = std::make_shared<TemporaryFolder>("installer-", game)};
         for (const auto& [name, content] : parts.members)
             write_file(plan.extracted_dir() / name, content);
         write_file(plan.extracted_dir() / "install_profile.json", dump_json(parts.profile));
@@ -93,7 +96,8 @@ TEST_F(DamagedGame, LoaderDocumentIsMergedOrRefused)
     const auto parent = vendor.publish({.id = "1.0"}).document;
     auto document = loaders.publish_build({.game_version = "1.0", .build = "0.1.0"});
     document["forgeInstall"] = make_install_receipt("forge", {write_file(libraries / "made.jar", "made")}, libraries);
-    for_each_damage(document, [&](const Json& damaged) { may_refuse([&] { read_version(merge_manifest(parent, damaged)); }); });
+    for_each_damage(document,
+                    [&](const Json& damaged) { may_refuse([&] { read_version(merge_manifest(parent, damaged)); }); });
 }
 
 TEST_F(DamagedGame, AssetIndexIsReadOrRefused)

@@ -141,8 +141,9 @@ void may_refuse(const std::function<void()>& read)
         read();
     } catch (...) {
         const auto error = std::current_exception();
-        constexpr std::array refusals{is_error<LauncherException>, is_error<HashMismatchException>, is_error<ValueError>,
-                                      is_error<TypeError>,         is_error<LookupError>,           is_error<ArchiveError>,
+        constexpr std::array refusals{is_error<LauncherException>, is_error<HashMismatchException>,
+                                      is_error<ValueError>,        is_error<TypeError>,
+                                      is_error<LookupError>,       is_error<ArchiveError>,
                                       is_error<HttpError>,         is_error<std::system_error>};
         if (std::ranges::none_of(refusals, [&](auto is_refusal) { return is_refusal(error); }))
             ADD_FAILURE() << error_report(error);

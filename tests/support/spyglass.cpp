@@ -1,7 +1,6 @@
 #include "support/spyglass.hpp"
 
-#include "support/expect.hpp"
-#include "support/sandbox.hpp"
+#include "support/python_session.hpp"
 
 namespace brackwood {
 
@@ -49,20 +48,9 @@ def setup(context):
 
 } // namespace
 
-void write_test_plugin(const fs::path& work_dir, const std::string& id, std::string_view source)
-{
-    const auto folder = work_dir / "plugins" / id;
-    write_file(folder / "plugin.toml", fmt::format("group = 'tests'\nid = '{0}'\nname = '{0}'\nversion = '1.0.0'\n"
-                                                   "api_version = '>=0.0.3'\nentrypoint = 'main.py:setup'\n",
-                                                   id));
-    write_file(folder / "main.py", source);
-}
-
 Spyglass::Spyglass(const fs::path& work_dir, const VirtualDisplay& display)
-    : folder_(work_dir / "plugins" / "spyglass"), display_(display)
-{
-    write_test_plugin(work_dir, "spyglass", SOURCE);
-}
+    : folder_(write_plugin(work_dir / "plugins", "spyglass", SOURCE)), display_(display)
+{}
 
 std::vector<Sight> Spyglass::look() const
 {

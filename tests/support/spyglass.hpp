@@ -1,12 +1,9 @@
 #pragma once
 
-#include "core_lib/common/json.hpp"
+#include "core_lib/common/text.hpp"
 #include "support/virtual_display.hpp"
 
 namespace brackwood {
-
-/// Writes a plugin folder whose entry function is `setup`. Its identity is "tests:" followed by `id`.
-void write_test_plugin(const fs::path& work_dir, const std::string& id, std::string_view source);
 
 /// Something on the screen of a running launcher: a widget, or an entry of a list.
 struct Sight {

@@ -47,8 +47,8 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
     load_settings_in_english(settings_manager());
     if (setup.prepare)
         setup.prepare(*this);
-    managers_.i18n = std::make_shared<TranslationManager>(resources_dir() / "translations",
-                                                          settings_manager().get<GeneralSettings>().language);
+    managers_.i18n = python::make_translation_manager(resources_dir() / "translations",
+                                                      settings_manager().get<GeneralSettings>().language);
     managers_.profile = std::make_shared<ProfileManager>(*this);
     managers_.account = std::make_shared<AccountManager>(*this);
     managers_.game = std::make_shared<GameManager>(*this);

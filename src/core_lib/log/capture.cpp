@@ -4,24 +4,26 @@
 
 namespace brackwood {
 
-void LogCaptureHandler::emit(const LogRecord& record)
+void LogCaptureHandler::emit(const LogRecord& record, const std::string& line)
 {
     {
         const std::scoped_lock lock(mutex_);
         records_.push_back(record);
-        if (records_.size() > max_messages_)
+        messages_.push_back(line);
+        if (records_.size() > max_messages_) {
             records_.pop_front();
+            messages_.pop_front();
+        }
     }
     // Outside the lock, since a receiver may log.
-    Q_EMIT emitter.message_emitted(to_qt(plain_line(record)));
+    Q_EMIT emitter.message_emitted(to_qt(line));
     Q_EMIT emitter.record_emitted(record);
 }
 
 std::vector<std::string> LogCaptureHandler::get_messages() const
 {
-    std::vector<std::string> lines;
-    std::ranges::transform(records(), std::back_inserter(lines), plain_line);
-    return lines;
+    const std::scoped_lock lock(mutex_);
+    return {messages_.begin(), messages_.end()};
 }
 
 std::vector<LogRecord> LogCaptureHandler::records() const
@@ -33,12 +35,14 @@ std::vector<LogRecord> LogCaptureHandler::records() const
 void LogCaptureHandler::clear()
 {
     const std::scoped_lock lock(mutex_);
+    messages_.clear();
     records_.clear();
 }
 
 void LogCaptureHandler::log(const spdlog::details::log_msg& message)
 {
-    emit(LogRecord::from(message));
+    const auto record = LogRecord::from(message);
+    emit(record, plain_line(record));
 }
 
 } // namespace brackwood

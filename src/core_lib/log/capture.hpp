@@ -24,9 +24,9 @@ class LogCaptureHandler : public LogHandler {
 public:
     explicit LogCaptureHandler(std::size_t max_messages = 5000) : max_messages_(max_messages) {}
 
-    void emit(const LogRecord& record);
+    void emit(const LogRecord& record, const std::string& line);
 
-    /// Plain lines, oldest first.
+    // Oldest first.
     std::vector<std::string> get_messages() const;
     std::vector<LogRecord> records() const;
     void clear();
@@ -42,6 +42,7 @@ private:
     const std::size_t max_messages_;
     mutable std::mutex mutex_;
     std::deque<LogRecord> records_;
+    std::deque<std::string> messages_;
 };
 
 } // namespace brackwood

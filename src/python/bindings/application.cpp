@@ -15,14 +15,6 @@
 namespace brackwood::python {
 namespace {
 
-QString tr_text(const App& app, const QString& text, const py::dict& values)
-{
-    TextValues texts;
-    for (const auto& [name, value] : values)
-        texts.emplace_back(from_python<QString>(name), load_text(py::str(value)));
-    return app.tr_text(text, texts);
-}
-
 std::vector<std::pair<std::string, QString>> available_themes(GuiApp& app)
 {
     require_gui_thread();
@@ -80,7 +72,7 @@ void bind_app(Module& module)
         .property("user_themes_dir", &App::user_themes_dir)
         .property("launcher_version", [](const App&) { return App::launcher_version(); })
         .def("get_main_window(self)", &App::main_window)
-        .def("tr_text(self, text, /, **values)", &tr_text);
+        .def("tr_text(self, text, /, **values)", &App::tr_text);
 }
 
 } // namespace

@@ -1,0 +1,114 @@
+#include "support/python_session.hpp"
+#include "support/stand_in.hpp"
+
+namespace brackwood {
+namespace {
+
+class CommonFromPython : public PythonTest {
+protected:
+    void SetUp() override
+    {
+        python.run("from core_lib.common.common import *\nfrom core_lib.common.exception import *");
+    }
+};
+
+TEST_F(CommonFromPython, FileRecordsCheckTheirFiles)
+{
+    python.run(R"py(
+        import copy, hashlib
+        (tmp / "a.tar.gz").write_bytes(b"abc")
+        file = FileObject(str(tmp / "a.tar.gz"), md5=hashlib.md5(b"abc").hexdigest(), size=3)
+        equal((file.path, file.extension, file.sha512), (tmp / "a.tar.gz", ".gz", hashlib.sha512(b"abc").hexdigest()))
+        assert file.verify_md5() and file.verify("size") and not file.verify("size", 4) and not file.verify_sha1()
+        with raises(Exception, "Unsupported algorithm: SHA1"): file.verify("SHA1")
+
+        moved = copy.copy(file)
+        assert {moved, file} == {file} and file != "a"
+        moved.replace_path(tmp / "missing")
+        assert file.exists and not moved.exists
+        with raises(FileNotFoundError): moved.sha1
+    )py");
+}
+
+TEST_F(CommonFromPython, DownloadsCallBackAndReturnThePluginsOwnRecords)
+{
+    StandIn services;
+    for (const char* name : {"a", "b"})
+        services.serve(std::string("https://files.example.org/") + name, name);
+    python.run(R"py(
+        import threading
+        files = [FileObject(tmp / name, "https://files.example.org/" + name) for name in "abc"]
+        heard = []
+        fails, successes = download_multiple_files(
+            files, progress_callback=lambda label, percent: heard.append((label, threading.current_thread())))
+        assert fails[0] is files[2] and {id(file) for file in successes} == {id(files[0]), id(files[1])}
+        equal(heard, [("3 Files", threading.current_thread())] * 2)
+
+        assert download_file(files[0], progress_callback="not callable") is files[0]
+        with raises(FileExistsError): download_file(files[0], False)
+        with raises(DownloadException, "division by zero"): download_file(files[0], True, lambda *_: 1 / 0)
+        files[0].expected_sha1 = "wrong"
+        with raises(HashMismatchException): download_file(files[0])
+    )py");
+}
+
+TEST_F(CommonFromPython, HelpersTakePythonsOwnValues)
+{
+    const LogRecorder log;
+    python.run(R"py(
+        import platform, zipfile
+        with zipfile.ZipFile(tmp / "a.zip", "w") as archive:
+            archive.writestr("x/kept", "1")
+            archive.writestr("META-INF/skipped", "2")
+        unzip(tmp / "a.zip", tmp, ["META-INF/"], True)
+        assert is_valid_zipfile(tmp / "a.zip") and (tmp / "kept").exists() and not (tmp / "skipped").exists()
+
+        equal(get_platform_info(), ("linux", platform.machine(), platform.release()))
+        equal(len(generate_random_suffix()), 8)
+        equal(bytes_to_data_url(b"a"), "data:image/png;base64,YQ==")
+        with raises(TypeError, "image_data must be bytes"): bytes_to_data_url(bytearray(b"a"))
+
+        answer = object()
+        outcomes = [answer, KeyError("again")]
+        def flaky():
+            if isinstance(outcome := outcomes.pop(), Exception): raise outcome
+            return outcome
+        assert attempt(flaky, [OSError, LookupError], 2, context.logger) is answer
+        with raises(IndexError): attempt(flaky, OSError)
+    )py");
+    EXPECT_THAT(log.text(), HasSubstr("ERROR: Attempt 1 failed: 'again'"));
+}
+
+TEST_F(CommonFromPython, LogHandlersWorkWithLogging)
+{
+    python.run(R"py(
+        import io, logging
+        from core_lib.log.default import *
+        capture, console, heard = LogCaptureHandler(1), get_colorful_handler(), []
+        capture.setFormatter(logging.Formatter("%(levelname)s %(message)s"))
+        capture.emitter.record_emitted.connect(lambda record: heard.append(record.getMessage()))
+        console.setStream(io.StringIO())
+        own = logging.Logger("own")
+        own.handlers = [capture, console]
+        own.info("first")
+        own.warning("%d%%", 100)
+        equal((capture.get_messages(), heard), (["WARNING 100%"], ["first", "100%"]))
+        assert ": 100%" in console.stream.getvalue() and "WARNING" in console.stream.getvalue()
+        with raises(ValueError): LogCaptureHandler(-1)
+    )py");
+}
+
+TEST_F(CommonFromPython, TheLauncherSeesAPatchedTranslation)
+{
+    python.run(R"py(
+        from core_lib.i18n import *
+        (tmp / "zh-TW.json").write_text('{"{key}": "[{key}]"}')
+        equal(TranslationManager(tmp, SUPPORTED_LANGUAGES[1]).translate("{key}", key=1), "[1]")
+        original = app.i18n.translate
+        app.i18n.translate = lambda key, **values: original(key, **values).upper()
+    )py");
+    EXPECT_EQ(app.tr_text("Hello {name}", {{"name", "you"}}), "HELLO YOU");
+}
+
+} // namespace
+} // namespace brackwood
