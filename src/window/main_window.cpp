@@ -9,6 +9,7 @@
 #include "pages/launch/launch_page.hpp"
 #include "pages/manage_profiles/manage_profile_page.hpp"
 #include "pages/settings/settings_page.hpp"
+#include "pages/test/test_page.hpp"
 #include "window/home_page.hpp"
 #include "window/plugin_pages.hpp"
 
@@ -29,7 +30,7 @@ struct BuiltInButton {
 };
 
 constexpr BuiltInButton HOME{"home", tr_key("Home"), "home.png", IconStyle::Themed};
-[[maybe_unused]] constexpr BuiltInButton TESTS{"tests", tr_key("Tests"), "debug.png", IconStyle::Themed};
+constexpr BuiltInButton TESTS{"tests", tr_key("Tests"), "debug.png", IconStyle::Themed};
 [[maybe_unused]] constexpr BuiltInButton CREATE_PROFILE{"create_profile", tr_key("Create Profile"), "add.png",
                                                         IconStyle::Themed};
 constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"), "profile_default.png",
@@ -129,6 +130,8 @@ void LauncherMainWindow::bind_event()
 
 void LauncherMainWindow::create_pages()
 {
+    if (app_.debug())
+        test_page = new TestPage(app_, this);
     launch_profile_page = new LaunchProfilePage(app_, this);
     account_page = new AccountPage(app_, this);
     manage_profile_page = new ManageProfilePage(app_, this);
@@ -138,6 +141,10 @@ void LauncherMainWindow::create_pages()
 void LauncherMainWindow::fill_page_bar()
 {
     home_button = add_built_in_page(*this, built_in_home_page, HOME);
+    if (test_page) {
+        open_test_page = add_built_in_page(*this, test_page, TESTS);
+        open_test_page->setObjectName("open_test_page");
+    }
     open_launch_profile_page = add_built_in_page(*this, launch_profile_page, LAUNCH_PROFILE);
     open_manage_profile_page = add_built_in_page(*this, manage_profile_page, MANAGE_PROFILES);
 

@@ -12,9 +12,6 @@ namespace brackwood {
 namespace {
 
 constexpr const char* DEPENDENCIES_TITLE = "Downloading dependencies...";
-constexpr const char* ASSETS_FAILED = "Some assets could not be downloaded.";
-constexpr const char* ASSETS_ARE_OPTIONAL =
-    "They are not required to launch the game, but missing assets may cause texture issues while you play.";
 
 bool run_job(GameFileManager& manager, const GameFileJob& job)
 {
@@ -102,6 +99,12 @@ std::optional<Json> GameFileManager::get_manifest(const std::string& target_vers
 std::pair<bool, std::vector<FileObject>> GameFileManager::redownload_files(const std::vector<FileObject>& files,
                                                                            bool verify_hash)
 {
+    return offer_retry(files, verify_hash, AttemptTotal::Attempts);
+}
+
+std::pair<bool, std::vector<FileObject>> GameFileManager::offer_retry(const std::vector<FileObject>& files,
+                                                                      bool verify_hash, AttemptTotal total)
+{
     if (files.empty())
         return {true, {}};
     if (!confirm_retry(files))
@@ -111,7 +114,8 @@ std::pair<bool, std::vector<FileObject>> GameFileManager::redownload_files(const
     const auto row = manifests_.create_download_progress_callback(fmt::format("Redownloading {} files.", files.size()));
     auto pending = files;
     for (int attempt = 1; attempt <= MAX_DOWNLOAD_ATTEMPTS && !pending.empty(); ++attempt) {
-        Q_EMIT rows.log(to_qt(fmt::format("Attempt {}/{}", attempt, MAX_DOWNLOAD_ATTEMPTS)));
+        const auto out_of = total == AttemptTotal::Attempts ? MAX_DOWNLOAD_ATTEMPTS : std::ssize(pending);
+        Q_EMIT rows.log(to_qt(fmt::format("Attempt {}/{}", attempt, out_of)));
         auto batch = download_multiple_files(pending, {.progress_callback = row.callback, .verify_hash = verify_hash});
         for (const auto& file : batch.successes)
             Q_EMIT rows.log(to_qt(fmt::format("Downloaded {}.", file.posix_path())));

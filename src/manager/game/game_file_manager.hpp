@@ -14,6 +14,10 @@ class ManifestManager;
 
 inline constexpr int MAX_DOWNLOAD_ATTEMPTS = 3;
 
+inline constexpr const char* ASSETS_FAILED = "Some assets could not be downloaded.";
+inline constexpr const char* ASSETS_ARE_OPTIONAL =
+    "They are not required to launch the game, but missing assets may cause texture issues while you play.";
+
 // The three downloads that a launch needs. A job without a `manifest` obtains that of `target_version` itself.
 
 struct ClientJob {
@@ -83,6 +87,13 @@ public:
     /// Offers the player another try. Answers whether all the files are there now, and those that are not.
     virtual std::pair<bool, std::vector<FileObject>> redownload_files(const std::vector<FileObject>& files,
                                                                       bool verify_hash = true);
+
+    /// What follows the slash in the line "Attempt 1/3".
+    enum class AttemptTotal { Attempts, PendingFiles };
+
+    /// The work of `redownload_files`.
+    std::pair<bool, std::vector<FileObject>> offer_retry(const std::vector<FileObject>& files, bool verify_hash,
+                                                         AttemptTotal total);
 
     /// `redownload_files`, in the form that the downloads take.
     RedownloadCallback redownload_callback(bool verify_hash = true);

@@ -5,8 +5,8 @@
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "manager/accounts/account_manager.hpp"
-#include "manager/game/game_layout.hpp"
 #include "manager/game/game_manager.hpp"
+#include "manager/game/launch_inputs.hpp"
 #include "manager/game/player.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/settings/settings_manager.hpp"
@@ -20,11 +20,6 @@ class LaunchFailure : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
-
-std::string as_list(const Words& words)
-{
-    return fmt::format("['{}']", fmt::join(words, "', '"));
-}
 
 } // namespace
 
@@ -46,7 +41,7 @@ public:
         ensure_libraries(version);
         const auto account = launch_account();
         ensure_assets(version);
-        const auto placeholders = placeholders_for(version, sections, account);
+        const auto placeholders = placeholders_for(version, account);
         const auto java = choose_java(version);
         start(command_for(version, sections, placeholders, java));
     }
@@ -114,33 +109,13 @@ private:
             throw LaunchFailure(failure);
     }
 
-    ArgumentMappings placeholders_for(const Version& version, const UsefulPart& sections,
-                                      const LaunchAccount& account) const
+    ArgumentMappings placeholders_for(const Version& version, const LaunchAccount& account) const
     {
-        const auto asset_id = text_at(sections.asset_index, "id").value_or("");
-        const auto assets = find_correct_assets_dir(asset_id, shared_.assets_dir(), game_dir_);
-        const auto jar = shared_.client_jar(version.client_version_id);
-        const auto& size = profile_.resolution;
-        return {.player_name = account.player_name,
-                .version_name = version.version_id,
-                .game_directory = posix_path(game_dir_),
-                .assets_root = posix_path(assets),
-                .game_assets = assets.string(),
-                .assets_index_name = asset_id,
-                .auth_uuid = account.minecraft_uuid,
-                .auth_access_token = account.access_token,
-                .clientid = CLIENT_ID,
-                .auth_xuid = account.xuid,
-                .user_type = account.user_type,
-                .version_type = profile_.version_type,
-                .natives_directory = posix_path(shared_.natives_dir(version.version_id)),
-                .launcher_name = LAUNCHER_NAME,
-                .launcher_version = LAUNCHER_VERSION,
-                .classpath = generate_classpath(version.manifest, shared_.libraries_dir(), jar),
-                .classpath_separator = std::string(1, get_platform_info().path_list_separator()),
-                .library_directory = posix_path(shared_.libraries_dir()),
-                .resolution = size ? std::optional(std::pair(size->width, size->height)) : std::nullopt,
-                .client_jar_name = jar.filename().string()};
+        auto placeholders = launch_placeholders(version, account, {shared_, game_dir_, game_dir_});
+        placeholders.version_type = profile_.version_type;
+        if (const auto& size = profile_.resolution)
+            placeholders.resolution = {size->width, size->height};
+        return placeholders;
     }
 
     /// One that is known, else the vendor's if the player wants it, else one that the player picks.
@@ -184,12 +159,9 @@ private:
     JavaRuntime ask_for_java(const JavaRequirement& required) const
     {
         const auto major = required.major_text();
-        const auto request = std::make_shared<SelectPathRequest>(
-            to_qt(fmt::format("Require a java executable path to launch game. (Major Version: {})", major)), QString(),
-            "Java executable (java.exe javaw.exe java);;All files (*)");
-        const auto chosen = app_.widget_manager().ask(request, QUESTION_TIMEOUT);
+        const auto chosen = app_.widget_manager().ask(java_executable_request(major), QUESTION_TIMEOUT);
         if (!chosen)
-            throw LaunchFailure("Timed out while waiting for Java executable selection.");
+            throw LaunchFailure(JAVA_SELECTION_TIMED_OUT);
         if (chosen->isEmpty())
             throw LaunchFailure(fmt::format("Java {} is required to launch this version.", major));
 
@@ -226,7 +198,7 @@ private:
 
     void start(const Words& command) const
     {
-        app_.logger.debug("Launch command: {}", conceal_token(as_list(command), result_.access_token));
+        app_.logger.debug("Launch command: {}", conceal_token(quoted_list(command), result_.access_token));
         this_worker::throw_if_stopped();
         result_.process = spawn_process(command, {.working_dir = game_dir_});
         manager_.running_.game_started(profile_.profile_id);
