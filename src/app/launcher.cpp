@@ -11,6 +11,7 @@
 #include "python/interpreter.hpp"
 #include "python/managers.hpp"
 
+#include <QFontInfo>
 #include <QLibraryInfo>
 
 namespace brackwood {
@@ -27,11 +28,23 @@ void stop_workers_or_exit(int status)
     std::_Exit(status);
 }
 
+/// Left to itself, Qt draws Chinese with whichever face it meets first, often a Japanese one.
+void prefer_traditional_chinese_font(const PlatformInfo& platform)
+{
+    const char* family = platform.is_windows() ? "Microsoft JhengHei UI"
+                         : platform.is_macos() ? "PingFang TC"
+                                               : "Noto Sans CJK TC";
+    auto font = QApplication::font();
+    font.setFamilies({QFontInfo(font).family(), family});
+    QApplication::setFont(font);
+}
+
 } // namespace
 
 Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc, argv), ThemedApp(std::move(options))
 {
     setApplicationName(LAUNCHER_NAME);
+    prefer_traditional_chinese_font(get_platform_info());
     // Connected first, so that it comes before the plugins' clean-ups.
     connect(this, &QApplication::aboutToQuit, this, [this] { main_window_->prepare_to_quit(); });
     try {

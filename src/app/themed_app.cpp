@@ -50,7 +50,8 @@ QIcon load_icon(const fs::path& path, bool no_color_change)
 /// A package has no colour for links, and the platform's dark blue cannot be read on a dark window.
 void lighten_links(QPalette& palette)
 {
-    if (palette.window().color().lightnessF() < 0.5F && palette.link().color().lightnessF() <= 0.5F)
+    const auto is_dark = [](const QBrush& brush) { return qGray(brush.color().rgb()) < 128; };
+    if (is_dark(palette.window()) && is_dark(palette.link()))
         palette.setColor(QPalette::Link, palette.highlight().color().lighter(150));
 }
 

@@ -10,6 +10,7 @@ namespace {
 constexpr int BUTTON_SIDE = 60;
 constexpr int TEXT_BUTTON_WIDTH = 150;
 constexpr QSize ICON_SIZE(32, 32);
+constexpr QSize ICON_SIZE_BESIDE_TEXT(24, 24);
 
 void fit_button(PageButton& button, bool vertical)
 {
@@ -140,6 +141,8 @@ void ToolBar::moveEvent(QMoveEvent* event)
 void ToolBar::update_widget_size(Qt::Orientation orientation)
 {
     const bool vertical = orientation == Qt::Vertical;
+    // A button on a tool bar is drawn with the bar's icon size, whatever its own.
+    setIconSize(vertical ? ICON_SIZE : ICON_SIZE_BESIDE_TEXT);
     if (vertical)
         spacer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     else

@@ -106,6 +106,15 @@ TEST_F(Themes, UserPackagesReplaceOrFollowTheBuiltInOnes)
                 ElementsAre("system=Follow system settings", "dark=Mine", "light=Brackwood Light", "a-first=a-first"));
 }
 
+TEST_F(Themes, LinksCanBeReadOnADarkWindow)
+{
+    const auto system_link = QApplication::palette().link();
+    app.apply_theme("dark");
+    EXPECT_GT(qGray(QApplication::palette().link().color().rgb()), 128);
+    app.apply_theme("light");
+    EXPECT_EQ(QApplication::palette().link(), system_link);
+}
+
 TEST_F(Themes, AThemesFolderThatCannotBeCreatedOnlyWarns)
 {
     write_file(app.user_themes_dir(), "in the way");

@@ -52,7 +52,7 @@ SettingsSubPage::SettingsSubPage(GuiApp& app, const QString& title, bool expand_
     header->addStretch();
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 20);
+    layout->setContentsMargins(20, 16, 20, expand_content ? 20 : 4);
     layout->setSpacing(16);
     layout->addLayout(header);
     set_spacing(content_layout, 0, 6);
