@@ -5,6 +5,7 @@
 #include "core_lib/qt/progress_dialog.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "pages/accounts/account_page.hpp"
+#include "pages/create_profile/create_profile_page.hpp"
 #include "pages/gui_app.hpp"
 #include "pages/launch/launch_page.hpp"
 #include "pages/manage_profiles/manage_profile_page.hpp"
@@ -31,8 +32,7 @@ struct BuiltInButton {
 
 constexpr BuiltInButton HOME{"home", tr_key("Home"), "home.png", IconStyle::Themed};
 constexpr BuiltInButton TESTS{"tests", tr_key("Tests"), "debug.png", IconStyle::Themed};
-[[maybe_unused]] constexpr BuiltInButton CREATE_PROFILE{"create_profile", tr_key("Create Profile"), "add.png",
-                                                        IconStyle::Themed};
+constexpr BuiltInButton CREATE_PROFILE{"create_profile", tr_key("Create Profile"), "add.png", IconStyle::Themed};
 constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"), "profile_default.png",
                                        IconStyle::FixedColor};
 constexpr BuiltInButton MANAGE_PROFILES{"manage_profile", tr_key("Manage Profiles"), "profile_edit.png",
@@ -134,6 +134,7 @@ void LauncherMainWindow::create_pages()
         test_page = new TestPage(app_, this);
     launch_profile_page = new LaunchProfilePage(app_, this);
     account_page = new AccountPage(app_, this);
+    create_profile_page = new CreateProfilePage(app_, this);
     manage_profile_page = new ManageProfilePage(app_, this);
     settings_page = new SettingsPage(app_, this);
 }
@@ -145,6 +146,7 @@ void LauncherMainWindow::fill_page_bar()
         open_test_page = add_built_in_page(*this, test_page, TESTS);
         open_test_page->setObjectName("open_test_page");
     }
+    open_create_profile_page = add_built_in_page(*this, create_profile_page, CREATE_PROFILE);
     open_launch_profile_page = add_built_in_page(*this, launch_profile_page, LAUNCH_PROFILE);
     open_manage_profile_page = add_built_in_page(*this, manage_profile_page, MANAGE_PROFILES);
 
