@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_lib/platform/child_process.hpp"
+#include "support/default_vendor.hpp"
 #include "support/sandbox.hpp"
 #include "support/virtual_display.hpp"
 
@@ -40,6 +41,7 @@ public:
 
 private:
     const VirtualDisplay* display_;
+    DefaultVendor vendor_;
     TempDir folder_;
     std::shared_ptr<Process> process_;
 };

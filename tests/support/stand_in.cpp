@@ -153,9 +153,30 @@ Reply json_reply(const Json& body, int status)
     return {.status = status, .body = dump_json(body, -1), .headers = {{"Content-Type", "application/json"}}};
 }
 
-StandIn::StandIn() : server_(std::make_unique<Server>()) {}
+namespace {
+std::vector<StandIn*> existing;
+}
 
-StandIn::~StandIn() = default;
+StandIn::StandIn() : server_(std::make_unique<Server>())
+{
+    existing.push_back(this);
+}
+
+StandIn::~StandIn()
+{
+    std::erase(existing, this);
+}
+
+StandIn* StandIn::current()
+{
+    return existing.empty() ? nullptr : existing.back();
+}
+
+bool StandIn::has_route(const std::string& url) const
+{
+    const std::scoped_lock lock(server_->mutex);
+    return server_->routes.contains(url);
+}
 
 void StandIn::serve(const std::string& url, std::string body)
 {

@@ -40,11 +40,15 @@ public:
     StandIn();
     ~StandIn();
 
+    /// The newest that exists, or null.
+    static StandIn* current();
+
     // Addresses are given decoded. A later route replaces an earlier one. Handlers run on the server's threads.
     void serve(const std::string& url, std::string body);
     void serve_json(const std::string& url, const Json& body);
     void reply(const std::string& url, Reply reply);
     void route(const std::string& url, Handler handler);
+    bool has_route(const std::string& url) const;
 
     /// Alters the answers for every address that begins with `prefix`, for `times` requests or until `mend`:
     /// `disturb(url, [](Reply& reply) { reply.status = 503; }, 1)`.

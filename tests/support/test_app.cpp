@@ -75,6 +75,7 @@ TestApp::~TestApp()
 LauncherMainWindow& TestApp::open_window()
 {
     ui_->stop_answering();
+    vendor_.emplace();
     window_ = std::make_unique<LauncherMainWindow>(*this);
     window_->resize(800, 600);
     window_->show();

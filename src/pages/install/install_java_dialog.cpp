@@ -15,6 +15,12 @@
 namespace brackwood {
 namespace {
 
+/// Only what the document says, without the default that a launch falls back on.
+JavaRequirement stated_requirement(const Json& manifest)
+{
+    return object_at(manifest, "javaVersion").empty() ? JavaRequirement() : JavaRequirement::of(manifest);
+}
+
 QString label_of(const InstallableJavaRuntime& runtime)
 {
     auto label = runtime.component;
@@ -50,7 +56,7 @@ InstallJavaDialog::InstallJavaDialog(App& app, const Json& manifest, QWidget* pa
     : QDialog(parent), requirement_label(plain_label({}, TextRole::Heading)), runtime_list(new QListWidget),
       component_dropdown(new QComboBox),
       status_label(plain_label(app.tr_text("Loading available Mojang runtimes..."), TextRole::Muted)),
-      install_button(primary_button(app.tr_text("Install"))), app_(app), requirement_(JavaRequirement::of(manifest))
+      install_button(primary_button(app.tr_text("Install"))), app_(app), requirement_(stated_requirement(manifest))
 {
     setWindowTitle(app.tr_text("Install Java"));
     setMinimumWidth(480);

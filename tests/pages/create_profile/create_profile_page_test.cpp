@@ -50,7 +50,8 @@ protected:
     void choose(const QString& loader)
     {
         page->mod_loader_dropdown->setCurrentText(loader);
-        ASSERT_TRUE(wait_until([&] { return loader == "Don't Install" || page->mod_loader_version_list->count() > 0; }));
+        ASSERT_TRUE(
+            wait_until([&] { return loader == "Don't Install" || page->mod_loader_version_list->count() > 0; }));
     }
 
     /// Accepts the name that is offered, and waits for the outcome.
@@ -193,7 +194,8 @@ TEST_F(CreateProfile, RecoversFromAnOfflineStartOnRefresh)
     ASSERT_TRUE(wait_until([&] { return !app.ui().errors().empty() && page->mod_loader_dropdown->count() == 5; }));
     page->mod_loader_dropdown->setCurrentText("Fabric");
     page->create_profile_button->click();
-    EXPECT_THAT(app.ui().warnings(), ElementsAre("No version selected.", "Selected a version before creating profile."));
+    EXPECT_THAT(app.ui().warnings(),
+                ElementsAre("No version selected.", "Selected a version before creating profile."));
 
     stand_in.set_offline(false);
     page->refresh_button->click();

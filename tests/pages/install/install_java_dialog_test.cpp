@@ -78,7 +78,8 @@ TEST_F(InstallJava, ReportsFailuresAndListsTheRuntimeOnceItIsInstalled)
 TEST_F(InstallJava, FinishesAfterItsDialogIsGone)
 {
     const auto file = FakeRuntimes::file_url("java-runtime-new", "lib/modules");
-    stand_in.disturb(file, [](Reply& reply) { reply.stall = true; }, 1);
+    stand_in.disturb(
+        file, [](Reply& reply) { reply.stall = true; }, 1);
     open();
     dialog->install_button->click();
     ASSERT_TRUE(wait_until([&] { return stand_in.count(file) > 0; }));
