@@ -34,6 +34,7 @@ ManageProfileItem::ManageProfileItem(App& app, ProfileSummary summary, QWidget* 
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
+    texts->setAlignment(Qt::AlignVCenter);
     texts->addWidget(name);
     texts->addWidget(version);
 
