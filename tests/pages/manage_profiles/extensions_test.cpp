@@ -51,7 +51,7 @@ TEST_F(ManageExtensions, ARemoverTakesOnlyItsOwnTab)
     const auto remove_third = page->add_page("Version", new QScrollArea);
     remove_second();
     app->i18n().set_language("zh-TW");
-    EXPECT_THAT(titles(), ElementsAre("設定檔設定", "版本"));
+    EXPECT_THAT(titles(), ElementsAre("設定檔選項", "版本"));
 
     page.reset();
     remove_third();
