@@ -84,7 +84,7 @@ void Launcher::create_managers()
 
 void Launcher::create_main_window()
 {
-    main_window_ = std::make_unique<LauncherMainWindow>(*this);
+    main_window_ = python::make_main_window(*this);
     main_window_->setGeometry(0, 0, 800, 600);
     move_window_to_center(main_window_.get());
 }
@@ -114,6 +114,16 @@ void Launcher::exec()
     main_window_->toolbar->update_all();
     Q_EMIT plugin_manager().signals.load_plugins();
     QApplication::exec();
+}
+
+bool Launcher::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        logger.exception("Unhandled exception in an event handler.");
+        return false;
+    }
 }
 
 void Launcher::apply_page_bar_settings()

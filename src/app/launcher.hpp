@@ -19,6 +19,9 @@ public:
     /// Loads the documents, shows the window, starts the plugins and runs until the player quits.
     void exec();
 
+    /// Logs whatever escapes from a handler: any operation that it calls may have been patched by a plugin.
+    bool notify(QObject* receiver, QEvent* event) override;
+
     LauncherMainWindow* main_window() const override { return main_window_.get(); }
     void apply_page_bar_settings() override;
 

@@ -11,6 +11,7 @@ namespace brackwood {
 
 class App;
 class GuiApp;
+class LauncherMainWindow;
 class PluginManager;
 class SettingsManager;
 class TranslationManager;
@@ -23,6 +24,8 @@ std::shared_ptr<TranslationManager> make_translation_manager(const std::filesyst
                                                              const std::string& language);
 
 std::shared_ptr<PluginManager> make_plugin_manager(GuiApp& app);
+
+std::unique_ptr<LauncherMainWindow> make_main_window(GuiApp& app);
 
 } // namespace python
 } // namespace brackwood

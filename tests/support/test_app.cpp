@@ -76,7 +76,7 @@ LauncherMainWindow& TestApp::open_window()
 {
     ui_->stop_answering();
     vendor_.emplace();
-    window_ = std::make_unique<LauncherMainWindow>(*this);
+    window_ = python::make_main_window(*this);
     window_->resize(800, 600);
     window_->show();
     return static_cast<LauncherMainWindow&>(*window_);

@@ -93,8 +93,11 @@ class NativeObject(_WithDict):
 
 
 def _is_fixed(kind, name):
-    """Whether the class has something of that name which an assignment would merely hide."""
-    return hasattr(kind, name) and not inspect.isdatadescriptor(inspect.getattr_static(kind, name, None))
+    """Whether the class has something of that name which an assignment would not really change."""
+    if not hasattr(kind, name):
+        return False
+    member = inspect.getattr_static(kind, name, None)
+    return member.fset is None if isinstance(member, property) else not inspect.isdatadescriptor(member)
 
 
 def _not_constructible(self, *args, **kwargs):

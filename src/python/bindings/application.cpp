@@ -72,7 +72,11 @@ void bind_app(Module& module)
         .property("user_themes_dir", &App::user_themes_dir)
         .property("launcher_version", [](const App&) { return App::launcher_version(); })
         .def("get_main_window(self)", &App::main_window)
-        .def("tr_text(self, text, /, **values)", &App::tr_text);
+        .def("tr_text(self, text, /, **values)", &App::tr_text)
+        .def("_paths(self)", [](const App& app) {
+            return std::map<std::string, fs::path>{{"work_dir", app.work_dir()},
+                                                   {"default_game_dir", app.default_game_dir()}};
+        });
 }
 
 } // namespace

@@ -33,29 +33,13 @@ ApiRegistry& registry_of(py::handle manager)
     return static_cast<PythonHost&>(from_python<PluginManager&>(manager).host()).registry();
 }
 
-PluginPointer load_plugin(py::handle plugin)
-{
-    if (plugin.is_none())
-        throw_wrong_type("a Plugin", plugin);
-    return from_python<PluginPointer>(plugin);
-}
-
-bool switch_plugin(PluginManager& manager, py::handle plugin, bool (PluginManager::*operation)(const PluginPointer&))
-{
-    require_gui_thread();
-    const auto record = load_plugin(plugin);
-    const Unlock unlock;
-    return (manager.*operation)(record);
-}
-
-bool set_plugin_enabled(PluginManager& manager, py::handle plugin, py::handle enabled)
+bool set_plugin_enabled(PluginManager& manager, const PluginPointer& plugin, py::handle enabled)
 {
     if (!py::isinstance<py::bool_>(enabled))
         throw TypeError("Plugin enabled state must be a bool.");
     require_gui_thread();
-    const auto record = load_plugin(plugin);
     const Unlock unlock;
-    return manager.set_plugin_enabled(record, enabled.ptr() == Py_True);
+    return manager.set_plugin_enabled(plugin, enabled.ptr() == Py_True);
 }
 
 void register_plugin_cleanup(Plugin& plugin, py::handle callback)
@@ -157,14 +141,8 @@ void bind_manager(Module& module)
         .def("load_plugins(self)", on_gui_thread(&PluginManager::load_plugins))
         .def("load_plugins_from_path(self, plugins_dir)", on_gui_thread(&PluginManager::load_plugins_from_path))
         .def("set_plugin_enabled(self, plugin, enabled)", &set_plugin_enabled)
-        .def("enable_plugin(self, plugin)",
-             [](PluginManager& manager, py::handle plugin) {
-                 return switch_plugin(manager, plugin, &PluginManager::enable_plugin);
-             })
-        .def("disable_plugin(self, plugin)",
-             [](PluginManager& manager, py::handle plugin) {
-                 return switch_plugin(manager, plugin, &PluginManager::disable_plugin);
-             })
+        .def("enable_plugin(self, plugin)", on_gui_thread(&PluginManager::enable_plugin))
+        .def("disable_plugin(self, plugin)", on_gui_thread(&PluginManager::disable_plugin))
         .def("shutdown_plugins(self)", on_gui_thread(&PluginManager::shutdown_plugins))
         .def("register_api(self, name, callback, overridable=True)",
              [](py::handle self, py::handle name, py::handle callback, bool overridable) {

@@ -85,7 +85,11 @@ BRACKWOOD_MODULE("manager.settings")
              [](const SettingsManager& settings, const py::str& section, const py::str& field) {
                  return as_tuple(settings.choices(section, field));
              })
-        .def("validate(self, data, *, reject_unknown=True)", &SettingsManager::validate);
+        .def("validate(self, data, *, reject_unknown=True)", &SettingsManager::validate)
+        // The targets of two services.
+        .def("_sections(self)", [](py::handle self) -> py::object { return self.attr("registered_sections"); })
+        .def("_values(self, section)",
+             [](py::handle self, py::handle section) { return self.attr("get")(section).attr("model_dump")(); });
 }
 
 } // namespace brackwood::python

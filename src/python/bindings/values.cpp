@@ -6,6 +6,8 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPalette>
 #include <QUrl>
 
@@ -65,6 +67,12 @@ BRACKWOOD_MODULE("_brackwood.values")
     module.conversion<Timestamp>(load_timestamp, [](Timestamp time) { return DateTime::utc(time); });
     module.conversion<Logger>(load_logger,
                               [](const Logger& logger) { return imported("logging", "getLogger")(logger.name()); });
+
+    module.conversion<QVariantMap>(
+        [](py::handle value) {
+            return QJsonDocument::fromJson(dump_json(load_document(value)).c_str()).object().toVariantMap();
+        },
+        [](const QVariantMap& map) { return parse_json(QJsonDocument::fromVariant(map).toJson().toStdString()); });
 
     bind_qt_value<QColor>(module, "QtGui.QColor");
     bind_qt_value<QIcon>(module, "QtGui.QIcon");

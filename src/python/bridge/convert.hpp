@@ -102,6 +102,9 @@ template <class T>
 T& borrow(py::handle value)
 {
     using Plain = std::remove_const_t<T>;
+    // A function that takes `const shared_ptr&` means an object; one that can do without takes it by value.
+    if (Is<Plain, std::shared_ptr> && value.is_none())
+        throw_wrong_type("an object", value);
     if constexpr (std::is_same_v<Plain, Json>)
         return CallScope::current().keep_document(value, !std::is_const_v<T>);
     else if constexpr (QtObject<Plain>)

@@ -26,6 +26,11 @@ void Patches::attach(py::handle wrapper)
     wrapper_ = Shared(wrapper);
 }
 
+const Operation& Patches::operation(std::string_view name) const
+{
+    return **std::ranges::find(operations_, name, &Operation::name_);
+}
+
 Operation::Operation(Patches& owner, const char* name) : owner_(owner), name_(name)
 {
     owner.operations_.push_back(this);

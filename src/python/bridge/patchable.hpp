@@ -32,6 +32,8 @@ public:
     /// Has the wrapper report every patch and every restore.
     void attach(py::handle wrapper);
 
+    const Operation& operation(std::string_view name) const;
+
 private:
     friend class Operation;
 

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the bindings of the window and its pages share.
+
+#include "pages/gui_app.hpp"
+#include "python/bridge/module.hpp"
+
+#include <QLayout>
+
+namespace brackwood::python {
+
+/// A name that the launcher checks itself: whatever is no text arrives as the empty one, and is refused like it.
+struct Name {
+    QString text;
+};
+
+/// The application that plugins are running in.
+GuiApp& current_app();
+
+/// The layout that has the widget as one of its own items.
+QLayout* layout_holding(const QWidget* widget);
+
+/// Fields of a page that stand for something of the application's: `app_field(&App::profile_manager)`.
+template <class Getter>
+auto app_field(Getter getter)
+{
+    return [getter](const QObject&) { return &std::invoke(getter, current_app()); };
+}
+
+inline GuiApp* owning_app(const QObject& /*page*/)
+{
+    return &current_app();
+}
+
+/// The field for the layout in which a page's widget stands.
+template <class Page, class Widget>
+auto layout_field(Widget Page::*widget)
+{
+    return [widget](const Page& page) { return layout_holding(page.*widget); };
+}
+
+/// The field for a member of one of a page's parts.
+template <class Page, class Part, class Member>
+auto part_field(Part Page::*part, Member member)
+{
+    return [part, member](const Page& page) { return std::invoke(member, *(page.*part)); };
+}
+
+} // namespace brackwood::python

@@ -1,0 +1,134 @@
+#include "pages/plugins/plugins_dialog.hpp"
+
+#include "pages/plugins/plugin_details.hpp"
+#include "support/dialog_driver.hpp"
+#include "support/python_session.hpp"
+
+#include <QComboBox>
+#include <QMovie>
+#include <QStackedWidget>
+#include <QTextBrowser>
+
+namespace brackwood {
+namespace {
+
+constexpr const char* IDLE = "def setup(context): pass";
+
+/// One pixel, red and then blue.
+constexpr char BLINKING_GIF[] = "GIF89a\1\0\1\0\x80\0\0\xff\0\0\0\0\xff!\xff\x0bNETSCAPE2.0\3\1\0\0\0"
+                                "!\xf9\4\0\2\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x44\1\0"
+                                "!\xf9\4\0\2\0\0\0,\0\0\0\0\1\0\1\0\0\2\2\x4c\1\0;";
+
+class PluginsDialogTest : public PythonTest {
+protected:
+    PluginsDialog& open()
+    {
+        app.plugin_manager().load_plugins();
+        dialog = std::make_unique<PluginsDialog>(app, app.plugin_manager());
+        dialog->show();
+        return *dialog;
+    }
+
+    std::vector<QString> names() const
+    {
+        std::vector<QString> texts;
+        for (int row = 0; row < dialog->plugin_list->count(); ++row)
+            texts.push_back(dialog->plugin_list->item(row)->text().section('\n', 0, 0));
+        return texts;
+    }
+
+    std::unique_ptr<PluginsDialog> dialog;
+};
+
+TEST_F(PluginsDialogTest, SearchesAndFiltersTheSortedList)
+{
+    EXPECT_EQ(open().empty_title->text(), "No plugins loaded");
+    write_plugin(app.plugins_dir(), "road", IDLE, "name = 'Straße'\ndescription = '# Paved'");
+    write_plugin(app.plugins_dir(), "zulu", IDLE, "name = 'alpha'");
+    dialog->reload_button->click();
+    EXPECT_THAT(names(), ElementsAre("alpha", "Straße"));
+    EXPECT_EQ(dialog->details->description_browser->toPlainText(), "This plugin does not provide a description.");
+
+    for (const auto* query : {" STRASSE ", "ße test", "road"}) {
+        dialog->search_edit->setText(query);
+        EXPECT_THAT(names(), ElementsAre("Straße")) << query;
+    }
+    EXPECT_EQ(dialog->count_label->text(), "1 of 2 plugins");
+    EXPECT_EQ(dialog->details->description_browser->toPlainText(), "Paved");
+    EXPECT_EQ(dialog->details->field_values.at("Required API version")->text(), "<0.1,>=0.0.1");
+
+    dialog->filter_combo->setCurrentIndex(1);
+    EXPECT_EQ(dialog->details_stack->currentIndex(), 0);
+    EXPECT_EQ(dialog->empty_title->text(), "No matching plugins");
+    app.apply_language("zh-TW");
+    EXPECT_EQ(dialog->empty_title->text(), "沒有符合的外掛");
+    EXPECT_EQ(dialog->filter_combo->currentText(), "已啟用");
+}
+
+TEST_F(PluginsDialogTest, EnablesThePluginAndKeepsItSelectedOverAReload)
+{
+    write_plugin(app.plugins_dir(), "a", "def setup(context): raise ValueError");
+    write_plugin(app.plugins_dir(), "b", IDLE);
+    auto* toggle = open().details->toggle_plugin_button;
+    toggle->click();
+    EXPECT_TRUE(toggle->isEnabled() && toggle->text() == "Enable plugin");
+
+    dialog->plugin_list->setCurrentRow(1);
+    toggle->click();
+    dialog->reload_button->click();
+    EXPECT_EQ(dialog->plugin_list->currentRow(), 1);
+    EXPECT_EQ(toggle->text(), "Disable plugin");
+    EXPECT_EQ(dialog->details->status_label->text(), "Enabled");
+    app.settings_manager().load();
+    EXPECT_THAT(app.settings_manager().get<PluginSettings>().enabled, ElementsAre("test:b"));
+}
+
+TEST_F(PluginsDialogTest, WarnsOnceAndRemembersThat)
+{
+    open();
+    ASSERT_TRUE(wait_until([&] { return !app.ui().warnings().empty(); }));
+    app.settings_manager().load();
+    open();
+    QCoreApplication::processEvents();
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("Only enable plugins from sources you trust.")));
+}
+
+TEST_F(PluginsDialogTest, AnimatesAGifOnlyWhileItIsVisible)
+{
+    const auto folder = write_plugin(app.plugins_dir(), "a", IDLE, "icon = 'icon.GIF'");
+    write_file(folder / "icon.GIF", {BLINKING_GIF, sizeof BLINKING_GIF - 1});
+    const auto* icon = open().details->plugin_icon;
+    EXPECT_EQ(icon->pixmap().size(), QSize(48, 48));
+    EXPECT_TRUE(wait_until([&] { return icon->pixmap().toImage().pixelColor(24, 24) == Qt::blue; }));
+    dialog->hide();
+    EXPECT_EQ(dialog->findChild<QMovie*>()->state(), QMovie::NotRunning);
+}
+
+TEST_F(PluginsDialogTest, OpensThePluginsFolderAfterCreatingIt)
+{
+    const DialogDriver desktop;
+    open().folder_button->click();
+    EXPECT_THAT(desktop.opened_urls(), ElementsAre(QUrl::fromLocalFile(to_qt(fs::canonical(app.plugins_dir())))));
+}
+
+TEST_F(PluginsDialogTest, SurvivesBeingClosedUnderAPluginsCode)
+{
+    write_plugin(app.plugins_dir(), "a", R"py(
+        from PyQt6 import sip
+        from PyQt6.QtWidgets import QApplication
+        def setup(context):
+            for window in QApplication.topLevelWidgets():
+                if window.objectName() == "pluginsDialog": sip.delete(window)
+    )py");
+    open();
+    QPointer closed(dialog.release());
+    closed->details->toggle_plugin_button->click();
+    EXPECT_TRUE(closed.isNull() && find_plugin("a")->enabled());
+
+    closed = new PluginsDialog(app, app.plugin_manager());
+    closed->reload_button->click();
+    EXPECT_TRUE(closed.isNull());
+}
+
+} // namespace
+} // namespace brackwood
