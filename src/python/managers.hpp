@@ -13,6 +13,7 @@ class App;
 class GuiApp;
 class LauncherMainWindow;
 class PluginManager;
+class ProfileManager;
 class SettingsManager;
 class TranslationManager;
 
@@ -22,6 +23,8 @@ std::shared_ptr<SettingsManager> make_settings_manager(const std::filesystem::pa
 
 std::shared_ptr<TranslationManager> make_translation_manager(const std::filesystem::path& catalog_dir,
                                                              const std::string& language);
+
+std::shared_ptr<ProfileManager> make_profile_manager(App& app);
 
 std::shared_ptr<PluginManager> make_plugin_manager(GuiApp& app);
 

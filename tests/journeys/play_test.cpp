@@ -13,7 +13,8 @@ class Playing : public testing::Test {
 protected:
     GameReport press_launch(const std::string& java_args, const std::string& game_settings = {})
     {
-        services.publish({.id = "1.21"});
+        const auto document = services.publish({.id = "1.21"}).manifest;
+        write_file(work_dir / "game" / document.path, document.content);
         write_accounts_file(work_dir);
         auto profiles = profile_document::get_profile_sample();
         profile_document::create_profile(

@@ -1,0 +1,158 @@
+#include "manager/profiles/profile_manager.hpp"
+#include "support/python_session.hpp"
+
+namespace brackwood {
+namespace {
+
+class PythonProfiles : public PythonTest {
+protected:
+    PythonProfiles()
+    {
+        python.run(R"py(
+            from datetime import datetime, timedelta, timezone
+            from core_lib.common.exception import *
+            from core_lib.game import profile as core
+            from manager.profile import *
+            from manager.profile import _UNSET, _profile_icon
+            manager = app.profile_manager
+        )py");
+    }
+};
+
+TEST_F(PythonProfiles, DocumentFunctionsWorkOnThePluginsOwnDicts)
+{
+    python.run(R"py(
+        document, first = core.create_profile("1.21", "release", name="森林", resolution={"width": 8, "height": 6})
+        assert core.create_profile("1.8", "release", profiles=document)[0] is document
+        assert core.list_profiles(document) is document["profiles"]
+        assert core.get_profile(document, first) is document["profiles"][first]
+
+        own = {"name": "Own", "lastVersionId": "1.20"}
+        same, added = core.add_profile(document, own)
+        assert same is document and document["profiles"][added] is own
+        core.set_last_used_time(document, added, datetime(2024, 3, 1, 8, tzinfo=timezone(timedelta(hours=8))))
+        equal(own["lastUsed"], "2024-03-01T08:00:00+08:00")
+        core.set_last_used_time_to_current(document, added)
+        assert own["lastUsed"].endswith("Z")
+
+        odd = {"name": "Odd", "lastVersionId": "1.19", "resolution": "big"}
+        assert not core.is_profile_valid(odd)
+        equal(core.update_profile(document, added, odd, fix_wrong=True), (document, added))
+        assert document["profiles"][added] is odd and "resolution" not in odd
+
+        copy = core.duplicate_profile(document, first)
+        core.set_current_profile_id(document, copy)
+        core.remove_profile(document, first)
+        equal(core.get_last_played_profile_id(document), copy)
+        assert core.get_last_played_profile_id is core.get_current_profile_id
+        assert not core.is_profile_exists(document, first)
+        with raises(ProfileKeyNotFoundException, "not found."):
+            core.get_profile(document, first)
+
+        document["profiles"]["bad"] = 1
+        assert core.is_profiles_valid(document, ignore_invalid_profile=True) and "bad" not in document["profiles"]
+        core.create_or_save_profile_file(document, tmp / "profiles.json")
+        equal(core.read_profile_file(str(tmp / "profiles.json")), document)
+        with raises(ProfileSaveException, "already exists"):
+            core.create_or_save_profile_file(core.get_profile_sample(), tmp / "profiles.json", overwrite=False)
+    )py");
+}
+
+TEST_F(PythonProfiles, AProfileObjectGoesToARecordAndBack)
+{
+    python.run(R"py(
+        made = core.Profile("1.21", "as written", datetime(2024, 3, 1), game_dir=Path("a/b"), type_raw="release")
+        record = core.create_profile_data_from_object(p=made)
+        equal(record, {"name": "", "created": "as written", "gameDir": "a/b", "lastVersionId": "1.21",
+                       "type": "release", "javaArgs": "", "icon": "", "lastUsed": "2024-03-01T00:00:00"})
+
+        read = core.convert_profile_data_to_object({"profiles": {"id": record}}, "id")
+        equal((read.last_used, read.game_dir, read.resolution, read.type), (made.last_used, "a/b", {}, "release"))
+        made.created = 5
+        with raises(TypeError, '"created"'):
+            core.create_profile_data_from_object(made)
+    )py");
+}
+
+TEST_F(PythonProfiles, TheManagerTakesAndGivesRecordsAndSignalsItsEdits)
+{
+    python.run(R"py(
+        current = []
+        manager.current_profile_changed.connect(current.append)
+        first = manager.create_profile(CreateProfileRequest("A", "1.21", game_dir=tmp, resolution=(854, 480)))
+        assert manager.set_current_profile(first) and manager.update_last_used_time(first)
+        detail = manager.get_profile(first)
+        assert isinstance(detail, ProfileSummary) and detail.last_used.tzinfo == timezone.utc
+        with raises(AttributeError, "name"):
+            detail.name = "B"
+
+        assert UpdateProfileRequest().game_dir is _UNSET
+        assert manager.update_profile(first, UpdateProfileRequest(java_args="-Xmx1G", resolution=None))
+        equal(manager.get_launch_profile(first), LaunchProfile("A", "A", first, "1.21", "custom", tmp, "-Xmx1G", None))
+
+        second = manager.duplicate_profile(first, new_name="0")
+        equal([each.id for each in manager.list_profiles()], [first, second])
+        equal([each.id for each in sort_profile_summaries([detail, *manager.list_profiles()[1:]], "ByName")],
+              [second, first])
+        assert _profile_icon("", app.icon_dir).pixmap(128).save(str(tmp / "icon.png"))
+        assert not manager.update_profile_icon(second, tmp / "icon.png", lambda path: (False, None))
+        assert manager.update_profile_icon(second, tmp / "icon.png")
+
+        assert manager.remove_profile(first)
+        equal(current, [first, None])
+        equal(manager.load(return_value=True), (True, core.read_profile_file(manager.path)))
+        equal(manager.path, app.work_dir / DEFAuLT_PROFILE_RELATIVE_PATH)
+    )py");
+    EXPECT_THAT(app.ui().errors(), ElementsAre("Image format is not supported."));
+}
+
+TEST_F(PythonProfiles, ValuesOfTheWrongKindFailValidationWithoutRaising)
+{
+    python.run(R"py(
+        result = ProfileManager.validate(CreateProfileRequest(1, "1.21", java_args=2, game_dir=3, resolution=(True, 6)))
+        assert not result.is_valid
+        equal(list(result.errors.items()), [
+            ("name", "Profile name cannot be empty."),
+            ("java_args", "Java arguments must be a string."),
+            ("game_dir", "Game directory is invalid."),
+            ("resolution", "Resolution width and height must be positive integers."),
+        ])
+        equal(manager.validate(CreateProfileRequest("A", "1.21", resolution=[8, 6])),
+              ValidationResult({"resolution": "Resolution must contain width and height."}))
+        assert manager.validate_update(UpdateProfileRequest("A", "1.21", "custom", java_args="", icon="")).is_valid
+    )py");
+}
+
+TEST_F(PythonProfiles, TheLaunchersOwnEditsGoThroughAPatchOfSave)
+{
+    auto& profiles = app.profile_manager();
+    python.run(R"py(
+        def refuse(*args, **kwargs):
+            raise OSError("read-only")
+        undo = context.patch.replace("profile_manager", "save", refuse)
+    )py");
+    EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21"}));
+    EXPECT_THAT(profiles.list_profiles(), IsEmpty());
+    EXPECT_THAT(app.ui().errors(), ElementsAre(HasSubstr("read-only")));
+
+    python.run("undo()");
+    EXPECT_TRUE(profiles.create_profile({.name = "A", .version_id = "1.21"}));
+}
+
+TEST_F(PythonProfiles, AWorkerMayQueryDuringEditsButNotEdit)
+{
+    python.run(R"py(
+        from concurrent.futures import ThreadPoolExecutor
+        first = manager.create_profile(CreateProfileRequest("0", "1.21"))
+        with ThreadPoolExecutor(1) as worker:
+            names = worker.submit(lambda: {manager.get_profile(first).name for _ in range(500)})
+            for index in range(20):
+                manager.update_profile(first, UpdateProfileRequest(name=str(index)))
+            assert names.result() <= set(map(str, range(20)))
+            with raises(RuntimeError, "GUI thread"):
+                worker.submit(manager.remove_profile, first).result()
+    )py");
+}
+
+} // namespace
+} // namespace brackwood
