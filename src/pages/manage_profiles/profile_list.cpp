@@ -14,17 +14,48 @@ ProfileList::ProfileList(App& app, QWidget* parent) : QWidget(parent), list_layo
 {
     set_spacing(list_layout, 6, metrics::SPACE_XS);
     list_layout->setAlignment(Qt::AlignTop);
+    list_layout->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
-void ProfileList::set_profiles(const std::vector<ProfileSummary>& profiles)
+void ProfileList::set_profiles(std::vector<ProfileSummary> profiles)
 {
+    pending_ = std::move(profiles);
+    if (isVisible())
+        update_rows();
+}
+
+void ProfileList::check_row(const std::string& profile_id)
+{
+    checked_id_ = profile_id;
+    for (const auto& [id, row] : items_)
+        row->setChecked(id == checked_id_);
+}
+
+const std::map<std::string, ManageProfileItem*>& ProfileList::profile_items()
+{
+    update_rows();
+    return items_;
+}
+
+void ProfileList::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    update_rows();
+}
+
+void ProfileList::update_rows()
+{
+    const auto profiles = std::exchange(pending_, std::nullopt);
+    if (!profiles)
+        return;
+
     // Showing a row lays the whole list out; switched off, that happens once at the end.
     list_layout->setEnabled(false);
     while (const QLayoutItem* item = list_layout->takeAt(list_layout->count() - 1))
         delete item;
 
     auto old_items = std::exchange(items_, {});
-    for (const ProfileSummary& profile : profiles) {
+    for (const ProfileSummary& profile : *profiles) {
         const auto old = old_items.find(profile.id);
         const bool unchanged = old != old_items.end() && old->second->profile == profile;
         ManageProfileItem* row = unchanged ? old_items.extract(old).mapped() : create_row(profile);
@@ -39,19 +70,15 @@ void ProfileList::set_profiles(const std::vector<ProfileSummary>& profiles)
         row->deleteLater();
     }
     list_layout->setEnabled(true);
-    list_layout->invalidate();
-}
-
-void ProfileList::check_row(const std::string& profile_id)
-{
-    for (const auto& [id, row] : items_)
-        row->setChecked(id == profile_id);
+    // Now and not with the next event: rows that lay in a heap would all be painted, and decode their icons.
+    list_layout->activate();
 }
 
 ManageProfileItem* ProfileList::create_row(const ProfileSummary& profile)
 {
     auto* row = new ManageProfileItem(app_, profile, this, std::bind_front(&ProfileList::delete_requested, this),
                                       std::bind_front(&ProfileList::duplicate_requested, this));
+    row->setChecked(profile.id == checked_id_);
     connect(row, &ManageProfileItem::selected, this, &ProfileList::selected);
     return row;
 }

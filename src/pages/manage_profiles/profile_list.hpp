@@ -13,20 +13,20 @@ namespace brackwood {
 class App;
 class ManageProfileItem;
 
-/// The rows of the Manage Profiles page, one below the other.
+/// The rows of the Manage Profiles page. Hundreds of rows take long to style, so they are built only once somebody
+/// looks, and those of unchanged profiles are kept from one list to the next.
 class ProfileList : public QWidget {
     Q_OBJECT
 
 public:
     explicit ProfileList(App& app, QWidget* parent = nullptr);
 
-    /// Keeps the rows of unchanged profiles: every save comes through here, and hundreds of rows take long to style.
-    void set_profiles(const std::vector<ProfileSummary>& profiles);
+    void set_profiles(std::vector<ProfileSummary> profiles);
 
     /// Unchecks all the others.
     void check_row(const std::string& profile_id);
 
-    const std::map<std::string, ManageProfileItem*>& profile_items() const { return items_; }
+    const std::map<std::string, ManageProfileItem*>& profile_items();
 
     QVBoxLayout* const list_layout;
 
@@ -35,10 +35,16 @@ Q_SIGNALS:
     void duplicate_requested(const brackwood::ProfileSummary& profile);
     void delete_requested(const brackwood::ProfileSummary& profile);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void update_rows();
     ManageProfileItem* create_row(const ProfileSummary& profile);
 
     App& app_;
+    std::optional<std::vector<ProfileSummary>> pending_; ///< What the rows do not show yet.
+    std::string checked_id_;
     std::map<std::string, ManageProfileItem*> items_;
 };
 

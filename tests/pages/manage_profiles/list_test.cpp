@@ -10,6 +10,7 @@ protected:
     std::vector<std::string> names() const
     {
         std::vector<std::string> found;
+        page->list_content->profile_items();
         for (int index = 0; const QLayoutItem* item = page->list_content->list_layout->itemAt(index); ++index) {
             const auto* row = static_cast<ManageProfileItem*>(item->widget());
             found.push_back(row->profile.display_name + (row->isChecked() ? "*" : ""));
@@ -86,6 +87,7 @@ TEST_F(ManageList, ARowMayBeFreedUnderItsMenuAndUnderTheDeleteQuestion)
     const auto free_row = [&](const char* name) {
         const QPointer<QWidget> old_row = row(id);
         profiles().update_profile(id, {.name = name});
+        EXPECT_NE(row(id), old_row);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(old_row.isNull());
     };
@@ -102,7 +104,7 @@ TEST_F(ManageList, ARowMayBeFreedUnderItsMenuAndUnderTheDeleteQuestion)
     EXPECT_THAT(names(), IsEmpty());
 }
 
-TEST_F(ManageList, AmongHundredsOnlyVisibleIconsAreDecodedAndOnlyChangedRowsRebuilt)
+TEST_F(ManageList, HundredsOfProfilesCostOnlyWhatIsSeenAndWhatChanges)
 {
     const auto id = create("Original");
     profiles().update_profile_icon(id, app->icon_path());
@@ -111,7 +113,9 @@ TEST_F(ManageList, AmongHundredsOnlyVisibleIconsAreDecodedAndOnlyChangedRowsRebu
         document["profiles"][std::to_string(number)] = Json(document["profiles"][id]);
     write_file(profiles().path(), dump_json(document));
     profiles().reload();
+    EXPECT_THAT(page->findChildren<ManageProfileItem*>(), IsEmpty());
     page->resize(800, 600);
+    page->show();
     page->grab();
 
     const auto icons = page->list_content->findChildren<ProfileIconLabel*>();
