@@ -1,5 +1,6 @@
 #include "pages/profile_icon_label.hpp"
 
+#include "core_lib/qt/widgets.hpp"
 #include "manager/profiles/presentation.hpp"
 
 namespace brackwood {
@@ -20,7 +21,7 @@ void ProfileIconLabel::set_icon(std::string value)
 void ProfileIconLabel::set_pixmap(const QPixmap& pixmap)
 {
     undecoded_.reset();
-    setPixmap(pixmap);
+    setPixmap(with_round_corners(pixmap));
 }
 
 void ProfileIconLabel::paintEvent(QPaintEvent* event)

@@ -1,8 +1,10 @@
 #include "window/main_window.hpp"
 
 #include "core_lib/qt/async.hpp"
+#include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
 #include "core_lib/qt/progress_dialog.hpp"
+#include "core_lib/qt/widgets.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "pages/accounts/account_page.hpp"
 #include "pages/create_profile/create_profile_page.hpp"
@@ -21,7 +23,7 @@
 namespace brackwood {
 namespace {
 
-enum class IconStyle { Themed, FixedColor };
+enum class IconStyle { Themed, FixedColor, Picture };
 
 struct BuiltInButton {
     const char* id;
@@ -34,7 +36,7 @@ constexpr BuiltInButton HOME{"home", tr_key("Home"), "home.png", IconStyle::Them
 constexpr BuiltInButton TESTS{"tests", tr_key("Tests"), "debug.png", IconStyle::Themed};
 constexpr BuiltInButton CREATE_PROFILE{"create_profile", tr_key("Create Profile"), "add.png", IconStyle::Themed};
 constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"), "profile_default.png",
-                                       IconStyle::FixedColor};
+                                       IconStyle::Picture};
 constexpr BuiltInButton MANAGE_PROFILES{"manage_profile", tr_key("Manage Profiles"), "profile_edit.png",
                                         IconStyle::FixedColor};
 constexpr BuiltInButton SETTINGS{"settings", tr_key("Settings"), "settings.png", IconStyle::Themed};
@@ -43,6 +45,12 @@ constexpr BuiltInButton ACCOUNTS{"account", tr_key("Accounts"), "head.png", Icon
 /// The English name of a built-in button, from which its text is translated.
 constexpr const char* SOURCE_NAME_PROPERTY = "sourceName";
 
+/// A square picture in the shape, and with the margin, of the coloured icons beside it.
+QIcon as_tile(const QIcon& picture)
+{
+    return add_icon_padding(with_round_corners(picture.pixmap(112)), 112, 8);
+}
+
 PageButton* add_built_in_page(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
 {
     auto& app = window.app();
@@ -50,8 +58,10 @@ PageButton* add_built_in_page(LauncherMainWindow& window, QWidget* page, const B
     button->setProperty(SOURCE_NAME_PROPERTY, spec.name);
     if (spec.icon_style == IconStyle::Themed)
         app.set_reloadable_toolbutton_icon(button, app.icon_dir() / spec.icon);
+    else if (const QIcon icon = app.get_icon(app.icon_dir() / spec.icon, true); spec.icon_style == IconStyle::Picture)
+        button->setIcon(as_tile(icon));
     else
-        button->setIcon(app.get_icon(app.icon_dir() / spec.icon, true));
+        button->setIcon(icon);
 
     window.central->addWidget(page);
     window.toolbar->addWidget(button);

@@ -3,6 +3,7 @@
 #include "core_lib/common/data_url.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/i18n.hpp"
 
 #include <QApplication>
 #include <QBuffer>
@@ -149,9 +150,9 @@ PreparedIcon prepare_profile_icon(const fs::path& path)
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())
-        throw ValueError("Image format is not supported.");
+        throw ValueError(tr_key("Image format is not supported."));
     if (image.width() != image.height() || image.width() < PROFILE_ICON_SIDE)
-        throw ValueError("Profile icons must be square and at least 128 x 128 pixels.");
+        throw ValueError(tr_key("Profile icons must be square and at least 128 x 128 pixels."));
 
     const bool resized = image.width() > PROFILE_ICON_SIDE;
     if (resized)
@@ -159,7 +160,7 @@ PreparedIcon prepare_profile_icon(const fs::path& path)
 
     QBuffer png;
     if (!png.open(QIODevice::WriteOnly) || !image.save(&png, "PNG"))
-        throw ValueError("Unable to encode profile icon.");
+        throw ValueError(tr_key("Unable to encode profile icon."));
     return {.data_url = base64_data_url("image/png", png.data().toStdString()), .resized = resized};
 }
 

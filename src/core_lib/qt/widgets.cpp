@@ -78,6 +78,23 @@ void ElidedLabel::paintEvent(QPaintEvent* /*event*/)
     style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), visible_text(), foregroundRole());
 }
 
+QPixmap with_round_corners(const QPixmap& picture)
+{
+    if (picture.isNull())
+        return {};
+    QPixmap rounded(picture.size());
+    rounded.setDevicePixelRatio(picture.devicePixelRatio());
+    rounded.fill(Qt::transparent);
+    QPainter painter(&rounded);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    painter.drawRoundedRect(QRectF({}, picture.deviceIndependentSize()), 40, 40, Qt::RelativeSize);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.drawPixmap(0, 0, picture);
+    return rounded;
+}
+
 QString plain_tooltip(const QString& text)
 {
     return text.isEmpty() ? text : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";

@@ -45,6 +45,9 @@ private:
     Qt::TextElideMode mode_ = Qt::ElideRight;
 };
 
+/// The picture with the round corners that the launcher's own coloured icons have.
+QPixmap with_round_corners(const QPixmap& picture);
+
 /// A tool tip that shows the text as it is; tool tips have no plain-text mode.
 QString plain_tooltip(const QString& text);
 
