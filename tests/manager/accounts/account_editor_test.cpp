@@ -1,0 +1,131 @@
+#include "accounts_fixture.hpp"
+
+#include "support/dialog_driver.hpp"
+
+namespace brackwood {
+namespace {
+
+using AccountEdits = AccountsFixture;
+
+const CreateAccountRequest NEWCOMER{"n", "Noor", "access", "refresh", "soon", "later"};
+
+TEST_F(AccountEdits, EachIsAnnouncedAndNoneIsSaved)
+{
+    start_with({alex.account(), blair.account()});
+    const auto saved = read_file(file);
+
+    EXPECT_EQ(accounts.create_account(NEWCOMER), "n");
+    EXPECT_TRUE(accounts.update_account("n", {.minecraft_name = " Nur "}));
+    EXPECT_TRUE(accounts.update_account("n", {.username = "Noor", .access_token = "newer"}));
+    EXPECT_TRUE(accounts.set_current_account("a"));
+    EXPECT_TRUE(accounts.remove_account("b", true));
+    EXPECT_TRUE(accounts.remove_account("a"));
+
+    EXPECT_THAT(events, ElementsAre("created n", "changed", "updated n", "changed", "removed b", "changed", "removed a",
+                                    "current n", "changed"));
+    EXPECT_EQ(accounts.get_current_account()->display_name, "Nur");
+    EXPECT_EQ(store->entries, (decltype(store->entries){{"Account b Token (accessToken)", blair.access_token()},
+                                                        {"Account b Token (refreshToken)", blair.refresh_token()},
+                                                        {"Account n Token (accessToken)", "newer"},
+                                                        {"Account n Token (refreshToken)", "refresh"}}));
+    EXPECT_TRUE(accounts.is_modified());
+    EXPECT_EQ(read_file(file), saved);
+}
+
+TEST_F(AccountEdits, ARefusedOneChangesNothing)
+{
+    start_with({alex.account()});
+    const auto entries = store->entries;
+    auto taken = NEWCOMER;
+    taken.account_id = "a";
+
+    EXPECT_FALSE(accounts.create_account({.account_id = " ", .username = "Noor", .refresh_token = "refresh", .refresh_token_expires_at = "later", .user_properties = nullptr}));
+    EXPECT_FALSE(accounts.create_account(taken));
+    EXPECT_FALSE(accounts.update_account("a", {.username = ""}));
+    EXPECT_FALSE(accounts.update_account("a", {.access_token = "newer", .avatar = "not a picture"}));
+    EXPECT_FALSE(accounts.remove_account("nobody"));
+
+    EXPECT_THAT(error_codes,
+                ElementsAre("validation_failed", "already_exists", "validation_failed", "update_failed", "not_found"));
+    EXPECT_EQ(app.ui().errors().front(), "Account Id cannot be empty.\nAccess Token cannot be empty.\n"
+                                         "User properties must be a list.\n"
+                                         "Access Token Expires At must be a non-empty string or datetime.");
+    EXPECT_EQ(store->entries, entries);
+    EXPECT_THAT(events, IsEmpty());
+    EXPECT_FALSE(accounts.is_modified());
+}
+
+TEST_F(AccountEdits, AFailingStoreCostsNoToken)
+{
+    start_with({alex.account()});
+    const auto entries = store->entries;
+
+    for (const char* call : {"write Account {} Token (refreshToken)", "read Account {} Token (accessToken)"}) {
+        store->failing = replace_all(call, "{}", "a");
+        EXPECT_FALSE(accounts.update_account("a", {.username = "New", .access_token = "x", .refresh_token = "y"}));
+        store->failing = replace_all(call, "{}", "n");
+        EXPECT_FALSE(accounts.create_account(NEWCOMER));
+        EXPECT_EQ(store->entries, entries) << call;
+    }
+    EXPECT_EQ(app.ui().errors(), std::vector<std::string>(4, "Unable to save account token. Access system keyring "
+                                                             "error: the store is locked"));
+    EXPECT_FALSE(accounts.is_modified());
+}
+
+TEST_F(AccountEdits, HandingBackThePlaceholderKeepsTheToken)
+{
+    start_with({alex.account()});
+    EXPECT_TRUE(accounts.update_account("a", {.access_token = accounts.get_account("a")->access_token}));
+    EXPECT_EQ(accounts.get_launch_account()->access_token, alex.access_token());
+}
+
+TEST_F(AccountEdits, ATokenThatStaysInTheStoreIsMentioned)
+{
+    start_with({alex.account()});
+    keep_tokens_in("file");
+    accounts.create_account(NEWCOMER);
+    store->failing = "remove";
+
+    EXPECT_TRUE(accounts.remove_account("n"));
+    EXPECT_THAT(app.ui().warnings(), IsEmpty()) << "Its tokens were never in the store.";
+    EXPECT_TRUE(accounts.remove_account("a"));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("could not be deleted from the system keyring")));
+    EXPECT_THAT(accounts.list_accounts(), IsEmpty());
+}
+
+TEST_F(AccountEdits, DeletingAllAsksFirstAndSaves)
+{
+    DialogDriver dialogs;
+    start_with({alex.account(), blair.account()});
+
+    dialogs.answer(QMessageBox::No);
+    EXPECT_FALSE(accounts.delete_all_accounts());
+    EXPECT_EQ(accounts.list_accounts().size(), 2);
+
+    dialogs.answer(QMessageBox::Yes);
+    EXPECT_TRUE(accounts.delete_all_accounts());
+    EXPECT_TRUE(accounts.delete_all_accounts());
+    EXPECT_EQ(dialogs.shown().size(), 2);
+    EXPECT_EQ(read_json_file(file), account_document::get_account_sample());
+    EXPECT_THAT(store->entries, IsEmpty());
+}
+
+TEST_F(AccountEdits, SigningInAgainAfterAFailedLoadUpdatesTheStoredAccount)
+{
+    write_accounts_file(app.work_dir(), {alex.account(), blair.account()});
+    store->failing = "write";
+    ASSERT_FALSE(accounts.load().first);
+    store->failing.reset();
+
+    EXPECT_EQ(accounts.login_succeeded({.id = "b", .name = "Renamed", .access_token = "t", .refresh_token = "r"}), "b");
+
+    const auto account = account_document::convert_account_data_to_object(read_json_file(file), "b");
+    EXPECT_EQ(account.username, "Renamed");
+    EXPECT_EQ(account.avatar, blair.account().avatar);
+    EXPECT_EQ(account.xuid, blair.xuid);
+    EXPECT_EQ(std::chrono::round<std::chrono::hours>(*parse_timestamp(account.access_token_expires_at) - utc_now()), 24h);
+    EXPECT_EQ(accounts.get_launch_account()->access_token, "t");
+}
+
+} // namespace
+} // namespace brackwood
