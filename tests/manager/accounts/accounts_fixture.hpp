@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/common/worker.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/accounts/credential_store.hpp"
 #include "support/expect.hpp"
