@@ -33,6 +33,7 @@ public:
 
     Kind kind;
     std::optional<int> status;
+    bool connected = false; ///< The connection stood before the request failed.
 };
 
 struct HttpResponse {

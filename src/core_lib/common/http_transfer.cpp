@@ -73,6 +73,8 @@ public:
         set(CURLOPT_HEADERFUNCTION, &Transfer::deliver<&Transfer::on_header>);
         set(CURLOPT_WRITEDATA, this);
         set(CURLOPT_WRITEFUNCTION, &Transfer::deliver<&Transfer::on_body>);
+        set(CURLOPT_PREREQDATA, this);
+        set(CURLOPT_PREREQFUNCTION, &Transfer::on_connected);
         set(CURLOPT_BUFFERSIZE, 128L * 1024);
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_QUICK_EXIT, 1L); // Abandoning a transfer must not wait for its name lookup.
@@ -89,7 +91,7 @@ public:
         if (receiver_error_)
             std::rethrow_exception(receiver_error_);
         if (code != CURLE_OK)
-            throw HttpError(kind_of(code), error_text_[0] != '\0' ? error_text_.data() : curl_easy_strerror(code));
+            throw failure(kind_of(code), error_text_[0] != '\0' ? error_text_.data() : curl_easy_strerror(code));
         begin();
     }
 
@@ -102,6 +104,13 @@ private:
         Value value{};
         curl_easy_getinfo(easy_.get(), info, &value);
         return value;
+    }
+
+    HttpError failure(HttpError::Kind kind, const std::string& message) const
+    {
+        HttpError error(kind, message);
+        error.connected = connected_;
+        return error;
     }
 
     void describe_request()
@@ -153,11 +162,17 @@ private:
 
             const auto left = last_heard_ + request_.options.timeout - Clock::now();
             if (left <= Clock::duration::zero())
-                throw HttpError(HttpError::Kind::Timeout, "The request timed out");
+                throw failure(HttpError::Kind::Timeout, "The request timed out");
             const auto pause = std::min<Clock::duration>(left, std::chrono::seconds(1));
             curl_multi_poll(multi, nullptr, 0,
                             static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()), nullptr);
         }
+    }
+
+    static int on_connected(void* transfer, char*, char*, int, int) noexcept
+    {
+        static_cast<Transfer*>(transfer)->connected_ = true;
+        return CURL_PREREQFUNC_OK;
     }
 
     /// No exception may pass through libcurl.
@@ -208,6 +223,7 @@ private:
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy_{curl_easy_init(), curl_easy_cleanup};
     Clock::time_point last_heard_;
     std::exception_ptr receiver_error_;
+    bool connected_ = false;
     bool begun_ = false;
 };
 

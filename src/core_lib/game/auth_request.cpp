@@ -89,7 +89,7 @@ ErrorTexts status_failure(const HttpError& error, const std::string& stage)
 
 ErrorTexts connection_failure(const HttpError& error, const std::string& stage)
 {
-    if (error.kind == HttpError::Kind::Timeout) {
+    if (error.connected) {
         return {fmt::format("Request timed out during {}: {}", stage, error.what()),
                 stage + " timed out. Check your connection and try again later."};
     }
@@ -138,7 +138,7 @@ void rethrow_as_auth_error(AuthRequestType request_type, const std::string& stag
     } catch (const HttpError& error) {
         if (error.kind == HttpError::Kind::Status)
             fail(request_type, status_failure(error, stage));
-        if (error.kind == HttpError::Kind::Other)
+        if (error.kind == HttpError::Kind::Other || (error.kind == HttpError::Kind::Connection && error.connected))
             fail(request_type, request_failure(error, stage));
         const auto texts = connection_failure(error, stage);
         std::throw_with_nested(AuthenticationConnectException(texts.message, texts.user_message));

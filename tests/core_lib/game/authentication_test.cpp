@@ -85,10 +85,21 @@ TEST_F(Authentication, ExplainsEachRefusal)
                     AllOf(testing::StartsWith("Authorizing the Xbox session for Minecraft failed "),
                           HasSubstr(row.advice), Not(HasSubstr(TOKEN_MARK))));
     }
+}
+
+TEST_F(Authentication, TellsSilenceABrokenAnswerAndNoConnectionApart)
+{
+    const auto request = [](std::chrono::milliseconds timeout) {
+        return [timeout] { auth_exception_handler([&] { return http_get(XSTS_AUTH_URL, {.timeout = timeout}); }); };
+    };
+    server.reply(XSTS_AUTH_URL, {.body = "0123456789", .cut_after = 3});
+    EXPECT_THAT(advice_of<AuthenticationException>(request(60s)), HasSubstr("request could not be completed"));
+
+    server.reply(XSTS_AUTH_URL, {.stall = true});
+    EXPECT_THAT(advice_of<AuthenticationConnectException>(request(2s)), HasSubstr("authentication timed out."));
 
     server.set_offline(true);
-    EXPECT_THAT(advice_of<AuthenticationConnectException>([] { get_xsts_token("token"); }),
-                HasSubstr("could not connect to the authentication server"));
+    EXPECT_THAT(advice_of<AuthenticationConnectException>(request(60s)), HasSubstr("could not connect"));
 }
 
 TEST_F(Authentication, NamesWhatAnAnswerLacksAndLogsNoToken)
