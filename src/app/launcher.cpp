@@ -77,7 +77,7 @@ void Launcher::create_managers()
     connect(&i18n(), &TranslationManager::language_changed, this, &Launcher::translate_qt_texts);
     apply_theme();
     managers_.profile = python::make_profile_manager(*this);
-    managers_.account = std::make_shared<AccountManager>(*this);
+    managers_.account = python::make_account_manager(*this);
     managers_.game = std::make_shared<GameManager>(*this);
     managers_.plugin = python::make_plugin_manager(*this);
 }

@@ -9,6 +9,7 @@
 
 namespace brackwood {
 
+class AccountManager;
 class App;
 class GuiApp;
 class LauncherMainWindow;
@@ -25,6 +26,8 @@ std::shared_ptr<TranslationManager> make_translation_manager(const std::filesyst
                                                              const std::string& language);
 
 std::shared_ptr<ProfileManager> make_profile_manager(App& app);
+
+std::shared_ptr<AccountManager> make_account_manager(App& app);
 
 std::shared_ptr<PluginManager> make_plugin_manager(GuiApp& app);
 

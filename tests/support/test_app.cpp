@@ -50,7 +50,7 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
     managers_.i18n = python::make_translation_manager(resources_dir() / "translations",
                                                       settings_manager().get<GeneralSettings>().language);
     managers_.profile = python::make_profile_manager(*this);
-    managers_.account = std::make_shared<AccountManager>(*this);
+    managers_.account = python::make_account_manager(*this);
     managers_.game = std::make_shared<GameManager>(*this);
     managers_.plugin = python::make_plugin_manager(*this);
 }

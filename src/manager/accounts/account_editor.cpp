@@ -22,12 +22,20 @@ public:
         return rule(field, is_blank(value), fmt::format("{} cannot be empty.", label));
     }
 
-    Rules& credentials(const auto& request)
+    Rules& text(const char* field, const char* label, const Text& value)
+    {
+        return rule(field, value && !is_valid_utf8(*value), fmt::format("{} must be a string.", label));
+    }
+
+    Rules& texts(const auto& request)
     {
         return filled("username", "Username", request.username)
             .filled("access_token", "Access Token", request.access_token)
             .filled("refresh_token", "Refresh Token", request.refresh_token)
-            .filled("account_type", "Account Type", request.account_type);
+            .filled("account_type", "Account Type", request.account_type)
+            .text("minecraft_uuid", "Minecraft Uuid", request.minecraft_uuid)
+            .text("minecraft_name", "Minecraft Name", request.minecraft_name)
+            .text("avatar", "Avatar", request.avatar);
     }
 
     Rules& expiries(const auto& request)
@@ -93,9 +101,9 @@ Json with_changes(Json record, const UpdateAccountRequest& changes)
     return record;
 }
 
-QString id_or_null(const std::optional<std::string>& account_id)
+std::optional<QString> for_signal(const std::optional<std::string>& account_id)
 {
-    return account_id ? to_qt(*account_id) : QString();
+    return account_id ? std::optional(to_qt(*account_id)) : std::nullopt;
 }
 
 } // namespace
@@ -104,7 +112,7 @@ ValidationResult validate_request(const CreateAccountRequest& request)
 {
     return Rules()
         .filled("account_id", "Account Id", request.account_id)
-        .credentials(request)
+        .texts(request)
         .properties(&request.user_properties)
         .expiries(request)
         .result;
@@ -113,7 +121,7 @@ ValidationResult validate_request(const CreateAccountRequest& request)
 ValidationResult validate_request(const UpdateAccountRequest& request)
 {
     const Json* properties = request.user_properties ? &*request.user_properties : nullptr;
-    return Rules().credentials(request).expiries(request).properties(properties).result;
+    return Rules().texts(request).expiries(request).properties(properties).result;
 }
 
 AccountEditor::AccountEditor(AccountManager& manager, AccountStore& store, TokenStore& tokens)
@@ -134,7 +142,7 @@ bool AccountEditor::set_current(const std::optional<std::string>& account_id)
         return false;
     }
     store_.commit(std::move(document));
-    Q_EMIT manager_.current_account_changed(id_or_null(account_id));
+    Q_EMIT manager_.current_account_changed(for_signal(account_id));
     Q_EMIT manager_.accounts_changed();
     return true;
 }
@@ -207,7 +215,7 @@ bool AccountEditor::remove(const std::string& account_id, bool keep_tokens)
 
     Q_EMIT manager_.account_removed(to_qt(account_id));
     if (current != account_document::get_current_account_id(*before))
-        Q_EMIT manager_.current_account_changed(id_or_null(current));
+        Q_EMIT manager_.current_account_changed(for_signal(current));
     Q_EMIT manager_.accounts_changed();
     return true;
 }

@@ -154,8 +154,7 @@ Q_SIGNALS:
     void account_created(const QString& account_id);
     void account_updated(const QString& account_id);
     void account_removed(const QString& account_id);
-    /// A null text when no account is current any more.
-    void current_account_changed(const QString& account_id);
+    void current_account_changed(const std::optional<QString>& account_id);
     void error_occurred(const QString& code, const QString& message);
 
     void token_refreshed(const QString& account_id);

@@ -3,6 +3,7 @@
 #include "core_lib/common/http.hpp"
 #include "core_lib/common/process.hpp"
 #include "core_lib/common/traced_error.hpp"
+#include "core_lib/game/authentication.hpp"
 #include "python/bridge/convert.hpp"
 
 #include <ranges>
@@ -113,6 +114,7 @@ const Kind KINDS[] = {
     BRACKWOOD_GENERAL_KIND("builtins", "OSError", HttpError, FileError)
     BRACKWOOD_GENERAL_KIND("builtins", "OSError", std::system_error, FileError)
     BRACKWOOD_GENERAL_KIND("builtins", "TimeoutError", ProcessTimeout, FileError)
+    BRACKWOOD_GENERAL_KIND("builtins", "TimeoutError", LoginTimeout, FileError)
     BRACKWOOD_GENERAL_KIND(HELPERS, "Cancelled", Cancelled, Cancelled)
     {LAUNCHER, "HashMismatchException", &is_a<HashMismatchException>, &raised<HashMismatchException>,
      typeid(HashMismatchException), "Exception"},

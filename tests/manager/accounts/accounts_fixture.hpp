@@ -50,7 +50,8 @@ protected:
         note(&AccountManager::account_created, "created");
         note(&AccountManager::account_updated, "updated");
         note(&AccountManager::account_removed, "removed");
-        note(&AccountManager::current_account_changed, "current");
+        QObject::connect(&accounts, &AccountManager::current_account_changed,
+                         [this](const auto& id) { events.push_back(fmt::format("current {}", id.value_or("none"))); });
         QObject::connect(&accounts, &AccountManager::accounts_changed, [this] { events.emplace_back("changed"); });
         QObject::connect(&accounts, &AccountManager::error_occurred,
                          [this](const QString& code) { error_codes.push_back(to_std(code)); });
