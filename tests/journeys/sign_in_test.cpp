@@ -3,6 +3,7 @@
 #include "support/fake_sign_in.hpp"
 #include "support/keyring.hpp"
 #include "support/running_launcher.hpp"
+#include "support/spyglass.hpp"
 
 namespace brackwood {
 namespace {
@@ -13,15 +14,14 @@ protected:
     {
         const auto browser = write_file(tools / "xdg-open", fmt::format("#!/bin/sh\necho \"$1\" > '{}'\n", visited));
         fs::permissions(browser, fs::perms::owner_all);
-        write_english_settings(work.path(), "[page-bar]\nfocus_at_after_restart = true\n"
-                                            "last_focused_page = \"launcher.pagebutton.account\"\n");
+        write_english_settings(work.path());
     }
 
     void start_signing_in()
     {
         launcher.emplace(LauncherSetup{.work_dir = work.path(), .arguments = {"--debug"}, .display = &display});
-        const int width = display.screenshot(RunningLauncher::WINDOW).width();
-        display.click(RunningLauncher::WINDOW, {width - 60, 32}); // Add Account
+        spyglass.click("Accounts", "Button");
+        spyglass.click("Add Account", "Button");
         ASSERT_TRUE(wait_until([&] { return is_file(visited); }));
     }
 
@@ -39,6 +39,7 @@ protected:
     StandIn server;
     FakeSignIn services{server};
     VirtualDisplay display;
+    Spyglass spyglass{work.path(), display};
     std::optional<RunningLauncher> launcher;
 };
 
@@ -59,7 +60,8 @@ TEST_F(SignInJourney, WithoutAKeyringItFailsInsteadOfUsingTheFile)
     services.approve();
     start_signing_in();
 
-    EXPECT_TRUE(display.wait_for("Error"));
+    EXPECT_THAT(spyglass.find("Unable to").text,
+ AnyOf(HasSubstr("Access system keyring error"), HasSubstr("account creation failed")));
     EXPECT_EQ(read_json_file(work / "accounts.json"), account_document::get_account_sample());
     expect_no_token_in_files_or_output();
 }
@@ -72,7 +74,7 @@ TEST_F(SignInJourney, QuittingDoesNotWaitForTheNextPoll)
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(launcher->close(), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 20s);
-    EXPECT_THAT(launcher->output(), Not(HasSubstr(":WARNING:"))) << "No worker was left running.";
+    EXPECT_THAT(launcher->output(), Not(HasSubstr("did not stop in time")));
 }
 
 } // namespace

@@ -28,6 +28,13 @@ void connect_guarded(Sender* sender, void (Sender::*signal)(Args...), AccountPag
     QObject::connect(sender, signal, page, [=](Args... args) { guarded([&] { (page->*handler)(args...); }); });
 }
 
+/// Leaves room for the list's padding. It asks for no width, so a long name is cut short instead of pushing the status
+/// out of sight.
+QSize item_size_for(int content_height)
+{
+    return {0, content_height + 2 * metrics::SPACE_M};
+}
+
 } // namespace
 
 AccountPage::AccountPage(GuiApp& app, QWidget* parent)
@@ -193,8 +200,7 @@ void AccountPage::add_account_item(const AccountSummary& account, bool is_curren
     auto* item = new QListWidgetItem(account_list);
     item->setData(Qt::UserRole, row->account_id);
     account_list->setItemWidget(item, row);
-    // No width of its own: a long name is cut short instead of pushing the status out of sight.
-    item->setSizeHint({0, row->sizeHint().height()});
+    item->setSizeHint(item_size_for(row->sizeHint().height()));
 
     if (!accounts_.has_saved_head(account.avatar))
         request_head(account);
@@ -205,6 +211,7 @@ void AccountPage::add_empty_item()
     auto* item = new QListWidgetItem(app_.tr_text("No accounts yet. Use Add Account to sign in."), account_list);
     item->setTextAlignment(Qt::AlignCenter);
     item->setFlags(Qt::NoItemFlags);
+    item->setSizeHint(item_size_for(avatar_size.height()));
 }
 
 AccountWidget* AccountPage::find_account_widget(const QString& account_id) const

@@ -22,7 +22,8 @@ AccountWidget::AccountWidget(GuiApp& app, QString id, const QString& name, const
     set_text_role(account_name, TextRole::Heading);
 
     auto* layout = new QHBoxLayout(this);
-    set_spacing(layout, metrics::SPACE_S, metrics::SPACE_M);
+    layout->setContentsMargins(metrics::SPACE_XS, 0, metrics::SPACE_XS, 0);
+    layout->setSpacing(metrics::SPACE_M);
     layout->addWidget(head_icon_label);
     layout->addWidget(account_name, 1);
     layout->addWidget(status_label);
