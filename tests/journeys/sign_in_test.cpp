@@ -61,7 +61,7 @@ TEST_F(SignInJourney, WithoutAKeyringItFailsInsteadOfUsingTheFile)
     start_signing_in();
 
     EXPECT_THAT(spyglass.find("Unable to").text,
- AnyOf(HasSubstr("Access system keyring error"), HasSubstr("account creation failed")));
+                AnyOf(HasSubstr("Access system keyring error"), HasSubstr("account creation failed")));
     EXPECT_EQ(read_json_file(work / "accounts.json"), account_document::get_account_sample());
     expect_no_token_in_files_or_output();
 }

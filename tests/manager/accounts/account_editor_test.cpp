@@ -39,7 +39,11 @@ TEST_F(AccountEdits, ARefusedOneChangesNothing)
     auto taken = NEWCOMER;
     taken.account_id = "a";
 
-    EXPECT_FALSE(accounts.create_account({.account_id = " ", .username = "Noor", .refresh_token = "refresh", .refresh_token_expires_at = "later", .user_properties = nullptr}));
+    EXPECT_FALSE(accounts.create_account({.account_id = " ",
+                                          .username = "Noor",
+                                          .refresh_token = "refresh",
+                                          .refresh_token_expires_at = "later",
+                                          .user_properties = nullptr}));
     EXPECT_FALSE(accounts.create_account(taken));
     EXPECT_FALSE(accounts.update_account("a", {.username = ""}));
     EXPECT_FALSE(accounts.update_account("a", {.access_token = "newer", .avatar = "not a picture"}));
@@ -123,7 +127,8 @@ TEST_F(AccountEdits, SigningInAgainAfterAFailedLoadUpdatesTheStoredAccount)
     EXPECT_EQ(account.username, "Renamed");
     EXPECT_EQ(account.avatar, blair.account().avatar);
     EXPECT_EQ(account.xuid, blair.xuid);
-    EXPECT_EQ(std::chrono::round<std::chrono::hours>(*parse_timestamp(account.access_token_expires_at) - utc_now()), 24h);
+    EXPECT_EQ(std::chrono::round<std::chrono::hours>(*parse_timestamp(account.access_token_expires_at) - utc_now()),
+              24h);
     EXPECT_EQ(accounts.get_launch_account()->access_token, "t");
 }
 

@@ -12,7 +12,8 @@ using AccountStorage = AccountsFixture;
 TEST_F(AccountStorage, AFileFromElsewhereSurvivesAReadAndASaveUnchanged)
 {
     Json document{{"madeBy", "someone else"}, {"activeAccountId", "a"}, {"accounts", Json::object()}};
-    account_document::create_account(FakePlayer{.name = "小明 Ünï", .id = "z"}.account(), document).first["extra"] = {1.5, nullptr};
+    account_document::create_account(FakePlayer{.name = "小明 Ünï", .id = "z"}.account(), document).first["extra"] = {
+        1.5, nullptr};
     account_document::create_account(alex.account(), document);
     const auto text = document.dump(4);
     write_file(file, text);
@@ -32,7 +33,8 @@ TEST_F(AccountStorage, ADamagedFileIsReportedAndNeverOverwritten)
 
     EXPECT_EQ(accounts.get_current_account_id(), std::nullopt);
     EXPECT_FALSE(accounts.save());
-    EXPECT_EQ(accounts.login_succeeded({.id = "a", .name = "A", .access_token = "t", .refresh_token = "r"}), std::nullopt);
+    EXPECT_EQ(accounts.login_succeeded({.id = "a", .name = "A", .access_token = "t", .refresh_token = "r"}),
+              std::nullopt);
 
     EXPECT_THAT(error_codes, ElementsAre("load_failed", "invalid_store", "load_failed"));
     EXPECT_EQ(app.ui().errors().front(),

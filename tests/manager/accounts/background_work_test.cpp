@@ -64,13 +64,15 @@ TEST_F(TokenRefresh, TakesExpiringAccountsOneAtATimeAndGoesOnAfterAFailure)
     EXPECT_EQ(accounts.get_token("a", "refreshToken"), alex.refresh_token(1));
     const auto saved = account_document::convert_account_data_to_object(read_json_file(file), "a");
     EXPECT_EQ(std::chrono::round<std::chrono::hours>(*parse_timestamp(saved.access_token_expires_at) - utc_now()), 1h);
-    EXPECT_THAT(log.text(), AllOf(HasSubstr("Unable to refresh token for account revoked"), Not(HasSubstr(TOKEN_MARK))));
+    EXPECT_THAT(log.text(),
+                AllOf(HasSubstr("Unable to refresh token for account revoked"), Not(HasSubstr(TOKEN_MARK))));
 }
 
 TEST_F(TokenRefresh, AnAccountDeletedWhileItsRefreshIsStalledDoesNotComeBack)
 {
     start_with({alex.account(), blair.account(), casey.account()});
-    server.disturb(MINECRAFT_LOGIN_URL, [](Reply& reply) { reply.stall = true; }, 1);
+    server.disturb(
+        MINECRAFT_LOGIN_URL, [](Reply& reply) { reply.stall = true; }, 1);
     EXPECT_TRUE(accounts.refresh_account_token("a"));
     EXPECT_FALSE(accounts.refresh_account_token("a"));
     EXPECT_EQ(accounts.refresh_all_tokens(), 2);
