@@ -124,6 +124,13 @@ void read_installer(LoaderInstallPlan& plan, const std::optional<std::string>& m
 
 } // namespace
 
+const fs::path& LoaderInstallPlan::workspace_dir() const
+{
+    if (!workspace)
+        throw LoaderInstallError("The installation plan has no workspace.");
+    return workspace->path();
+}
+
 fs::path installer_member(const fs::path& extracted_dir, std::string_view name)
 {
     const auto path = try_confine(extracted_dir, name.starts_with('/') ? name.substr(1) : name);

@@ -24,8 +24,9 @@ struct LoaderInstallPlan {
 
     /// Empty when the document has no text for an "id".
     std::string version_id() const { return text_at(version_manifest, "id").value_or(""); }
-    fs::path installer_path() const { return workspace->path() / "installer.jar"; }
-    fs::path extracted_dir() const { return workspace->path() / "extracted"; }
+    const fs::path& workspace_dir() const;
+    fs::path installer_path() const { return workspace_dir() / "installer.jar"; }
+    fs::path extracted_dir() const { return workspace_dir() / "extracted"; }
 };
 
 /// Where a member that the install profile names, such as "/data/client.lzma", was unpacked. Refuses one that would lie

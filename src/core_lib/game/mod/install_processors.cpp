@@ -236,7 +236,7 @@ std::vector<Processor> list_client_processors(const LoaderInstallPlan& plan, con
     for (const auto& record : array_at(plan.install_profile, "processors") | std::views::filter(runs_on_client)) {
         try {
             processors.push_back(read_processor(record, variables, full_path(libraries_dir)));
-            require_outputs_inside(processors.back(), {options.minecraft_root, libraries_dir, plan.workspace->path()});
+            require_outputs_inside(processors.back(), {options.minecraft_root, libraries_dir, plan.workspace_dir()});
         } catch (const std::exception& error) {
             fail_processor(display_text(member(record, "jar")), error);
         }
