@@ -19,12 +19,16 @@ def make_record(module, name, fields, bases, frozen):
 
 
 def update_record(record, values):
-    """Takes over a native edit. Unchanged values, and the lists themselves, stay the plugin's own objects."""
+    """Takes over a native edit. Unchanged values, and the lists and dicts themselves, stay the plugin's own objects."""
     for name, value in values.items():
         old = getattr(record, name)
         if old == value:
             continue
         if isinstance(old, list) and isinstance(value, list):
             old[:] = value
+        elif isinstance(old, dict) and isinstance(value, dict):
+            for key in old.keys() - value.keys():
+                del old[key]
+            old.update({key: item for key, item in value.items() if key not in old or old[key] != item})
         else:
             setattr(record, name, value)

@@ -90,6 +90,9 @@ CreateProfilePage::CreateProfilePage(GuiApp& app, QWidget* parent)
       creator_(app, this)
 {
     mod_loader_icon_label->setPixmap(app.get_icon(app.icon_dir() / "mod_loader_temp.png").pixmap(LOADER_PICTURE_SIZE));
+    // They may be on screen before they have entries.
+    version_type_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    mod_loader_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     version_list->setUniformItemSizes(true);
     mod_loader_version_list->setUniformItemSizes(true);
     build_layout();
