@@ -57,9 +57,9 @@ py::object wrap(const Handle& given)
         const auto& type = binding_of(*handle.native_class->type).type;
         wrapper = type.attr("__new__")(type);
         attach_instance(wrapper, *handle.native_class->type, handle.object);
-    } else if (handle.object.use_count() > 0) {
-        // It may have been lent by reference so far.
-        find_handle(wrapper)->object = handle.object;
+    } else if (auto& held = find_handle(wrapper)->object; held.use_count() == 0) {
+        // It was only lent so far. An owner stays: a pointer that came from `unwrap` would keep its own wrapper alive.
+        held = handle.object;
     }
     return wrapper;
 }
