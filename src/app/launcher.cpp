@@ -4,7 +4,6 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_manager.hpp"
-#include "manager/game/game_manager.hpp"
 #include "manager/plugins/plugin_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/settings/settings_manager.hpp"
@@ -78,7 +77,7 @@ void Launcher::create_managers()
     apply_theme();
     managers_.profile = python::make_profile_manager(*this);
     managers_.account = python::make_account_manager(*this);
-    managers_.game = std::make_shared<GameManager>(*this);
+    managers_.game = python::make_game_manager(*this);
     managers_.plugin = python::make_plugin_manager(*this);
 }
 

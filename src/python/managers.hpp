@@ -11,6 +11,7 @@ namespace brackwood {
 
 class AccountManager;
 class App;
+class GameManager;
 class GuiApp;
 class LauncherMainWindow;
 class PluginManager;
@@ -28,6 +29,8 @@ std::shared_ptr<TranslationManager> make_translation_manager(const std::filesyst
 std::shared_ptr<ProfileManager> make_profile_manager(App& app);
 
 std::shared_ptr<AccountManager> make_account_manager(App& app);
+
+std::shared_ptr<GameManager> make_game_manager(App& app);
 
 std::shared_ptr<PluginManager> make_plugin_manager(GuiApp& app);
 

@@ -1,7 +1,10 @@
 #include "core_lib/game/profile.hpp"
 #include "support/expect.hpp"
 #include "support/playable_game.hpp"
+#include "support/python_session.hpp"
 #include "support/running_launcher.hpp"
+
+#include <QTest>
 
 namespace brackwood {
 namespace {
@@ -63,6 +66,47 @@ TEST_F(Playing, ALauncherThatClosesItselfLeavesAPrintingGameUnharmed)
                                    "open_log_view_when_launch = false\naction_after_launch = 'close'\n");
     EXPECT_EQ(launcher->wait_for_exit(), 0);
     EXPECT_TRUE(is_running(game));
+}
+
+TEST_F(Playing, PluginsAddArgumentsAndWrapTheLaunchWhileTheWindowResponds)
+{
+    for (const char* id : {"a", "b", "c"}) {
+        write_plugin(work_dir / "plugins", id, R"py(
+            def setup(context):
+                extras = {"jvm": [], "game": ["--from", context.plugin_dir.name]}
+                context.override_api("launcher.game.launch.extra_arguments", lambda profile, manifest: extras)
+        )py");
+    }
+    const auto heartbeat = write_plugin(work_dir / "plugins", "wrapper", R"py(
+        from PyQt6.QtCore import QTimer
+
+        def setup(context):
+            def launch(original, profile):
+                result = original(profile)
+                context.logger.info("The wrapped launch started %s", result.success)
+                return result
+            context.patch.wrap("game_manager.launch", "launch", launch)
+
+            manager = context.get_instance("plugin_manager")
+            QTimer.singleShot(0, lambda: manager.disable_plugin(next(p for p in manager.plugins if p.id == "c")))
+            timer = QTimer(context.get_instance("main_window"))
+            timer.timeout.connect(lambda: (context.plugin_dir / "heartbeat").touch())
+            timer.start(20)
+    )py") / "heartbeat";
+    // One download, and with it the wrapped launch, is held until the window has run Python code.
+    std::atomic<bool> responded = false;
+    const auto hold = [&](Reply&) {
+        fs::remove(heartbeat);
+        responded = QTest::qWaitFor([&] { return is_file(heartbeat); }, 4000);
+    };
+    services.stand_in.disturb("https://resources.download.minecraft.net/", hold, 1);
+
+    const auto game = press_launch("", "[plugins]\nenabled = ['test:a', 'test:b', 'test:c', 'test:wrapper']\n"
+                                       "is_plugin_warning_shown = true\n");
+
+    EXPECT_TRUE(responded);
+    EXPECT_EQ(game.option("--from"), "b");
+    EXPECT_TRUE(launcher->wait_for_output("The wrapped launch started True"));
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "core_lib/common/worker.hpp"
 #include "core_lib/log/capture.hpp"
 #include "manager/accounts/account_manager.hpp"
-#include "manager/game/game_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "python/managers.hpp"
@@ -51,7 +50,7 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
                                                       settings_manager().get<GeneralSettings>().language);
     managers_.profile = python::make_profile_manager(*this);
     managers_.account = python::make_account_manager(*this);
-    managers_.game = std::make_shared<GameManager>(*this);
+    managers_.game = python::make_game_manager(*this);
     managers_.plugin = python::make_plugin_manager(*this);
 }
 

@@ -140,19 +140,23 @@ void make_link(const RuntimeLink& link)
 
 void make_links_inside(const fs::path& runtime_dir, const std::vector<RuntimeLink>& links)
 {
+    const RuntimeLink* refused = nullptr;
     for (const auto& link : links) {
-        if (!stays_inside(runtime_dir, link))
-            refuse_link(link);
-        make_link(link);
+        if (stays_inside(runtime_dir, link))
+            make_link(link);
+        else
+            refused = &link;
     }
     // A later link can change where an earlier one leads.
     for (const auto& link : links) {
-        if (stays_inside(runtime_dir, link))
-            continue;
-        if (resolves_inside(runtime_dir, link.destination.parent_path()))
+        const bool is_ours = resolves_inside(runtime_dir, link.destination.parent_path()) && is_in_place(link);
+        if (is_ours && !stays_inside(runtime_dir, link)) {
             fs::remove(link.destination);
-        refuse_link(link);
+            refused = &link;
+        }
     }
+    if (refused)
+        refuse_link(*refused);
 }
 
 } // namespace

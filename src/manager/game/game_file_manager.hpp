@@ -72,6 +72,8 @@ public:
     {}
     virtual ~GameFileManager() = default;
 
+    App& app() const { return app_; }
+
     /// Runs the job on a worker of its own. The request is answered however the job ends.
     virtual Worker start_task(const std::shared_ptr<GameFileDownloadRequest>& request);
 

@@ -20,22 +20,10 @@ public:
         std::unique_ptr<LaunchManager> launch;
     };
 
-    /// Builds the parts as the given classes: those of the real program let plugins patch them.
-    template <typename Manifest = ManifestManager, typename Java = JavaManager, typename GameFile = GameFileManager,
-              typename Launch = LaunchManager>
-    static Parts make_parts(App& app)
-    {
-        Parts parts;
-        parts.manifest = std::make_unique<Manifest>(app);
-        parts.java = std::make_unique<Java>(app);
-        parts.game_file = std::make_unique<GameFile>(app, *parts.manifest, *parts.java);
-        parts.launch = std::make_unique<Launch>(app, *parts.manifest, *parts.java, *parts.game_file);
-        return parts;
-    }
-
+    /// The parts are supplied, so that the application can use classes that let plugins patch them.
     explicit GameManager(Parts parts) : parts_(std::move(parts)) {}
-    explicit GameManager(App& app) : GameManager(make_parts(app)) {}
 
+    App& app() const { return manifest().app(); }
     ManifestManager& manifest() const { return *parts_.manifest; }
     JavaManager& java() const { return *parts_.java; }
     GameFileManager& game_file() const { return *parts_.game_file; }

@@ -57,6 +57,7 @@ public:
     explicit JavaManager(App& app);
     virtual ~JavaManager() = default;
 
+    App& app() const { return app_; }
     const fs::path& jvm_settings_path() const { return registry_.path(); }
     fs::path launcher_runtime_dir() const;
     JavaRegistry& registry() { return registry_; }

@@ -33,6 +33,8 @@ LaunchResult LaunchManager::run_launch_hook(const LaunchProfile& profile) const
     try {
         return launch_hook(profile);
     } catch (...) {
+        if (!this_worker::stop_requested())
+            app_.logger.exception("The launch hook failed");
         return LaunchResult().fail("Unable to launch game: " + message_of(std::current_exception()));
     }
 }

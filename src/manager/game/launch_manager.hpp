@@ -49,6 +49,8 @@ public:
                   GameFileManager& game_file_manager);
     virtual ~LaunchManager() = default;
 
+    App& app() const { return app_; }
+
     /// Runs `launch_hook` on a worker of its own, and reports through `signal`. Absent, and silent, while a launch of
     /// the same profile is still under way.
     virtual std::optional<Worker> start_launch_task(const LaunchProfile& profile);

@@ -54,7 +54,7 @@ private:
         const auto id = manager_.manifests_.resolve_version_alias(profile_.version_id);
         if (!id)
             throw LaunchFailure("Unable to resolve the correct version id of the profile.");
-        auto version = manager_.manifests_.resolve_manifest(*id, {}, true);
+        auto version = manager_.manifests_.resolve_manifest(*id, nullptr, /*allow_rebuild=*/true);
         if (!version)
             throw LaunchFailure("Unable to resolve version manifest: " + *id);
         return std::move(*version);

@@ -10,11 +10,11 @@
 
 namespace brackwood {
 
-void ManifestManager::backup_version_manifest(const std::string& version_id, const std::optional<std::string>& payload)
+void ManifestManager::backup_version_manifest(const std::string& version_id, const std::optional<QByteArray>& payload)
 {
     try {
         const auto backup = backup_path(version_id);
-        const auto bytes = payload ? *payload : read_file(confined_path(version_id));
+        const auto bytes = payload ? payload->toStdString() : read_file(confined_path(version_id));
         parse_version_document(bytes, version_id);
         if (!is_file(backup) || read_file(backup) != bytes)
             save_version_manifest(bytes, backup);

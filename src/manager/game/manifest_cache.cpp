@@ -97,7 +97,7 @@ std::optional<Json> ManifestManager::read_cached(const OptionalId& version_id, c
             throw ValueError("Cached manifest SHA-1 does not match");
         auto document = parse_version_document(bytes, version_id);
         if (version_id)
-            backup_version_manifest(*version_id, bytes);
+            backup_version_manifest(*version_id, QByteArray::fromStdString(bytes));
         return document;
     } catch (const std::exception& error) {
         app_.logger.warning("Ignoring invalid cached manifest {}: {}", switch_between_specific_path(version_id),

@@ -44,6 +44,7 @@ public:
     explicit ManifestManager(App& app) : app_(app) {}
     virtual ~ManifestManager() = default;
 
+    App& app() const { return app_; }
     fs::path version_manifest_path() const;
     virtual fs::path get_specific_version_manifest_path(const std::string& target_version) const;
     virtual fs::path switch_between_specific_path(const std::optional<std::string>& specified_ver = {}) const;
@@ -59,7 +60,7 @@ public:
                                        std::chrono::seconds max_age = CUSTOM_MANIFEST_MAX_AGE);
 
     /// Keeps a verified copy of `payload`, or else of the saved document. A failure is only logged.
-    virtual void backup_version_manifest(const std::string& version_id, const std::optional<std::string>& payload = {});
+    virtual void backup_version_manifest(const std::string& version_id, const std::optional<QByteArray>& payload = {});
 
     /// Asks the player, then restores the document from its backup or from the vendor.
     virtual std::optional<Json> rebuild_missing_version_manifest(const std::string& version_id);
@@ -67,10 +68,11 @@ public:
     /// The version that a "latest" alias stands for today; any other id as it is.
     virtual std::optional<std::string> resolve_version_alias(const std::string& version_id);
 
-    /// `visited` holds the ids already met on the chain. With `allow_rebuild` a missing document is rebuilt;
+    /// `visited` collects the ids met on the chain. With `allow_rebuild` a missing document is rebuilt;
     /// without, it is fetched as one of the vendor's.
-    virtual std::optional<ResolvedVersionManifest>
-    resolve_manifest(const std::string& version_id, std::set<std::string> visited = {}, bool allow_rebuild = false);
+    virtual std::optional<ResolvedVersionManifest> resolve_manifest(const std::string& version_id,
+                                                                    std::set<std::string>* visited = nullptr,
+                                                                    bool allow_rebuild = false);
 
     /// The vendor's versions, then the aliases, then the other installed versions.
     virtual std::vector<AvailableVersion> list_available_profile_versions();

@@ -111,9 +111,11 @@ std::optional<std::string> ManifestManager::resolve_version_alias(const std::str
 }
 
 std::optional<ResolvedVersionManifest>
-ManifestManager::resolve_manifest(const std::string& version_id, std::set<std::string> visited, bool allow_rebuild)
+ManifestManager::resolve_manifest(const std::string& version_id, std::set<std::string>* visited, bool allow_rebuild)
 {
-    if (!visited.insert(version_id).second) {
+    std::set<std::string> new_chain;
+    auto& chain = visited ? *visited : new_chain;
+    if (!chain.insert(version_id).second) {
         show_error(app_, "Circular version inheritance detected: " + version_id);
         return std::nullopt;
     }
@@ -124,7 +126,7 @@ ManifestManager::resolve_manifest(const std::string& version_id, std::set<std::s
     if (parent_id.empty())
         return ResolvedVersionManifest{std::move(*document), version_id, version_id};
 
-    const auto parent = resolve_manifest(parent_id, std::move(visited), allow_rebuild);
+    const auto parent = resolve_manifest(parent_id, &chain, allow_rebuild);
     if (!parent)
         return std::nullopt;
     try {

@@ -1,23 +1,12 @@
 #include "manager/widget/widget_manager.hpp"
 
-#include "python/bridge/module.hpp"
+#include "python/bindings/request.hpp"
 
 namespace brackwood::python {
 namespace {
 
 /// A plugin's own requests carry any answer.
 using AnyRequest = SignalTransferItem<Shared>;
-
-template <class Request>
-Class bind_request(Module& module, const char* name)
-{
-    using Answer = typename decltype(std::declval<Request>().result())::value_type;
-    return module.type<Request>(name)
-        .def("answer(self, value)", [](Request& request, Answer value) { request.answer(std::move(value)); })
-        .def("wait(self, timeout=10)",
-             [](Request& request, std::optional<std::chrono::milliseconds> timeout) { return request.wait(timeout); })
-        .def("result(self)", [](Request& request) { return request.result(); });
-}
 
 ErrorNotice load_notice(py::handle value)
 {

@@ -23,6 +23,11 @@ void bind_type(const std::type_info& type, TypeBinding binding)
     bindings().try_emplace(type, std::move(binding));
 }
 
+TypeBinding& amend_binding(const std::type_info& type)
+{
+    return bindings().at(type);
+}
+
 const TypeBinding* find_binding(const std::type_info& type)
 {
     const auto found = bindings().find(type);

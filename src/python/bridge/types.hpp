@@ -29,6 +29,9 @@ struct TypeBinding {
 
 void bind_type(const std::type_info& type, TypeBinding binding);
 
+/// The binding of a type that has just been bound, for a module to wrap its conversions.
+TypeBinding& amend_binding(const std::type_info& type);
+
 /// Null when no module imported so far binds the type.
 const TypeBinding* find_binding(const std::type_info& type);
 
