@@ -51,7 +51,7 @@ QIcon as_tile(const QIcon& picture)
     return add_icon_padding(with_round_corners(picture.pixmap(112)), 112, 8);
 }
 
-PageButton* add_built_in_page(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
+PageButton* add_page_button(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
 {
     auto& app = window.app();
     auto* button = window.toolbar->add_button(QString("launcher.pagebutton.") + spec.id);
@@ -63,7 +63,6 @@ PageButton* add_built_in_page(LauncherMainWindow& window, QWidget* page, const B
     else
         button->setIcon(icon);
 
-    window.central->addWidget(page);
     window.toolbar->addWidget(button);
     window.bind_page_button(button, page);
     return button;
@@ -147,23 +146,29 @@ void LauncherMainWindow::create_pages()
     create_profile_page = new CreateProfilePage(app_, this);
     manage_profile_page = new ManageProfilePage(app_, this);
     settings_page = new SettingsPage(app_, this);
+
+    for (auto* page : std::initializer_list<QWidget*>{built_in_home_page, test_page, account_page, settings_page,
+                                                      create_profile_page, manage_profile_page, launch_profile_page}) {
+        if (page)
+            central->addWidget(page);
+    }
 }
 
 void LauncherMainWindow::fill_page_bar()
 {
-    home_button = add_built_in_page(*this, built_in_home_page, HOME);
+    home_button = add_page_button(*this, built_in_home_page, HOME);
     if (test_page) {
-        open_test_page = add_built_in_page(*this, test_page, TESTS);
+        open_test_page = add_page_button(*this, test_page, TESTS);
         open_test_page->setObjectName("open_test_page");
     }
-    open_create_profile_page = add_built_in_page(*this, create_profile_page, CREATE_PROFILE);
-    open_launch_profile_page = add_built_in_page(*this, launch_profile_page, LAUNCH_PROFILE);
-    open_manage_profile_page = add_built_in_page(*this, manage_profile_page, MANAGE_PROFILES);
+    open_create_profile_page = add_page_button(*this, create_profile_page, CREATE_PROFILE);
+    open_launch_profile_page = add_page_button(*this, launch_profile_page, LAUNCH_PROFILE);
+    open_manage_profile_page = add_page_button(*this, manage_profile_page, MANAGE_PROFILES);
 
     toolbar->place_spacer();
     toolbar->addSeparator();
-    open_settings_page = add_built_in_page(*this, settings_page, SETTINGS);
-    open_account_page = add_built_in_page(*this, account_page, ACCOUNTS);
+    open_settings_page = add_page_button(*this, settings_page, SETTINGS);
+    open_account_page = add_page_button(*this, account_page, ACCOUNTS);
     account_page->set_related_button(open_account_page);
 }
 

@@ -8,6 +8,26 @@ namespace {
 
 using Navigation = WindowFixture;
 
+TEST(PageBar, OffersTheTestPageOnlyInDebugModeAndEveryPageFitsTheWindow)
+{
+    for (const bool debug : {false, true}) {
+        const DialogDriver dialogs;
+        TestApp app({.debug = debug});
+        app.apply_theme();
+        auto& window = app.open_window();
+        QStringList names;
+        for (auto* button : window.toolbar->buttons()) {
+            names << button->toolTip();
+            button->click();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(button->page()->isVisible());
+            EXPECT_EQ(window.size(), QSize(800, 600));
+        }
+        EXPECT_EQ(names.join(','), QString("Home,%1Create Profile,Launch Profile,Manage Profiles,Settings,Accounts")
+                                       .arg(debug ? "Tests," : ""));
+    }
+}
+
 TEST_F(Navigation, ButtonsFitTheSideThatTheBarIsOn)
 {
     auto& window = app.open_window();
