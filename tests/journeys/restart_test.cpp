@@ -35,7 +35,8 @@ TEST_F(Restart, ComesBackWithTheDraggedBarTheLastPageAndTheChosenBackground)
     {
         const Spyglass player(folder.path(), display);
         const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
-        for (const char* text : {"Settings", "Appearance", "Choose background image", "background.png", "Open", "Launch Profile"})
+        for (const char* text :
+             {"Settings", "Appearance", "Choose background image", "background.png", "Open", "Launch Profile"})
             player.click(text);
         ASSERT_TRUE(settings_hold("launch_background = \"/"));
         display.drag(WINDOW, {36, 8}, {790, 100});

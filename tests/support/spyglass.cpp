@@ -11,7 +11,7 @@ constexpr const char* SOURCE = R"py(
 import json
 from pathlib import Path
 from PyQt6.QtCore import QTimer
-from PyQt6.QtWidgets import QAbstractItemView, QApplication
+from PyQt6.QtWidgets import QApplication, QListView, QTreeView
 
 FOLDER = Path(__file__).parent
 
@@ -21,9 +21,9 @@ def text_of(widget):
 
 def sights_in(widget):
     yield widget.metaObject().className(), text_of(widget), widget.mapToGlobal(widget.visibleRegion().boundingRect().center())
-    if isinstance(widget, QAbstractItemView):
-        for row in range(widget.model().rowCount()):
-            index = widget.model().index(row, 0)
+    if isinstance(widget, (QListView, QTreeView)):
+        for row in range(widget.model().rowCount(widget.rootIndex())):
+            index = widget.model().index(row, 0, widget.rootIndex())
             yield "item", index.data() or "", widget.viewport().mapToGlobal(widget.visualRect(index).center())
 
 def answer():
