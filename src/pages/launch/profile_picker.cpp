@@ -14,6 +14,9 @@ namespace brackwood {
 
 namespace {
 
+/// A styled row takes about a millisecond, and the list is refilled after every edit and every launch.
+constexpr int ROWS_AT_ONCE = 32;
+
 ProfileIconLabel* make_icon_label(const App& app, QWidget* parent)
 {
     auto* label = new ProfileIconLabel(app.icon_dir(), 36, parent);
@@ -132,20 +135,33 @@ ProfilePopup::ProfilePopup(App& app, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     set_spacing(layout, 4, 0);
     layout->addWidget(scroll_area);
+
+    row_timer_.setSingleShot(true);
+    connect(&row_timer_, &QTimer::timeout, this, &ProfilePopup::add_next_rows);
 }
 
 void ProfilePopup::load_profiles(std::vector<ProfileSummary> profiles)
 {
     clean_profiles();
-    for (auto& profile : profiles) {
-        auto* row = new ProfileListItem(app_, std::move(profile), content);
+    std::ranges::move(profiles, std::back_inserter(without_row_));
+    add_next_rows();
+}
+
+void ProfilePopup::add_next_rows()
+{
+    for (int count = 0; count < ROWS_AT_ONCE && !without_row_.empty(); ++count) {
+        auto* row = new ProfileListItem(app_, std::move(without_row_.front()), content);
+        without_row_.pop_front();
         connect(row, &ProfileListItem::selected, this, &ProfilePopup::profile_selected);
         content_layout->addWidget(row);
     }
+    if (isVisible() && !without_row_.empty())
+        row_timer_.start();
 }
 
 void ProfilePopup::clean_profiles()
 {
+    without_row_.clear();
     while (const std::unique_ptr<QLayoutItem> item{content_layout->takeAt(0)}) {
         if (auto* row = item->widget()) {
             row->hide();
@@ -162,6 +178,12 @@ void ProfilePopup::open_at(QWidget* button)
     setFixedWidth(area.width());
     move(popup_position(area, size(), (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry()));
     show();
+}
+
+void ProfilePopup::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    row_timer_.start();
 }
 
 void ProfilePopup::hideEvent(QHideEvent* event)

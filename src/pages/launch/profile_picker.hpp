@@ -5,6 +5,9 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <QTimer>
+
+#include <deque>
 
 class QBoxLayout;
 class QLabel;
@@ -63,6 +66,7 @@ class ProfilePopup : public QFrame {
 public:
     explicit ProfilePopup(App& app, QWidget* parent = nullptr);
 
+    /// Of a long list only the first rows are made now; the others follow while it is open.
     void load_profiles(std::vector<ProfileSummary> profiles);
     void clean_profiles();
 
@@ -79,12 +83,17 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    void add_next_rows();
+
     App& app_;
     QPointer<QWidget> button_;
+    std::deque<ProfileSummary> without_row_;
+    QTimer row_timer_;
 };
 
 /// Where a popup of that size opens for a button, within the `available` part of the screen.

@@ -100,7 +100,7 @@ TEST_F(LaunchPage, KeepsTheSelectionThenFallsBackToTheCurrentProfileAndTheFirst)
     EXPECT_EQ(page.status_label->text(), "Select a profile to launch");
 }
 
-TEST_F(LaunchPage, DecodesOnlyTheIconsOnScreenOfFiveHundredProfiles)
+TEST_F(LaunchPage, MakesOnlyTheRowsAndIconsThatItNeedsOfFiveHundredProfiles)
 {
     const Json record{{"name", "A"}, {"lastVersionId", "1"}, {"icon", bytes_to_data_url(read_file(picture(128, 128)))}};
     auto document = profiles.profiles();
@@ -108,16 +108,20 @@ TEST_F(LaunchPage, DecodesOnlyTheIconsOnScreenOfFiveHundredProfiles)
         document["profiles"][std::to_string(index)] = record;
     write_file(profiles.path(), document.dump());
     profiles.reload();
+    const auto row_count = [&] { return page.profile_popup->content_layout->count(); };
+    EXPECT_LT(row_count(), 50);
 
     page.toggle_profile_popup();
     const auto has_icon = [&](int index) { return !row(index)->icon_label->pixmap().isNull(); };
-    ASSERT_TRUE(wait_until([&] { return has_icon(2); }));
+    ASSERT_TRUE(wait_until([&] { return row_count() == 500 && has_icon(2); }));
     EXPECT_EQ(row(2)->icon_label->pixmap().toImage().pixelColor(18, 18), Qt::red);
     EXPECT_FALSE(has_icon(10));
     EXPECT_FALSE(has_icon(499));
 
-    page.profile_popup->scroll_area->verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
-    EXPECT_TRUE(wait_until([&] { return has_icon(499); }));
+    EXPECT_TRUE(wait_until([&] {
+        page.profile_popup->scroll_area->verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
+        return has_icon(499);
+    }));
 }
 
 TEST(ProfilePopup, OpensWhereThereIsRoom)
