@@ -71,6 +71,16 @@ void check_launch_result(py::handle result)
         throw TypeError("Launch hook must return a LaunchResult.");
 }
 
+void check_log_lines(py::handle result)
+{
+    const auto is_line = [](py::handle line) {
+        const auto is_text = [&](int index) { return py::isinstance<py::str>(line[py::int_(index)]); };
+        return py::isinstance<py::tuple>(line) && py::len(line) == 2 && is_text(0) && is_text(1);
+    };
+    if (!py::isinstance<py::list>(result) || !std::all_of(result.begin(), result.end(), is_line))
+        throw TypeError("Process log output hook must return a list of (type, message) tuples.");
+}
+
 /// Has the launcher's own calls of `hook` go through the registry whenever a plugin has a hand in the service.
 /// Until then they do not even take the interpreter lock.
 template <class R, class... P>
@@ -110,7 +120,7 @@ void register_services(GuiApp& app, ApiRegistry& registry)
     auto& launch = app.game_manager().launch();
     route(launch.launch_hook, "launcher.game.launch", manager, check_launch_result);
     route(launch.extra_arguments_hook, "launcher.game.launch.extra_arguments", manager);
-    route(app.process_log_hooks().output, "launcher.process_log.output", manager);
+    route(app.process_log_hooks().output, "launcher.process_log.output", manager, check_log_lines);
     route(app.process_log_hooks().create_widget, "launcher.process_log.create_widget", manager);
 }
 

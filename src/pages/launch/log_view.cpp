@@ -50,7 +50,7 @@ void LogView::append(const LogLine& line)
     }
     unshown_.push_back(line.message);
     // Such a viewer may write the next line itself, which must not overtake this one.
-    if (!holds_plain_text_)
+    if (viewer_.append_log_entry)
         flush();
 }
 
@@ -64,19 +64,27 @@ void LogView::flush()
 void LogView::rebuild(const LogLines& lines)
 {
     unshown_.clear();
-    if (widget_ && offer(viewer_.set_log_entries, lines))
-        holds_plain_text_ = false;
-    else if (widget_)
+    if (!hand_over(lines))
         render(lines);
 }
 
 void LogView::trim(const LogLines& lines)
 {
     flush();
-    if (widget_ && offer(viewer_.set_log_entries, lines))
-        holds_plain_text_ = false;
-    else if (widget_)
-        holds_plain_text_ ? cut_head(lines) : render(lines);
+    if (hand_over(lines))
+        return;
+    if (holds_plain_text_)
+        cut_head(lines);
+    else
+        render(lines);
+}
+
+/// Answers whether nothing is left to do: the viewer has taken the lines itself, or is gone.
+bool LogView::hand_over(const LogLines& lines)
+{
+    const bool taken = widget_ && offer(viewer_.set_log_entries, lines);
+    holds_plain_text_ = holds_plain_text_ && !taken;
+    return taken || !widget_;
 }
 
 void LogView::render(const LogLines& lines)

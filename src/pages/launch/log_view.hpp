@@ -27,6 +27,7 @@ public:
     void trim(const LogLines& lines);
 
 private:
+    bool hand_over(const LogLines& lines);
     void render(const LogLines& lines);
     void cut_head(const LogLines& lines);
 

@@ -170,9 +170,9 @@ void ProcessWatcher::deliver()
         bytes += weight_of(*event);
         if (const auto* output = std::get_if<Output>(&*event)) {
             open_streams_ -= output->text ? 0 : 1;
-            receiver_.output(output->stream, output->text);
+            guarded([&] { receiver_.output(output->stream, output->text); });
         } else if (const auto* failure = std::get_if<ReadFailure>(&*event)) {
-            receiver_.read_failed(failure->message);
+            guarded([&] { receiver_.read_failed(failure->message); });
         } else {
             exit_code_ = std::get<Exit>(*event).code;
         }

@@ -8,7 +8,7 @@
 #include "pages/launch/process_log_window.hpp"
 #include "pages/launch/profile_picker.hpp"
 #include "pages/profile_icon_label.hpp"
-#include "python/bridge/module.hpp"
+#include "python/bindings/widget_fields.hpp"
 
 #include <QBoxLayout>
 #include <QScrollArea>
@@ -22,6 +22,9 @@ void bind_picker(Module& module)
 {
     module.type<ProfileButton>("ProfileButton")
         .init("(self, app, parent=None)", construct<ProfileButton, App&, QWidget*>)
+        .field("app", owning_app)
+        .field("layout", &ProfileButton::layout)
+        .field("text_layout", layout_field(&ProfileButton::name_label))
         .field("icon_label", &ProfileButton::icon_label)
         .field("name_label", &ProfileButton::name_label)
         .field("version_label", &ProfileButton::version_label)
@@ -30,12 +33,18 @@ void bind_picker(Module& module)
         .def("set_popup_open(self, opened)", &ProfileButton::set_popup_open)
         .signal("clicked", &ProfileButton::clicked);
     module.type<ProfileListItem>("ProfileListItem")
+        .init("(self, profile, parent=None)",
+              [](ProfileSummary profile, QWidget* parent) {
+                  return new ProfileListItem(current_app(), std::move(profile), parent);
+              })
         .field("profile", &ProfileListItem::profile)
         .field("icon_label", &ProfileListItem::icon_label)
         .def("set_icon(self, pixmap)", &ProfileListItem::set_icon)
         .signal("selected", &ProfileListItem::selected);
     module.type<ProfilePopup>("ProfilePopup")
         .init("(self, app, parent=None)", construct<ProfilePopup, App&, QWidget*>)
+        .field("app", owning_app)
+        .field("layout", &ProfilePopup::layout)
         .field("scroll_area", &ProfilePopup::scroll_area)
         .field("content", &ProfilePopup::content)
         .field("content_layout", &ProfilePopup::content_layout)
@@ -48,10 +57,10 @@ void bind_picker(Module& module)
 void bind_page(Module& module)
 {
     module.type<Page>("LaunchProfilePage")
-        .field("app", [](const Page& page) { return &page.app; })
-        .field("widget_mgr", [](const Page& page) { return &page.app.widget_manager(); })
-        .field("profile_manager", [](const Page& page) { return &page.app.profile_manager(); })
-        .field("game_manager", [](const Page& page) { return &page.app.game_manager(); })
+        .field("app", owning_app)
+        .field("widget_mgr", app_field(&App::widget_manager))
+        .field("profile_manager", app_field(&App::profile_manager))
+        .field("game_manager", app_field(&App::game_manager))
         .field("launch_manager", [](const Page& page) { return &page.app.game_manager().launch(); })
         .field("process_log_windows", &Page::process_log_windows)
         .field("layout", &Page::layout)
