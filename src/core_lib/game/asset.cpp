@@ -162,7 +162,7 @@ MissingAssets collect_assets_from_manifest(const Json& manifest, std::string_vie
     const auto copies_dir = legacy_assets_dir(manifest, asset_id, assets_dir, launcher_root);
 
     // Largest first, so that no core is left hashing a piece of music while the others have finished.
-    std::ranges::stable_sort(entries, std::greater(), &AssetEntry::size);
+    std::ranges::sort(entries, std::greater(), &AssetEntry::size);
     std::vector<AssetCheck> checks(entries.size());
     run_pool(entries.size(), options.max_workers, [&](std::size_t i) {
         checks[i] = check_asset(entries[i], assets_dir, copies_dir, options.no_hash_check);

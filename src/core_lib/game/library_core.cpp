@@ -18,7 +18,7 @@ std::string name_in(const Json& record)
 
 bool is_native_only_library(const Json& library)
 {
-    const bool has_jar = is_truthy(member(member(library, "downloads"), "artifact"));
+    const bool has_jar = !object_at(member(library, "downloads"), "artifact").empty();
     return natives_classifier_of(name_in(library)) || (has_legacy_natives(library) && !has_jar);
 }
 

@@ -5,6 +5,7 @@
 #include "support/playable_game.hpp"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
