@@ -41,7 +41,7 @@ void fill_silently(QComboBox* dropdown, const std::vector<std::string>& values)
 AddModdedVersionDialog::AddModdedVersionDialog(App& app, QWidget* parent)
     : QDialog(parent), loader_dropdown(make_dropdown()), minecraft_type_dropdown(make_dropdown()),
       minecraft_version_dropdown(make_dropdown()), loader_version_dropdown(make_dropdown()),
-      status_label(plain_label({}, TextRole::Muted)), refresh_button(new QPushButton(app.tr_text("Refresh"))),
+      status_label(plain_label()), refresh_button(new QPushButton(app.tr_text("Refresh"))),
       cancel_button(new QPushButton(app.tr_text("Cancel"))), add_button(primary_button(app.tr_text("Add Version"))),
       app_(app), loads_(app, this)
 {
