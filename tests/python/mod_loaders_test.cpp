@@ -1,3 +1,5 @@
+#include "manager/profiles/profile_manager.hpp"
+#include "support/dialog_driver.hpp"
 #include "support/fake_loaders.hpp"
 #include "support/python_session.hpp"
 
@@ -121,6 +123,24 @@ TEST_F(PythonModLoaders, InstallForgeAndSeeTheReceiptInTheirOwnDocument)
         add_missing_url_flag_to_generated_after_install_libraries({"libraries": [library]})
         assert library["ignoreMissingURL"]
     )py");
+}
+
+TEST_F(PythonModLoaders, CreateAndSelectAProfileThroughThePage)
+{
+    loaders.publish_build({.loader = "quilt", .game_version = "1.21", .build = "0.27.0"});
+    app.open_window();
+    DialogDriver dialogs;
+    auto& profiles = app.profile_manager();
+    Q_EMIT profiles.profile_load();
+    python.run(R"py(
+        page = app.main_window.create_profile_page
+        page.handle_quilt_profile_create("Mine", "1.21", "0.27.0", True, profile_dir=tmp)
+    )py");
+
+    ASSERT_TRUE(wait_until([&] { return !dialogs.messages().empty(); }));
+    EXPECT_THAT(dialogs.messages(), ElementsAre(HasSubstr("with quilt loader successfully created.")));
+    const auto profile = profiles.get_launch_profile(profiles.get_current_profile_id().value());
+    EXPECT_EQ(profile.value().version_id, "quilt-loader-0.27.0-1.21");
 }
 
 } // namespace

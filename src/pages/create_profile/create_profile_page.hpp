@@ -36,6 +36,8 @@ public:
     /// Opens the Install Java dialog once it is known what the selected version requires.
     void create_install_jvm_dialog();
 
+    ProfileCreator& creator() { return creator_; }
+
     QLabel* const version_type_label;
     QComboBox* const version_type_dropdown;
     QLabel* const mod_loader_icon_label;

@@ -54,8 +54,7 @@ JavaRuntime install_in_row(App& app, const std::string& component, const Downloa
 
 InstallJavaDialog::InstallJavaDialog(App& app, const Json& manifest, QWidget* parent)
     : QDialog(parent), requirement_label(plain_label({}, TextRole::Heading)), runtime_list(new QListWidget),
-      component_dropdown(new QComboBox),
-      status_label(plain_label(app.tr_text("Loading available Mojang runtimes..."))),
+      component_dropdown(new QComboBox), status_label(plain_label(app.tr_text("Loading available Mojang runtimes..."))),
       install_button(primary_button(app.tr_text("Install"))), app_(app), requirement_(stated_requirement(manifest))
 {
     setWindowTitle(app.tr_text("Install Java"));

@@ -10,10 +10,29 @@
 #include "pages/settings/settings_page.hpp"
 #include "python/bindings/widget_fields.hpp"
 
+#include <QComboBox>
 #include <QSpinBox>
 #include <QStackedWidget>
 
 namespace brackwood::python {
+namespace {
+
+/// Creates a profile without the page's selections or its question. No loader name stands for the plain game.
+auto profile_handler(const std::string& loader_name)
+{
+    return [loader_name](CreateProfilePage& page, const std::string& name, const std::string& version,
+                         const std::optional<std::string>& build, bool switch_to_current,
+                         const std::optional<fs::path>& profile_dir) {
+        const NewProfile profile{.name = name, .game_dir = profile_dir, .switch_to_current = switch_to_current};
+        if (loader_name.empty())
+            page.creator().create_vanilla(profile, version,
+                                          to_std(page.version_type_dropdown->currentData().toString()));
+        else
+            page.creator().create_modded(profile, {loader_name, version, build.value_or("")});
+    };
+}
+
+} // namespace
 
 BRACKWOOD_MODULE("pages.accounts")
 {
@@ -44,8 +63,8 @@ BRACKWOOD_MODULE("pages.accounts")
 BRACKWOOD_MODULE("pages.create_profile")
 {
     using Page = CreateProfilePage;
-    module.type<Page>("CreateProfilePage")
-        .field("app", &owning_app)
+    auto type = module.type<Page>("CreateProfilePage");
+    type.field("app", &owning_app)
         .field("widget_mgr", app_field(&App::widget_manager))
         .field("game_mgr", app_field(&App::game_manager))
         .field("manifest_mgr", [](const Page&) { return &current_app().game_manager().manifest(); })
@@ -73,7 +92,16 @@ BRACKWOOD_MODULE("pages.create_profile")
         .def("start_load_mod_loader_version(self)", &Page::start_load_mod_loader_version)
         .def("create_install_jvm_dialog(self)", &Page::create_install_jvm_dialog)
         .def("update_mod_loader_icon(self, loader_name)", &Page::update_mod_loader_icon)
-        .def("create_profile(self, profile_prefix='Minecraft')", &Page::create_profile);
+        .def("create_profile(self, profile_prefix='Minecraft')", &Page::create_profile)
+        .def("handle_vanilla_profile_create(self, profile_name, version, loader_version=None, "
+             "switch_to_current=False, *, profile_dir=None)",
+             profile_handler(""));
+    for (const std::string loader : {"fabric", "quilt", "forge", "neoforge"}) {
+        const auto signature = fmt::format("handle_{}_profile_create(self, profile_name, minecraft_version, "
+                                           "loader_version, switch_to_current=False, *, profile_dir=None)",
+                                           loader);
+        type.def(signature.c_str(), profile_handler(loader));
+    }
 }
 
 BRACKWOOD_MODULE("pages.settings")
