@@ -88,7 +88,13 @@ TEST_F(Playing, PluginsAddArgumentsAndWrapTheLaunchWhileTheWindowResponds)
             context.patch.wrap("game_manager.launch", "launch", launch)
 
             manager = context.get_instance("plugin_manager")
-            QTimer.singleShot(0, lambda: manager.disable_plugin(next(p for p in manager.plugins if p.id == "c")))
+            def switch_the_others():
+                plugins = {plugin.id: plugin for plugin in manager.plugins}
+                for name in "abc":
+                    manager.enable_plugin(plugins[name])
+                manager.disable_plugin(plugins["c"])
+            QTimer.singleShot(0, switch_the_others)
+
             timer = QTimer(context.get_instance("main_window"))
             timer.timeout.connect(lambda: (context.plugin_dir / "heartbeat").touch())
             timer.start(20)
@@ -101,7 +107,7 @@ TEST_F(Playing, PluginsAddArgumentsAndWrapTheLaunchWhileTheWindowResponds)
     };
     services.stand_in.disturb("https://resources.download.minecraft.net/", hold, 1);
 
-    const auto game = press_launch("", "[plugins]\nenabled = ['test:a', 'test:b', 'test:c', 'test:wrapper']\n"
+    const auto game = press_launch("", "[plugins]\nenabled = ['test:wrapper']\n"
                                        "is_plugin_warning_shown = true\n");
 
     EXPECT_TRUE(responded);

@@ -157,7 +157,7 @@ TEST_F(GameFromPython, AnOverrideMayLaunchAPopen)
         python.run(R"py(
             script = r"printf 'one\n\377\n'; echo oops >&2; exec sleep 100"
             def launch(launched):
-                pipes = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE if text else None}
+                pipes = {"stdout": subprocess.PIPE, "stderr": subprocess.PIPE if text else subprocess.DEVNULL}
                 return LaunchResult(subprocess.Popen(["sh", "-c", script], text=text, **pipes))
             context.override_api("launcher.game.launch", launch)
         )py");

@@ -47,6 +47,7 @@ TEST_F(RuntimesFromPython, InstallsAComponentStepByStepOrAtOnce)
         download_java_runtimes("delta", str(tmp / "whole"), progress_callback=lambda *report: progress.append(report),
                                redownload_callback=retry, max_download_workers=2)
         equal((retried, progress[0][0]), (["modules"], "4 Files"))
+        download_java_runtimes("delta", tmp / "whole", redownload_callback=False)
 
         index = fetch_runtime_manifest(timeout=30)
         assert find_support_runtime_manifests_info(index, "delta")[0] is index[get_current_platform_runtime_key()]["delta"][0]

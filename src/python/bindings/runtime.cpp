@@ -49,6 +49,18 @@ void post_process(const std::vector<fs::path>& dirs, const std::vector<std::vari
     post_process_runtime_dir(dirs, paths, symlinks, {.max_workers = max_workers});
 }
 
+/// A `redownload_callback` that cannot be called counts as none.
+Members install_fields()
+{
+    auto fields = BRACKWOOD_FIELDS(RuntimeInstallOptions, no_hash_check, progress_callback, max_download_workers,
+                                   max_check_workers, redownload_callback);
+    fields.list.back().set = [set = fields.list.back().set](void* options, py::handle value) {
+        if (PyCallable_Check(value.ptr()))
+            set(options, value);
+    };
+    return fields;
+}
+
 } // namespace
 
 std::vector<std::string> load_patterns(py::handle value)
@@ -87,8 +99,7 @@ BRACKWOOD_MODULE("core_lib.runtime.mojang")
     module.conversion<RuntimeLink>(load_link, dump_link);
     module.tuple(BRACKWOOD_FIELDS(RuntimeFiles, executables, files, dirs, symlinks));
     module.options(BRACKWOOD_FIELDS(RuntimeCheckOptions, max_workers, no_hash_check, use_raw));
-    module.options(BRACKWOOD_FIELDS(RuntimeInstallOptions, no_hash_check, progress_callback, redownload_callback,
-                                    max_download_workers, max_check_workers));
+    module.options(install_fields());
 
     module.def("get_current_platform_runtime_key()", [] { return get_current_platform_runtime_key(); });
     module.def("fetch_runtime_manifest(manifest_url=MOJANG_RUNTIME_MANIFEST, timeout=10)", &fetch_runtime_manifest);
