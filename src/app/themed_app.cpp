@@ -43,8 +43,10 @@ QIcon load_icon(const fs::path& path, bool no_color_change)
 {
     if (!no_color_change && path.extension() == ".png" && is_light_theme())
         return recolor_icon(path);
-    load_picture(path); // A QIcon reads its file only when it is drawn, and then reports nothing.
-    return QIcon(to_qt(path.generic_string()));
+    // Given a file name, a QIcon hides a failure. Only a drawing needs one, to stay sharp at every size.
+    const auto picture = load_picture(path);
+    return to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
+                                                                   : QIcon(picture);
 }
 
 /// A package has no colour for links, and the platform's dark blue cannot be read on a dark window.

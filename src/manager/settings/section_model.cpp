@@ -8,18 +8,11 @@
 namespace brackwood {
 namespace {
 
-std::vector<std::string> quoted(std::vector<std::string> texts)
-{
-    for (auto& text : texts)
-        text = "'" + text + "'";
-    return texts;
-}
-
 Json as_text(const Json& value, const std::vector<std::string>& choices)
 {
     const bool is_choice = value.is_string() && is_one_of(value.get<std::string>(), choices);
     if (!choices.empty() && !is_choice)
-        throw ValueError(fmt::format("must be one of {}", fmt::join(quoted(choices), ", ")));
+        throw ValueError("must be one of " + quoted_list(choices));
     if (!value.is_string())
         throw ValueError("must be a string");
     return value;
@@ -130,7 +123,7 @@ void SectionModel::warn_extra_fields(const Json& input) const
     if (extra.empty())
         return;
     std::ranges::sort(extra);
-    fmt::print(stderr, "{}: ignored extra fields: [{}]\n", name_, fmt::join(quoted(extra), ", "));
+    fmt::print(stderr, "{}: ignored extra fields: {}\n", name_, quoted_list(extra));
 }
 
 std::optional<std::string> parse_uuid(std::string_view text)
