@@ -16,12 +16,18 @@ void isolate(const fs::path& home)
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-    setenv("PYTHONDONTWRITEBYTECODE", "1", 1);
     for (const char* name : {"https_proxy", "http_proxy"})
         setenv(name, "http://127.0.0.1:1", 1);
     for (const char* name : {"no_proxy", "NO_PROXY", "DISPLAY", "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
                              "XDG_CURRENT_DESKTOP", "QT_QPA_PLATFORMTHEME", "JAVA_TOOL_OPTIONS"})
         unsetenv(name);
+}
+
+/// The offscreen platform remarks on every window that it cannot raise or size.
+void print_qt_message(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (!message.startsWith("This plugin does not support"))
+        fmt::print(stderr, "{}\n", message.toStdString());
 }
 
 class WorkerReset : public testing::EmptyTestEventListener {
@@ -46,6 +52,7 @@ int main(int argc, char** argv)
 
     const brackwood::TempDir home;
     brackwood::isolate(home.path());
+    qInstallMessageHandler(brackwood::print_qt_message);
     const QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     testing::UnitTest::GetInstance()->listeners().Append(new brackwood::WorkerReset);

@@ -223,6 +223,11 @@ void StandIn::set_offline(bool offline)
     server_->tunnel->set_refusing(offline);
 }
 
+void StandIn::set_round_trip(std::chrono::milliseconds time)
+{
+    server_->tunnel->set_round_trip(time);
+}
+
 std::vector<Request> StandIn::requests(const std::string& prefix) const
 {
     const std::scoped_lock lock(server_->mutex);

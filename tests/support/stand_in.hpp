@@ -59,6 +59,9 @@ public:
     /// Drops every connection and refuses new ones.
     void set_offline(bool offline);
 
+    /// For the connections that are opened from now on.
+    void set_round_trip(std::chrono::milliseconds time);
+
     std::vector<Request> requests(const std::string& prefix = {}) const;
     std::size_t count(const std::string& prefix = {}) const { return requests(prefix).size(); }
     void forget_requests();

@@ -41,7 +41,7 @@ bool agree_to_connect(int client)
     return request.starts_with("CONNECT ") && send_all(client, "HTTP/1.1 200 OK\r\n\r\n");
 }
 
-void relay(int client, int server)
+void relay(int client, int server, std::chrono::milliseconds round_trip)
 {
     std::array<pollfd, 2> ends{{{client, POLLIN}, {server, POLLIN}}};
     std::string block(std::size_t{256} * 1024, '\0');
@@ -49,6 +49,8 @@ void relay(int client, int server)
         for (const auto& end : ends) {
             if (end.revents == 0)
                 continue;
+            if (end.fd == client)
+                std::this_thread::sleep_for(round_trip);
             const auto count = recv(end.fd, block.data(), block.size(), 0);
             if (count <= 0 || !send_all(end.fd == client ? server : client, std::string_view(block).substr(0, count)))
                 return;
@@ -110,7 +112,7 @@ void Tunnel::serve(int client)
     const int server = open_socket();
     const auto address = loopback(target_port_);
     if (agree_to_connect(client) && connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
-        relay(client, server);
+        relay(client, server, round_trip_);
     close(server);
 
     const std::scoped_lock lock(mutex_);

@@ -20,6 +20,9 @@ public:
     /// While refusing, it drops the tunnels that are open and hangs up on new clients.
     void set_refusing(bool refusing);
 
+    /// Holds back whatever a client sends, as a distant server would seem to.
+    void set_round_trip(std::chrono::milliseconds time) { round_trip_ = time; }
+
 private:
     void accept_clients();
     void serve(int client);
@@ -28,6 +31,7 @@ private:
     int listener_;
     int port_;
     std::atomic<int> connections_ = 0;
+    std::atomic<std::chrono::milliseconds> round_trip_{};
     std::mutex mutex_;
     bool refusing_ = false;
     std::set<int> clients_;
