@@ -3,8 +3,8 @@
 #include "core_lib/common/data_url.hpp"
 #include "core_lib/common/pool.hpp"
 #include "core_lib/common/process.hpp"
+#include "core_lib/game/profile.hpp"
 #include "support/expect.hpp"
-#include "support/running_launcher.hpp"
 #include "support/spyglass.hpp"
 #include "window_probe.hpp"
 #include "workload.hpp"
@@ -61,10 +61,10 @@ public:
         app.game_manager().manifest().resolve_manifest(Workload::VERSION);
         app.game_manager().java().register_runtime(write_marking_java());
 
-        Json document = get_profile_sample();
+        Json document = profile_document::get_profile_sample();
         for (int i = 0; i < profiles; ++i) {
             const auto icon = bytes_to_data_url(head_picture(QColor::fromHsv(i % 360, 100 + i / 360, 200), 128));
-            create_profile(document, {Workload::VERSION, "custom", java_args, "", icon, fmt::format("World {}", i)});
+            profile_document::create_profile(document, {Workload::VERSION, "custom", java_args, "", icon, fmt::format("World {}", i)});
         }
         write_file(app.profile_manager().default_profile_path(), dump_json(document));
     }

@@ -2,8 +2,6 @@
 
 #include "support/virtual_display.hpp"
 
-#include <xcb/xcb.h>
-
 namespace brackwood {
 
 using Seconds = std::chrono::duration<double>;

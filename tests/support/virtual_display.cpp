@@ -16,16 +16,10 @@ auto owned(Reply* reply)
     return std::unique_ptr<Reply, decltype(&std::free)>(reply, std::free);
 }
 
-xcb_atom_t atom(xcb_connection_t* x, std::string_view name)
-{
-    const auto cookie = xcb_intern_atom(x, 0, static_cast<std::uint16_t>(name.size()), name.data());
-    return owned(xcb_intern_atom_reply(x, cookie, nullptr))->atom;
-}
-
 /// Empty for a window that is not on the screen, or that has just gone.
 std::string visible_title(xcb_connection_t* x, xcb_window_t id)
 {
-    const auto name = xcb_get_property(x, 0, id, atom(x, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
+    const auto name = xcb_get_property(x, 0, id, x_atom(x, "_NET_WM_NAME"), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024);
     const auto title = owned(xcb_get_property_reply(x, name, nullptr));
     const auto state = owned(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, id), nullptr));
     if (!title || !state || state->map_state != XCB_MAP_STATE_VIEWABLE)
@@ -40,6 +34,12 @@ std::string number(std::int64_t value)
 }
 
 } // namespace
+
+xcb_atom_t x_atom(xcb_connection_t* x, std::string_view name)
+{
+    const auto cookie = xcb_intern_atom(x, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    return owned(xcb_intern_atom_reply(x, cookie, nullptr))->atom;
+}
 
 VirtualDisplay::VirtualDisplay()
     : server_(spawn_process({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"}))
@@ -72,8 +72,8 @@ void VirtualDisplay::close(const std::string& title) const
 {
     const auto id = window(title);
     xcb_client_message_event_t message{
-        .response_type = XCB_CLIENT_MESSAGE, .format = 32, .window = id, .type = atom(x_, "WM_PROTOCOLS")};
-    message.data.data32[0] = atom(x_, "WM_DELETE_WINDOW");
+        .response_type = XCB_CLIENT_MESSAGE, .format = 32, .window = id, .type = x_atom(x_, "WM_PROTOCOLS")};
+    message.data.data32[0] = x_atom(x_, "WM_DELETE_WINDOW");
     const auto sent = xcb_send_event_checked(x_, 0, id, 0, reinterpret_cast<const char*>(&message));
     std::free(xcb_request_check(x_, sent));
 }

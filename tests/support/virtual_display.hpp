@@ -4,10 +4,13 @@
 
 #include <QImage>
 #include <QRect>
+#include <xcb/xcb.h>
 
 struct xcb_connection_t;
 
 namespace brackwood {
+
+xcb_atom_t x_atom(xcb_connection_t* x, std::string_view name);
 
 /// An X server of the test's own, with the test as its player. Windows are found by their exact title, and whatever
 /// acts on one first waits for it and throws when it never appears.

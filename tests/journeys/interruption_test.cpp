@@ -1,0 +1,199 @@
+#include "core_lib/game/profile.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "support/fake_loaders.hpp"
+#include "support/playable_game.hpp"
+#include "support/python_session.hpp"
+#include "support/running_launcher.hpp"
+#include "support/spyglass.hpp"
+
+#include <random>
+
+namespace brackwood {
+namespace {
+
+constexpr const char* FORGE_BUILD = "1.21-51.0.1";
+
+/// The real program, stopped while it is busy. Plugins keep it busy, and ask it to quit where a box is in the way.
+class Interruption : public testing::Test, protected GameServices {
+protected:
+    Interruption()
+    {
+        write_accounts_file(work_dir.path());
+        auto profiles = profile_document::get_profile_sample();
+        profile_document::create_profile(profiles, {.version_id = "1.21", .version_type = "custom", .name = "0"});
+        write_file(work_dir / "launcher_profiles.json", dump_json(profiles));
+        write_english_settings(work_dir.path(), "[account]\ncredentials_save_method = 'file'\n"
+                                                "[plugins]\nenabled = ['test:busy']\n");
+    }
+
+    void keep_busy_with(std::string_view source) const { write_plugin(work_dir / "plugins", "busy", source); }
+
+    void kill_within(const RunningLauncher& launcher, std::chrono::milliseconds latest)
+    {
+        this_worker::sleep_for(latest * (random() % 1000) / 1000);
+        launcher.process().kill();
+        EXPECT_TRUE(launcher.wait_for_exit());
+    }
+
+    void expect_prompt_exit(const RunningLauncher& launcher, const std::function<void()>& quit) const
+    {
+        quit();
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(launcher.wait_for_exit(), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 3s);
+        EXPECT_THAT(launcher.output(), Not(HasSubstr("did not stop in time")));
+    }
+
+    const PublishedVersion version = publish({.id = "1.21"});
+    FakeLoaders loaders{stand_in};
+    TempDir work_dir;
+    std::mt19937 random{std::random_device()()};
+};
+
+TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocuments)
+{
+    // Each document holds a number. All three are set to the next, in turn, for ever.
+    keep_busy_with(R"py(
+        from itertools import count
+        from manager.accounts import UpdateAccountRequest
+        from manager.profile import UpdateProfileRequest
+
+        def setup(context):
+            profiles, accounts, settings = (context.get_instance(f"{name}_manager") for name in ("profile", "account", "settings"))
+            (profile,), (account,) = profiles.list_profiles(), accounts.list_accounts()
+            stored = profile.name, accounts.get_account(account.id).username, settings.get("page-bar").last_focused_page
+            print("loaded", *(number if number.isdigit() else 0 for number in stored), "end")
+            for number in map(str, count(int(profile.name) + 1)):
+                assert profiles.update_profile(profile.id, UpdateProfileRequest(name=number))
+                assert accounts.update_account(account.id, UpdateAccountRequest(username=number))
+                settings.set("page-bar", {"last_focused_page": number})
+                settings.save()
+                print("saved", number)
+    )py");
+
+    std::int64_t last_saved = 0;
+    for (int round = 0; round < 12; ++round) {
+        const RunningLauncher launcher({.work_dir = work_dir.path()});
+        ASSERT_TRUE(launcher.wait_for_output("saved "));
+        kill_within(launcher, 100ms);
+
+        const auto output = launcher.output();
+        const auto loaded = split(output.substr(output.find("loaded ")), ' ');
+        for (int document = 1; document <= 3; ++document)
+            EXPECT_THAT(parse_integer(loaded.at(document)).value() - last_saved, testing::AnyOf(0, 1, 2)) << output;
+        for (const auto& line : split(output.substr(0, output.rfind('\n')), '\n')) {
+            if (line.starts_with("saved "))
+                last_saved = parse_integer(line.substr(6)).value();
+        }
+    }
+    EXPECT_GT(last_saved, 0);
+}
+
+TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)
+{
+    const auto forge = loaders.publish_installer({.game_version = "1.21", .build = FORGE_BUILD});
+    keep_busy_with(fmt::format(R"py(
+        from dataclasses import replace
+
+        def setup(context):
+            game, profiles = context.get_instance("game_manager"), context.get_instance("profile_manager")
+            print("installing")
+            game.game_file.install_forge_like_version("forge", "1.21", "{}")
+            profile = replace(profiles.get_launch_profile(profiles.list_profiles()[0].id), version_id="{}")
+            result = game.launch.launch(profile)
+            print("ended with", result.error_message or result.process.wait())
+    )py", FORGE_BUILD, forge.version_id));
+
+    stand_in.disturb("https://", [](Reply& reply) { reply.drip = 5ms; });
+    for (int round = 0; round < 8; ++round) {
+        const RunningLauncher launcher({.work_dir = work_dir.path()});
+        ASSERT_TRUE(launcher.wait_for_output("installing"));
+        // Further each time: after that many requests, or in the processors when it needs no more of them.
+        const auto requests = stand_in.count() + 2 + round;
+        std::ignore = wait_until([&] { return stand_in.count() >= requests; }, 2s);
+        kill_within(launcher, 60ms);
+    }
+
+    const RunningLauncher launcher({.work_dir = work_dir.path()});
+    ASSERT_TRUE(launcher.wait_for_output("ended with 0"));
+    EXPECT_EQ(GameReport::await(work_dir / "game").option("--loader"), "forge");
+    for (const auto& files : {version.libraries, version.natives, version.assets, {version.client}}) {
+        for (const auto& file : files)
+            EXPECT_TRUE(read_file(work_dir / "game" / file.path) == file.content) << file.path;
+    }
+}
+
+class Quitting : public Interruption {
+protected:
+    Quitting()
+    {
+        keep_busy_with(R"py(
+            from PyQt6.QtCore import QTimer
+            from PyQt6.QtWidgets import QApplication
+
+            def setup(context):
+                timer = QTimer(QApplication.instance())
+                timer.timeout.connect(lambda: (context.plugin_dir / "quit").exists() and QApplication.quit())
+                timer.start(20)
+        )py");
+        launcher.emplace(LauncherSetup{.work_dir = work_dir.path(), .display = &display});
+    }
+
+    void press_launch() const
+    {
+        screen.click("Launch Profile", "PageButton");
+        screen.click("Launch Game");
+    }
+
+    void stall(const std::string& url)
+    {
+        stand_in.disturb(url, [](Reply& reply) { reply.stall = true; });
+    }
+
+    void quit() const { write_file(work_dir / "plugins/busy/quit", ""); }
+
+    VirtualDisplay display;
+    Spyglass screen{work_dir.path(), display};
+    std::optional<RunningLauncher> launcher;
+};
+
+TEST_F(Quitting, DuringADownloadIsPromptAndLeavesNoPartOfAFile)
+{
+    stand_in.disturb(version.client.url, [](Reply& reply) { reply.drip = 1s; });
+    screen.click("Create Profile", "PageButton");
+    screen.click("Install Java"); // Reading the version's needs leaves its document on the disk.
+    screen.click("Close");
+    press_launch();
+    const auto folder = (work_dir / "game" / version.client.path).parent_path();
+    ASSERT_TRUE(wait_until([&] { return files_under(folder).size() == 2; }));
+
+    expect_prompt_exit(*launcher, [&] { display.close(RunningLauncher::WINDOW); });
+    EXPECT_THAT(files_under(folder), ElementsAre("1.21.json"));
+}
+
+TEST_F(Quitting, DuringAnInstallationIsPrompt)
+{
+    const auto installer = loaders.publish_installer({.game_version = "1.21", .build = FORGE_BUILD});
+    stall(installer.url);
+    screen.click("Create Profile", "PageButton");
+    screen.click("Don't Install", "QComboBox");
+    screen.click("Forge", "item");
+    screen.find("51.0.1", "item");
+    screen.click("Create Profile", "QPushButton");
+    screen.click("OK");
+    ASSERT_TRUE(wait_until([&] { return stand_in.count(installer.url) > 0; }));
+
+    expect_prompt_exit(*launcher, [&] { quit(); });
+    EXPECT_THAT(files_under(work_dir.path()), Not(Contains(HasSubstr("forge"))));
+}
+
+TEST_F(Quitting, UnderAWorkersOpenQuestionIsPrompt)
+{
+    stand_in.disturb(version.libraries.front().url, [](Reply& reply) { reply.status = 503; });
+    press_launch();
+    screen.find("Yes");
+    expect_prompt_exit(*launcher, [&] { quit(); });
+}
+
+} // namespace
+} // namespace brackwood
