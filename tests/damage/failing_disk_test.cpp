@@ -87,7 +87,7 @@ TYPED_TEST(FailingDisk, FailsEverySaveClearlyAndLeavesTheOldFiles)
     {
         const TypeParam fault(app.work_dir());
         renamed = app.profile_manager().update_profile(profile.profile_id, {.name = "Lost"});
-        removed = app.account_manager().remove_account(this->player.id);
+        removed = app.account_manager().remove_account(this->player.id) && app.account_manager().save();
         settings_error = error_of<std::system_error>([&] { app.settings_manager().save(); });
     }
 
@@ -96,7 +96,6 @@ TYPED_TEST(FailingDisk, FailsEverySaveClearlyAndLeavesTheOldFiles)
     EXPECT_THAT(settings_error, HasSubstr(TypeParam::REASON));
     EXPECT_EQ(this->contents(), before);
     EXPECT_EQ(app.profile_manager().get_launch_profile(profile.profile_id), profile);
-    EXPECT_TRUE(app.account_manager().contains(this->player.id));
 }
 
 } // namespace

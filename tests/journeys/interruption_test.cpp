@@ -65,7 +65,7 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocuments)
             print("loaded", *(number if number.isdigit() else 0 for number in stored), "end")
             for number in map(str, count(int(profile.name) + 1)):
                 assert profiles.update_profile(profile.id, UpdateProfileRequest(name=number))
-                assert accounts.update_account(account.id, UpdateAccountRequest(username=number))
+                assert accounts.update_account(account.id, UpdateAccountRequest(username=number)) and accounts.save()
                 settings.set("page-bar", {"last_focused_page": number})
                 settings.save()
                 print("saved", number)

@@ -40,7 +40,7 @@ protected:
         screen.click(wanted, "item");
     }
 
-    void acknowledge(const std::string& message) const { display.press(screen.find(message, "QLabel").window, "Return"); }
+    void acknowledge(const std::string& message) const { display.press(screen.find(message, "Label").window, "Return"); }
 
     void sign_in()
     {
@@ -48,8 +48,8 @@ protected:
         press("Add Account");
         screen.find(FakeSignIn::USER_CODE);
         microsoft.approve();
-        screen.find(player.name, "QLabel");
-        screen.find(says("Current"), "QLabel");
+        screen.find(player.name, "Label");
+        screen.find(says("Current"), "Label");
     }
 
     void create_fabric_profile() const

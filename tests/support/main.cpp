@@ -9,10 +9,12 @@ namespace brackwood {
 
 namespace {
 
-/// Keeps a test away from the developer's own files, keyring, display and network.
+/// Keeps a test away from the developer's own files, keyring, browser, display and network.
 void isolate(const fs::path& home)
 {
     setenv("HOME", home.c_str(), 1);
+    fs::permissions(write_file(home / "bin/xdg-open", "#!/bin/sh\n"), fs::perms::owner_all);
+    setenv("PATH", fmt::format("{}:{}", home / "bin", environment_variable("PATH").value_or("")).c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
