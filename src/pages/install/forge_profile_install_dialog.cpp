@@ -242,8 +242,9 @@ void ForgeProfileInstallDialog::reject()
 
 void ForgeProfileInstallDialog::closeEvent(QCloseEvent* event)
 {
+    // The player cannot dismiss a running installation, but it must not veto the launcher's own quitting.
     if (running_)
-        event->ignore();
+        event->setAccepted(!event->spontaneous());
     else
         QDialog::closeEvent(event);
 }

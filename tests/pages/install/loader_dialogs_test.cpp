@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <QWindow>
+
 namespace brackwood {
 namespace {
 
@@ -31,7 +33,7 @@ protected:
     static void expect_to_stay_open(QDialog& dialog)
     {
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        dialog.close();
+        dialog.windowHandle()->close(); // As by the button in its title bar.
         EXPECT_TRUE(dialog.isVisible());
     }
 
