@@ -25,7 +25,8 @@ void print_row(std::string_view what, const std::string& figures, double value, 
 
 void print_ratio(std::string_view what, double measured, double against, std::string_view unit, double aim)
 {
-    print_row(what, fmt::format("{0:.3g} {2} against {1:.3g} {2}", measured, against, unit), measured / against, aim, "x");
+    print_row(what, fmt::format("{0:.3g} {2} against {1:.3g} {2}", measured, against, unit), measured / against, aim,
+              "x");
 }
 
 void print_stall(std::string_view what, Seconds stall)
@@ -64,7 +65,8 @@ public:
         Json document = profile_document::get_profile_sample();
         for (int i = 0; i < profiles; ++i) {
             const auto icon = bytes_to_data_url(head_picture(QColor::fromHsv(i % 360, 100 + i / 360, 200), 128));
-            profile_document::create_profile(document, {Workload::VERSION, "custom", java_args, "", icon, fmt::format("World {}", i)});
+            profile_document::create_profile(
+                document, {Workload::VERSION, "custom", java_args, "", icon, fmt::format("World {}", i)});
         }
         write_file(app.profile_manager().default_profile_path(), dump_json(document));
     }
@@ -128,7 +130,8 @@ protected:
             list += fmt::format("url = \"{}\"\noutput = \"{}\"\n", url, path);
         write_file(folder / "list", list);
         sync();
-        return time_command("curl --parallel --parallel-max 20 --fail --silent --create-dirs --config list", folder.path());
+        return time_command("curl --parallel --parallel-max 20 --fail --silent --create-dirs --config list",
+                            folder.path());
     }
 
     Seconds hash_with_openssl(const fs::path& game_dir) const
@@ -157,7 +160,8 @@ TEST_F(Benchmark, Start)
         return program.resident_mib();
     };
 
-    print_ratio("Start to window shown", start_time(1), median_of(9, [&] { return start_empty().start_time(); }), "s", 4);
+    print_ratio("Start to window shown", start_time(1), median_of(9, [&] { return start_empty().start_time(); }), "s",
+                4);
     print_ratio("The same, 500 profiles against 50", start_time(500), start_time(50), "s", 10);
     const auto empty_memory = at_rest(start_empty());
     print_ratio("Memory at rest", at_rest(Installation(display, 1).start()), empty_memory, "MiB", 2);
@@ -180,7 +184,8 @@ TEST_F(Benchmark, Launch)
         print_stall("Longest stall during it", first.longest_stall);
     }
     sync();
-    print_ratio("Later launch, against openssl", median_of(7, [&] { return installation.launch(installation.start()).time; }),
+    print_ratio("Later launch, against openssl",
+                median_of(7, [&] { return installation.launch(installation.start()).time; }),
                 median_of(7, [&] { return hash_with_openssl(installation.game_dir()); }), "s", 1.5);
 }
 
@@ -194,7 +199,8 @@ TEST_F(Benchmark, Flood)
     const auto game = fmt::format("/proc/{}", GameReport::await(installation.game_dir()).pid);
     const auto stall = launcher.longest_stall([&] { return !path_exists(game); });
     const auto end = Clock::now() + 3s;
-    print_stall("Longest stall under 100,000 lines", std::max(stall, launcher.longest_stall([&] { return Clock::now() > end; })));
+    print_stall("Longest stall under 100,000 lines",
+                std::max(stall, launcher.longest_stall([&] { return Clock::now() > end; })));
 }
 
 } // namespace

@@ -49,12 +49,11 @@ QIcon load_icon(const fs::path& path, bool no_color_change)
                                                                    : QIcon(picture);
 }
 
-/// A package has no colour for links, and the platform's dark blue cannot be read on a dark window.
-void lighten_links(QPalette& palette)
+/// A package has no colour for links. The platform's blue would be a second accent, and unreadable on a dark window.
+void colour_links(QPalette& palette)
 {
-    const auto is_dark = [](const QBrush& brush) { return qGray(brush.color().rgb()) < 128; };
-    if (is_dark(palette.window()) && is_dark(palette.link()))
-        palette.setColor(QPalette::Link, palette.highlight().color().lighter(150));
+    const bool is_dark = qGray(palette.window().color().rgb()) < 128;
+    palette.setColor(QPalette::Link, palette.highlight().color().lighter(is_dark ? 150 : 90));
 }
 
 } // namespace
@@ -197,7 +196,7 @@ std::optional<QPalette> ThemedApp::package_palette(const std::string& theme)
     }
     try {
         auto palette = read_theme(*folder).palette;
-        lighten_links(palette);
+        colour_links(palette);
         return palette;
     } catch (const std::exception& error) {
         logger.warning("Unable to apply theme {}; using the system theme: {}", *folder, error.what());

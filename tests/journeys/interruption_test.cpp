@@ -102,7 +102,8 @@ TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)
             profile = replace(profiles.get_launch_profile(profiles.list_profiles()[0].id), version_id="{}")
             result = game.launch.launch(profile)
             print("ended with", result.error_message or result.process.wait())
-    )py", FORGE_BUILD, forge.version_id));
+    )py",
+                               FORGE_BUILD, forge.version_id));
 
     stand_in.disturb("https://", [](Reply& reply) { reply.drip = 5ms; });
     for (int round = 0; round < 8; ++round) {

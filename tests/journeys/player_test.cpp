@@ -40,7 +40,10 @@ protected:
         screen.click(wanted, "item");
     }
 
-    void acknowledge(const std::string& message) const { display.press(screen.find(message, "Label").window, "Return"); }
+    void acknowledge(const std::string& message) const
+    {
+        display.press(screen.find(message, "Label").window, "Return");
+    }
 
     void sign_in()
     {

@@ -33,7 +33,8 @@ protected:
     static void expect_to_stay_open(QDialog& dialog)
     {
         QTest::keyClick(&dialog, Qt::Key_Escape);
-        dialog.windowHandle()->close(); // As by the button in its title bar.
+        QCloseEvent from_the_title_bar;
+        QCoreApplication::sendEvent(dialog.windowHandle(), &from_the_title_bar);
         EXPECT_TRUE(dialog.isVisible());
     }
 
