@@ -145,6 +145,19 @@ TEST_F(AccountsFromPython, RequestsAreValidatedAndEditsAnnounced)
     )py");
 }
 
+TEST_F(AccountsFromPython, TheServicesSwitchAccountsWithoutSaving)
+{
+    sign_in(app, player);
+    python.run(R"py(
+        listed, contains, current_id, set_current = (
+            context.get_api(f"launcher.accounts.{name}") for name in ("list", "contains", "current_id", "set_current"))
+        equal([account.id for account in listed()], [current_id()])
+        assert contains(current_id()) and not contains("nobody")
+        assert set_current(None) and current_id() is None and accounts.is_modified
+    )py");
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
 TEST_F(AccountsFromPython, APluginSignsInAndKeepsTheTokensInAVaultOfItsOwn)
 {
     services.approve();
