@@ -3,6 +3,7 @@
 #include "core_lib/qt/widgets.hpp"
 
 #include <QEvent>
+#include <QStyleOption>
 
 namespace brackwood {
 namespace {
@@ -25,6 +26,13 @@ public:
 ItemButton::ItemButton(QWidget* parent) : QPushButton(parent)
 {
     mirror_states(*this);
+}
+
+void ItemButton::initStyleOption(QStyleOptionButton* option) const
+{
+    QPushButton::initStyleOption(option);
+    // Qt judges by the moves that reach the button itself, which in a popup misses those over its labels.
+    option->state.setFlag(QStyle::State_MouseOver, underMouse());
 }
 
 void ItemButton::mirror_states(QPushButton& button)

@@ -17,6 +17,9 @@ public:
     static void mirror_states(QPushButton& button);
 
     static void set_label_state(QPushButton& button, const std::string& name, bool active);
+
+protected:
+    void initStyleOption(QStyleOptionButton* option) const override;
 };
 
 } // namespace brackwood

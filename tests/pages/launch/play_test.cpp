@@ -10,6 +10,8 @@
 #include "support/playable_game.hpp"
 #include "window/main_window.hpp"
 
+#include <QScrollBar>
+
 #include <ctime>
 
 namespace brackwood {
@@ -117,7 +119,8 @@ protected:
 TEST_F(Play, AVanillaProfileFetchesEverythingOnceAndThenRunsOffline)
 {
     const auto id = app.profile_manager().create_profile({.name = "Survival", .version_id = PlayableGame::VERSION});
-    ASSERT_THAT(files_under(app.game_dir()), IsEmpty());
+    // The window fetches the list of versions by itself.
+    ASSERT_THAT(files_under(app.game_dir()), testing::Each(HasSubstr("version_manifest_v2.json")));
     std::set<std::string> rows;
     QObject::connect(&app.widget_manager().download_signal, &DownloadSignal::finished, &page, [&](const QString& task) {
         if (const auto* row = window.download_dialog->row(task); row && row->finished && row->isVisible())
@@ -186,6 +189,8 @@ TEST_F(Play, AFloodLeavesTheWindowResponsiveAndTheLogTrimmed)
     for (const auto& line : lines | std::views::drop(1) | std::views::reverse | std::views::drop(2))
         ASSERT_EQ(line.message, fmt::format("line {}", number--));
     EXPECT_EQ(log.log_output()->blockCount(), lines.size());
+    const auto* bar = log.log_output()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "The view follows the end.";
 }
 
 TEST_F(Play, KillEndsAGameWhoseLogWasClosedAndBroughtBack)
