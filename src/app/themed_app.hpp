@@ -18,8 +18,7 @@ public:
     /// The theme in force, which is the system's when the one asked for could not be applied.
     std::string active_theme() const;
 
-    /// The active theme's version of a style sheet, else the shipped one, which need not exist.
-    virtual fs::path locate_styles_path(const fs::path& relative_path);
+    fs::path locate_styles_path(const fs::path& relative_path) override;
     void apply_qss(const fs::path& qss_relative_path, QWidget* target) override;
     /// Hands the style sheet to `install` once, or reports why it cannot.
     void read_qss(const fs::path& qss_relative_path, const std::function<void(const QString&)>& install);
@@ -28,7 +27,7 @@ public:
     QPixmap get_picture(const fs::path& path, QSize size, const QString& custom_error = {}) override;
     void set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path,
                                         bool no_color_change = false) override;
-    virtual void reload_toolbutton_icons();
+    void reload_toolbutton_icons() override;
 
     void apply_language(const std::string& language) override;
 

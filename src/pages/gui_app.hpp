@@ -25,6 +25,9 @@ public:
     /// Sets the widget's style sheet from the active theme, now and after every change of theme.
     virtual void apply_qss(const fs::path& qss_relative_path, QWidget* target) = 0;
 
+    /// The active theme's version of a style sheet, else the shipped one, which need not exist.
+    virtual fs::path locate_styles_path(const fs::path& relative_path) = 0;
+
     /// A ".png" is tinted under a light palette unless `no_color_change` is set.
     virtual QIcon get_icon(const fs::path& path, bool no_color_change = false) = 0;
 
@@ -34,6 +37,7 @@ public:
     /// Sets the icon now and after every change of theme.
     virtual void set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path,
                                                 bool no_color_change = false) = 0;
+    virtual void reload_toolbutton_icons() = 0;
 
     virtual std::vector<ThemeEntry> available_themes() = 0;
 

@@ -107,13 +107,8 @@ void route(Hook<R(P...)>& hook, const char* name, PluginManager& manager, void (
 void register_services(GuiApp& app, ApiRegistry& registry)
 {
     for (const auto& [name, target] : SERVICES) {
-        if (!app.main_window() && std::string_view(target).starts_with("main_window."))
-            continue;
-        try {
+        if (app.main_window() || !std::string_view(target).starts_with("main_window."))
             registry.register_api(py::str(name), find_target(app, target));
-        } catch (const py::error_already_set&) {
-            registry.register_api(py::str(name), imported("builtins", "NotImplementedError")); // WIP
-        }
     }
 
     auto& manager = app.plugin_manager();

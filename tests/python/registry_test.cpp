@@ -1,6 +1,6 @@
 // The registry of services, the attribute walk and patches.
 
-#include "manager/plugins/plugin_manager.hpp"
+#include "manager/game/game_manager.hpp"
 #include "support/python_session.hpp"
 #include "window/main_window.hpp"
 
@@ -79,7 +79,7 @@ TEST_F(Patching, WhatTheLauncherCouldNotSeeIsRefused)
     python.run(R"py(
         for address, name in [("main_window", "toolbar"), ("main_window", "close"), ("main_window.central", "show"),
                               ("main_window.toolbar", "update_all"), ("widget_manager.signal", "askyesno"),
-                              ("main_window.app", "tr_text"), ("settings_manager", "registered_sections")]:
+                              ("main_window.app", "tr_text"), ("logger", "info"), ("settings_manager", "registered_sections")]:
             with raises(AttributeError, "cannot be patched"): context.patch.set(address, name, print)
 
         button = context.get_instance("main_window.open_settings_page")
@@ -88,6 +88,29 @@ TEST_F(Patching, WhatTheLauncherCouldNotSeeIsRefused)
         restore()
         assert button.page is app.main_window.settings_page
     )py");
+}
+
+TEST_F(Patching, EveryPublicOperationOfAManagerAndOfTheWindowTakesAPatch)
+{
+    app.open_window();
+    python.run(R"py(
+        for address in ["settings_manager", "i18n", "profile_manager", "account_manager", "plugin_manager", "main_window",
+                        *(f"game_manager.{part}" for part in ("manifest", "java", "game_file", "launch"))]:
+            members = vars(type(context.get_instance(address)))
+            names = [name for name in members if isinstance(members[name], types.FunctionType) and name[0] != "_"]
+            assert names, address
+            for name in names:
+                context.patch.replace(address, name, print)()
+    )py");
+}
+
+TEST_F(Patching, APatchOfGetApiDecidesWhatTheLauncherCalls)
+{
+    python.run(R"py(
+        context.patch.replace("plugin_manager", "get_api", lambda name: lambda *args: {"jvm": [name], "game": []})
+    )py");
+    EXPECT_THAT(app.game_manager().launch().extra_arguments_hook({}, {}).jvm,
+                ElementsAre("launcher.game.launch.extra_arguments"));
 }
 
 TEST_F(Patching, RestoringOntoADeletedObjectSucceeds)

@@ -67,6 +67,8 @@ TEST_F(SettingsFromPython, TheLaunchersOwnCallsSeeAPatchUntilItIsRestored)
 
     python.run("context.patch.replace('settings_manager', 'save', lambda: open(tmp / 'no' / 'such'))");
     EXPECT_THROW(app.settings_manager().save(), std::system_error);
+    python.run("context.patch.replace('settings_manager', 'get', lambda section: None)");
+    EXPECT_THROW(app.settings_manager().get<GameSettings>(), TypeError);
 }
 
 } // namespace

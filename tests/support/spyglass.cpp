@@ -11,7 +11,7 @@ constexpr const char* SOURCE = R"py(
 import json
 from pathlib import Path
 from PyQt6.QtCore import QTimer
-from PyQt6.QtWidgets import QApplication, QListView, QTreeView
+from PyQt6.QtWidgets import QApplication, QListView, QTabBar, QTreeView
 
 FOLDER = Path(__file__).parent
 
@@ -25,6 +25,9 @@ def sights_in(widget):
         for row in range(widget.model().rowCount(widget.rootIndex())):
             index = widget.model().index(row, 0, widget.rootIndex())
             yield "item", index.data() or "", widget.viewport().mapToGlobal(widget.visualRect(index).center())
+    if isinstance(widget, QTabBar):
+        for index in range(widget.count()):
+            yield "item", widget.tabText(index), widget.mapToGlobal(widget.tabRect(index).center())
 
 def answer():
     if not (FOLDER / "question").exists():

@@ -40,14 +40,8 @@ def _is_default(value, parameter):
     return parameter.default is not Parameter.empty and value == parameter.default
 
 
-def call_patch(target, name, layout, values):
-    """Calls a patched operation as Python code would: arguments that have their default are left out."""
-    parameters = list(inspect.signature(getattr(type(target), name)).parameters.values())[1:]
-    given = {}
-    sources = _distribute(name, [parameter.name for parameter in parameters], layout, exact=False)
-    for source, value in zip(sources, values):
-        given.update({source: value} if isinstance(source, str) else value)
-
+def _arrange(parameters, given):
+    """The arguments as Python code would pass them: those that have their default are left out."""
     positional, named = [], {}
     for index, parameter in enumerate(parameters):
         value = given.get(parameter.name, parameter.default)
@@ -61,4 +55,18 @@ def call_patch(target, name, layout, values):
             positional.append(value)
         else:
             named[parameter.name] = value
-    return getattr(target, name)(*positional, **named)
+    return positional, named
+
+
+def make_patch_caller(target, name, layout):
+    parameters = list(inspect.signature(getattr(type(target), name)).parameters.values())[1:]
+    sources = _distribute(name, [parameter.name for parameter in parameters], layout, exact=False)
+
+    def call(values):
+        given = {}
+        for source, value in zip(sources, values):
+            given.update({source: value} if isinstance(source, str) else value)
+        positional, named = _arrange(parameters, given)
+        return getattr(target, name)(*positional, **named)
+
+    return call

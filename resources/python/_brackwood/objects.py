@@ -6,7 +6,7 @@ from collections.abc import MutableMapping
 
 live_wrappers = weakref.WeakValueDictionary()
 
-_INTERNAL = ("__native__", "__patchable__", "__connections__")
+_INTERNAL = ("__native__", "__patchable__", "__signals__")
 
 
 class PatchRefused(AttributeError):
@@ -81,9 +81,9 @@ class NativeObject(_WithDict):
         switch = own_dict(self).get("__patchable__", {}).get(name)
         if switch is None and _is_fixed(self.__bound_class__, name):
             raise PatchRefused(self, name)
-        super().__setattr__(name, value)
         if switch is not None:
             switch(True)
+        super().__setattr__(name, value)
 
     def __delattr__(self, name):
         super().__delattr__(name)

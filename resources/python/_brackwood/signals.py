@@ -2,14 +2,15 @@
 
 import inspect
 
-from PyQt6.QtCore import QObject
+from PyQt6.QtCore import QObject, pyqtBoundSignal
 
 from .objects import own_dict
 
 
 def _fitted(slot):
     """As in PyQt, a slot may take fewer arguments than the signal has, or be another signal."""
-    slot = getattr(slot, "emit", slot) if not inspect.isroutine(slot) and not isinstance(slot, QObject) else slot
+    if isinstance(slot, pyqtBoundSignal):
+        return slot.emit
     if not callable(slot):
         raise TypeError("A slot must be callable.")
     try:
@@ -29,14 +30,17 @@ class Signal:
         self.emit = emit
 
     def __get__(self, sender, owner=None):
-        return self if sender is None else BoundSignal(self, sender)
+        if sender is None:
+            return self
+        # Kept, since PyQt does not keep alive the object of a method that it is given, such as `emit`.
+        return own_dict(sender).setdefault("__signals__", {}).setdefault(self.name, BoundSignal(self, sender))
 
 
 class BoundSignal:
     def __init__(self, signal, sender):
         self._signal = signal
         self._sender = sender
-        self._connections = own_dict(sender).setdefault("__connections__", {}).setdefault(signal.name, [])
+        self._connections = []
 
     def connect(self, slot, type=None):
         """The slot runs on the GUI thread, or on the thread of the QObject whose method it is."""
@@ -57,3 +61,5 @@ class BoundSignal:
 
     def emit(self, *args):
         self._signal.emit(self._sender, *args)
+
+    __call__ = emit

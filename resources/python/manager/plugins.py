@@ -94,6 +94,8 @@ def _is_out_of_sight(target, name):
     """Whether the launcher would never read the attribute. Its own classes decide that for themselves."""
     if isinstance(target, sip.simplewrapper) and not isinstance(target, NativeObject):
         return not sip.ispycreated(target) and hasattr(type(target), name)
+    if isinstance(target, (logging.Logger, logging.Handler)):
+        return hasattr(target, name)
     # A record that the launcher hands out is a copy.
     return hasattr(type(target), "__native_record__")
 

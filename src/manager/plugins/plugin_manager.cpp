@@ -34,6 +34,8 @@ std::vector<fs::path> sub_folders(const fs::path& root)
         if (is_folder(entry.path()))
             folders.push_back(entry.path());
     }
+    // The order decides whose override wins, so it must not depend on the file system.
+    std::ranges::sort(folders);
     return folders;
 }
 

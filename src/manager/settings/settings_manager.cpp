@@ -114,6 +114,8 @@ std::shared_ptr<const Section> SettingsManager::get(const std::string& section) 
 std::shared_ptr<const Section> SettingsManager::get_as(const std::string& section, const SectionModel& model) const
 {
     auto stored = get(section);
+    if (!stored) // Only a plugin's patch of `get` answers nothing.
+        throw TypeError(fmt::format("section '{}' contains nothing, not {}", section, model.name()));
     if (stored->model != &model)
         throw TypeError(fmt::format("section '{}' contains {}, not {}", section, stored->model->name(), model.name()));
     return stored;

@@ -44,6 +44,8 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
 
     description_browser->setFrameShape(QFrame::NoFrame);
+    description_browser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    description_browser->setMinimumHeight(60);
     description_browser->document()->setDocumentMargin(0);
     // Left to itself, the browser would load a link's target in place of the description.
     description_browser->setOpenLinks(false);
@@ -58,11 +60,9 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     layout->addLayout(build_identity());
     layout->addWidget(status_label);
     layout->addWidget(overview_label);
-    layout->addWidget(description_browser);
+    layout->addWidget(description_browser, 1);
     layout->addLayout(build_metadata());
     layout->addWidget(open_plugin_button, 0, Qt::AlignLeft);
-    layout->addWidget(toggle_plugin_button, 0, Qt::AlignLeft);
-    layout->addStretch();
     setWidget(content);
 }
 
@@ -81,6 +81,8 @@ QLayout* PluginDetails::build_identity()
     auto* identity = new QHBoxLayout;
     identity->addWidget(plugin_icon);
     identity->addLayout(text, 1);
+    // Up here it is in sight without scrolling.
+    identity->addWidget(toggle_plugin_button);
     return identity;
 }
 

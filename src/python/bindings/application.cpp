@@ -99,6 +99,8 @@ BRACKWOOD_MODULE("app")
                  app.apply_theme(theme.value_or(""));
              })
         .def("apply_language(self, language)", on_gui_thread(&GuiApp::apply_language))
+        .def("locate_styles_path(self, relative_path)", on_gui_thread(&GuiApp::locate_styles_path))
+        .def("reload_toolbutton_icons(self)", on_gui_thread(&GuiApp::reload_toolbutton_icons))
         .def("apply_qss(self, qss_relative_path, callback)", &apply_qss)
         .def("get_icon(self, path, no_color_change=False)", on_gui_thread(&GuiApp::get_icon))
         .def("get_picture(self, path, size, custom_error='')", on_gui_thread(&GuiApp::get_picture))

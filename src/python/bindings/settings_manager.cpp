@@ -20,6 +20,7 @@ public:
     BRACKWOOD_PATCHABLE_AS(set, "set", 2, , SectionPointer(const std::string&, const Json&))
     BRACKWOOD_PATCHABLE_CONST(choices, 2)
     BRACKWOOD_PATCHABLE_CONST(validate, 2)
+    Operation model{*this, "model"}; ///< Exists only in Python.
 };
 
 const SectionModel& register_section(SettingsManager& settings, const std::string& section, const SectionModel& model,

@@ -21,7 +21,7 @@ void Patches::attach(py::handle wrapper)
 {
     py::dict switches;
     for (auto* operation : operations_)
-        switches[operation->name_] = py::cpp_function([operation](bool patched) { operation->patched_ = patched; });
+        switches[operation->name_] = py::cpp_function([operation](bool patched) { operation->set_patched(patched); });
     instance_dict(wrapper)["__patchable__"] = switches;
     wrapper_ = Shared(wrapper);
 }
@@ -31,7 +31,8 @@ const Operation& Patches::operation(std::string_view name) const
     return **std::ranges::find(operations_, name, &Operation::name_);
 }
 
-Operation::Operation(Patches& owner, const char* name) : owner_(owner), name_(name)
+Operation::Operation(Patches& owner, const char* name, std::vector<const std::type_info*> parameters)
+    : owner_(owner), name_(name), parameters_(std::move(parameters))
 {
     owner.operations_.push_back(this);
 }
@@ -45,10 +46,17 @@ bool Operation::is_original_call() const
     return true;
 }
 
-py::object Operation::invoke(const py::tuple& values, const std::vector<const std::type_info*>& parameters) const
+void Operation::set_patched(bool patched)
 {
-    return imported("_brackwood.functions", "call_patch")(owner_.wrapper_.get(), name_, option_layout(parameters),
-                                                          values);
+    if (!caller_)
+        caller_ = Shared(imported("_brackwood.functions", "make_patch_caller")(owner_.wrapper_.get(), name_,
+                                                                               option_layout(parameters_)));
+    patched_ = patched;
+}
+
+py::object Operation::invoke(const py::tuple& values) const
+{
+    return caller_.get()(values);
 }
 
 OriginalCall::OriginalCall(py::handle wrapper, std::string_view name)

@@ -43,7 +43,12 @@ private:
 
 class Operation {
 public:
-    Operation(Patches& owner, const char* name);
+    Operation(Patches& owner, const char* name, std::vector<const std::type_info*> parameters = {});
+
+    template <class R, class... P>
+    Operation(Patches& owner, const char* name, R (*)(P...))
+        : Operation(owner, name, {&typeid(std::remove_cvref_t<P>)...})
+    {}
 
     /// Without a patch this is one atomic read, and Python need not even be running.
     bool is_patched() const { return patched_.load(std::memory_order_acquire) && !is_original_call(); }
@@ -51,14 +56,15 @@ public:
     template <class R, class... P>
     R call_patch(R (*)(P...), std::remove_reference_t<P>&... arguments) const
     {
-        const auto call = [this](const py::tuple& values) {
-            return invoke(values, {&typeid(std::remove_cvref_t<P>)...});
-        };
+        const auto call = [this](const py::tuple& values) { return invoke(values); };
         using Value = std::remove_cvref_t<R>;
         if constexpr (std::is_reference_v<R> && !std::is_polymorphic_v<Value>) {
             // The caller expects a reference to something that outlives the call.
             thread_local std::optional<Value> latest;
             return latest.emplace(call_python<Value, P...>(call, arguments...));
+        } else if constexpr (std::is_same_v<R, std::filesystem::path>) {
+            // A patch that skips a save has no file to name.
+            return call_python<std::optional<R>, P...>(call, arguments...).value_or(R());
         } else {
             return call_python<R, P...>(call, arguments...);
         }
@@ -68,10 +74,14 @@ private:
     friend class Patches;
 
     bool is_original_call() const;
-    py::object invoke(const py::tuple& values, const std::vector<const std::type_info*>& parameters) const;
+    void set_patched(bool patched);
+    py::object invoke(const py::tuple& values) const;
 
     const Patches& owner_;
     const char* name_;
+    std::vector<const std::type_info*> parameters_;
+    /// Calls the patch with a tuple of the C++ arguments.
+    Shared caller_;
     std::atomic<bool> patched_ = false;
 };
 
@@ -124,7 +134,7 @@ struct Method<R (C::*)(P...) const> : Method<R(P...)> {};
 /// For a name that is overloaded, or differs in Python: `BRACKWOOD_PATCHABLE_AS(get, "get", 1, const, Json(int))`.
 #define BRACKWOOD_PATCHABLE_AS(name, python_name, count, qualifier, ...)                                               \
     using name##_method = ::brackwood::python::detail::Method<__VA_ARGS__>;                                            \
-    ::brackwood::python::Operation name##_operation{*this, python_name};                                               \
+    ::brackwood::python::Operation name##_operation{*this, python_name, name##_method::Pointer()};                     \
     name##_method::Result name(BRACKWOOD_REPEAT_##count(BRACKWOOD_DECLARE, name)) qualifier override                   \
     {                                                                                                                  \
         if (!name##_operation.is_patched())                                                                            \

@@ -1,0 +1,308 @@
+#include "core_lib/game/profile.hpp"
+#include "support/playable_game.hpp"
+#include "support/python_session.hpp"
+#include "support/running_launcher.hpp"
+#include "support/spyglass.hpp"
+
+namespace brackwood {
+namespace {
+
+constexpr const char* LOG_WINDOW = "Minecraft Log - Survival (1.21)";
+
+std::size_t occurrences(const std::string& text, std::string_view piece)
+{
+    return (text.size() - replace_all(text, piece, "").size()) / piece.size();
+}
+
+/// The first block of that language in docs/plugins.md.
+std::string documented(const std::string& language)
+{
+    const auto text = read_file(source_dir() / "docs/plugins.md");
+    const auto start = text.find('\n', text.find("```" + language)) + 1;
+    return text.substr(start, text.find("```", start) - start);
+}
+
+/// The real program, signed in and with the one profile "Survival".
+class PluginJourney : public testing::Test {
+protected:
+    void add_plugin(const std::string& id, std::string_view source)
+    {
+        write_plugin(work_dir / "plugins", id, source, fmt::format("name = '{}'", id));
+        enabled.push_back("test:" + id);
+    }
+
+    void start(const std::string& more_settings = {})
+    {
+        write_file(work_dir / "game" / version.manifest.path, version.manifest.content);
+        write_accounts_file(work_dir);
+        auto profiles = profile_document::get_profile_sample();
+        profile_document::create_profile(profiles,
+                                         {.version_id = "1.21", .version_type = "release", .name = "Survival"});
+        profile_document::create_or_save_profile_file(profiles, work_dir / "launcher_profiles.json");
+        write_english_settings(work_dir, fmt::format("[account]\ncredentials_save_method = 'file'\n"
+                                                     "[plugins]\nis_plugin_warning_shown = true\nenabled = {}\n{}",
+                                                     dump_json(enabled, -1), more_settings));
+        restart();
+    }
+
+    void restart() { launcher.emplace(LauncherSetup{.work_dir = work_dir, .display = &display}); }
+
+    void open_plugins_dialog() const
+    {
+        spyglass.click("Settings", "PageButton");
+        spyglass.click("Browse installed plugins");
+    }
+
+    void disable_plugin(const std::string& name) const
+    {
+        open_plugins_dialog();
+        spyglass.click(name + "\n", "item");
+        spyglass.click("Disable plugin");
+        spyglass.find("Enable plugin");
+        spyglass.click("Close", "QPushButton");
+    }
+
+    void press_launch() const
+    {
+        spyglass.click("Launch Profile", "PageButton");
+        spyglass.click("Launch", "QPushButton");
+    }
+
+    bool sees(const std::string& text) const
+    {
+        return std::ranges::any_of(spyglass.look(),
+                                   [&](const Sight& sight) { return contains_text(sight.text, text); });
+    }
+
+    GameServices services;
+    const PublishedVersion version = services.publish({.id = "1.21"});
+    TempDir folder;
+    fs::path work_dir = folder / "work 遊戲";
+    VirtualDisplay display;
+    Spyglass spyglass{work_dir, display};
+    std::vector<std::string> enabled;
+    std::optional<RunningLauncher> launcher;
+};
+
+TEST_F(PluginJourney, TheDocumentedExampleIsEnabledInTheDialogAndRemembered)
+{
+    start("[page-bar]\nfocus_at_after_restart = true\n");
+    open_plugins_dialog();
+    spyglass.find("1 of 1 plugins");
+    write_file(work_dir / "plugins/hello/plugin.toml", documented("toml"));
+    write_file(work_dir / "plugins/hello/main.py", documented("python"));
+    spyglass.click("Reload plugins");
+    spyglass.click("Hello\n", "item");
+    spyglass.find("Adds a page that counts your profiles.");
+    spyglass.click("Enable plugin");
+    spyglass.click("Close", "QPushButton");
+    spyglass.click("Hello", "PageButton");
+    spyglass.find("Count my profiles");
+    ASSERT_EQ(launcher->close(), 0);
+
+    // The clean-up at quit removed the page, but it is still the last one that was open.
+    restart();
+    spyglass.click("Count my profiles");
+    spyglass.find("Profiles: 1");
+    EXPECT_EQ(launcher->close(), 0);
+}
+
+TEST_F(PluginJourney, APluginsOwnWidgetsAnswerClicksUntilItIsDisabled)
+{
+    add_plugin("widgets", R"py(
+        import gc
+        from PyQt6.QtWidgets import QLabel, QPlainTextEdit, QScrollArea
+
+        class Clickable(QLabel):
+            def mousePressEvent(self, event): self.setText(self.text().replace("Own", "Clicked"))
+
+        class Viewer(QPlainTextEdit):
+            def set_log_entries(self, lines): self.setPlainText("Own viewer")
+            def append_log_entry(self, kind, message): self.appendPlainText(f"<{kind}>")
+            def mousePressEvent(self, event): self.appendPlainText("Clicked viewer")
+
+        def setup(context):
+            def add(service, *arguments): context.on_cleanup(context.get_api(service)(*arguments))
+            tab = QScrollArea(widgetResizable=True)
+            tab.setWidget(Clickable("Own tab"))
+            add("launcher.window.add_page", "own", "Extra", Clickable("Own page"))
+            add("launcher.window.replace_homepage", Clickable("Own home"))
+            add("launcher.manage_profile_page.add_page", "Notes", tab)
+            add("launcher.manage_profile_page.add_action", "Own action", lambda: context.logger.info("Clicked action"))
+            context.override_api("launcher.process_log.create_widget", Viewer)
+            context.override_api("launcher.process_log.output", lambda window, source, text: [("own", text or "")])
+            del tab
+            gc.collect()
+    )py");
+    start();
+    spyglass.click("Own home");
+    spyglass.find("Clicked home");
+    spyglass.click("Extra", "PageButton");
+    spyglass.click("Own page");
+    spyglass.find("Clicked page");
+    spyglass.click("Manage Profiles", "PageButton");
+    spyglass.click("Own action");
+    EXPECT_TRUE(launcher->wait_for_output("plugins.test.widgets:INFO: Clicked action"));
+    spyglass.click("Notes", "item");
+    spyglass.click("Own tab");
+    spyglass.find("Clicked tab");
+    press_launch();
+    spyglass.click("<own>", "Viewer");
+    spyglass.find("Clicked viewer");
+    display.close(LOG_WINDOW);
+
+    disable_plugin("widgets");
+    spyglass.click("Home", "PageButton");
+    spyglass.find("Current version");
+    spyglass.click("Manage Profiles", "PageButton");
+    spyglass.find("Open Profile Folder");
+    for (const auto* text : {"Extra", "Notes", "Own action"})
+        EXPECT_FALSE(sees(text)) << text;
+    press_launch();
+    ASSERT_TRUE(display.wait_for(LOG_WINDOW));
+    EXPECT_FALSE(sees("Own viewer"));
+    display.close(LOG_WINDOW);
+    EXPECT_EQ(launcher->close(), 0);
+}
+
+TEST_F(PluginJourney, AWrapOfSaveFiresWhenTheLauncherSavesUntilItIsDisabled)
+{
+    add_plugin("watcher", R"py(
+        def setup(context):
+            def announce(original):
+                context.logger.info("Saving %s", context.get_api("launcher.settings.get")("page-bar")["last_focused_page"])
+                return original()
+            context.patch.wrap("settings_manager", "save", announce)
+    )py");
+    start();
+    spyglass.click("Manage Profiles", "PageButton");
+    EXPECT_TRUE(launcher->wait_for_output("Saving launcher.pagebutton.manage_profile"));
+
+    disable_plugin("watcher");
+    spyglass.click("Home", "PageButton");
+    spyglass.find("Current version");
+    EXPECT_EQ(launcher->close(), 0);
+    EXPECT_THAT(read_file(work_dir / "data/settings.toml"), HasSubstr("launcher.pagebutton.home"));
+    EXPECT_THAT(launcher->output(), Not(HasSubstr("Saving launcher.pagebutton.home")));
+}
+
+TEST_F(PluginJourney, EachFailureIsReportedOnceAndTheOtherPluginsRunOn)
+{
+    add_plugin("manifest", "def setup(context): pass");
+    write_file(work_dir / "plugins/manifest/plugin.toml", "group = ");
+    add_plugin("syntax", "def setup(context:");
+    add_plugin("exits", "import sys\ndef setup(context): pass\nsys.exit('at the top')");
+    add_plugin("untidy", "def setup(context): context.on_cleanup(lambda: 1 / 0)");
+    add_plugin("sound", R"py(
+        import sys
+        from PyQt6.QtWidgets import QPushButton
+        def setup(context):
+            button = QPushButton("Leave", clicked=lambda: sys.exit("in a slot"))
+            context.on_cleanup(context.get_api("launcher.window.replace_homepage")(button))
+            context.on_cleanup(lambda: context.logger.info("Tidied"))
+    )py");
+    start();
+    for (int box = 0; box < 3; ++box) {
+        const auto message = spyglass.find("Failed to ").text;
+        spyglass.click("OK");
+        ASSERT_TRUE(wait_until([&] { return !sees(message); }));
+    }
+    spyglass.click("Leave");
+    EXPECT_TRUE(launcher->wait_for_output("SystemExit: in a slot"));
+    EXPECT_EQ(launcher->close(), 0);
+
+    for (const auto* report : {"manifest/plugin.toml\n", "syntax/plugin.toml\nFailed to check if function",
+                               "Failed to initialize plugin entry: exits\nat the top",
+                               "Failed to clean up plugin: untidy\ndivision by zero", "Tidied"})
+        EXPECT_EQ(occurrences(launcher->output(), report), 1) << report;
+}
+
+TEST_F(PluginJourney, ReloadingManyTimesLeavesNothingBehind)
+{
+    add_plugin("busy", R"py(
+        import builtins, gc, weakref
+        from PyQt6.QtCore import QTimer
+        from PyQt6.QtWidgets import QApplication, QLabel, QScrollArea
+
+        class Page(QLabel): pass
+
+        pages = vars(builtins).setdefault("pages", [])
+
+        def setup(context):
+            global kept
+            kept = context
+            page = Page()
+            pages.append((weakref.ref(page), weakref.ref(context)))
+            context.on_cleanup(context.get_api("launcher.window.add_page")("busy", "Busy", page))
+            context.on_cleanup(context.get_api("launcher.manage_profile_page.add_page")("Busy", QScrollArea()))
+            context.on_cleanup(context.get_api("launcher.manage_profile_page.subscribe_profile")(lambda detail: page))
+            context.override_api("launcher.game.launch", print)
+            context.patch.wrap("main_window", "set_current_page", lambda original, *a, **k: original(*a, **k))
+            reload = context.get_instance("plugin_manager.signals").reload_plugins.emit
+            QTimer.singleShot(0, reload if len(pages) < 30 else finish)
+
+        def finish():
+            QApplication.sendPostedEvents(None, 52)  # DeferredDelete
+            gc.collect(), gc.collect()
+            print("Alive:", sum(page() is not None for page, _ in pages), sum(context() is not None for _, context in pages))
+            QApplication.quit()
+    )py");
+    spyglass.uninstall();
+    start();
+    EXPECT_EQ(launcher->wait_for_exit(), 0);
+    EXPECT_THAT(launcher->output(), testing::AllOf(HasSubstr("Alive: 1 1"), Not(HasSubstr("ERROR"))));
+}
+
+TEST_F(PluginJourney, APluginsThreadDoesNotHoldUpOrUpsetQuitting)
+{
+    add_plugin("restless", R"py(
+        import atexit, threading
+        def setup(context):
+            def poll():
+                while True: context.get_api("launcher.settings.get")("game")
+            threading.Thread(target=poll).start()
+            atexit.register(print, "Exit handler ran")
+    )py");
+    start();
+    spyglass.find("Current version");
+    EXPECT_EQ(launcher->close(), 0);
+    EXPECT_THAT(launcher->output(), HasSubstr("Exit handler ran"));
+}
+
+TEST_F(PluginJourney, WithoutAPluginFolderTheInterpreterNeverStarts)
+{
+    const auto has_loaded_pyqt = [&] {
+        // A page change is answered only once the plugins have been loaded and the event loop runs.
+        EXPECT_TRUE(wait_until([&] {
+            display.click(RunningLauncher::WINDOW, {20, 30});
+            return contains_text(read_file(work_dir / "data/settings.toml"), "launcher.pagebutton.");
+        }));
+        return contains_text(read_file(fmt::format("/proc/{}/maps", launcher->process().pid())), "PyQt6");
+    };
+    start();
+    EXPECT_TRUE(has_loaded_pyqt());
+    ASSERT_EQ(launcher->close(), 0);
+
+    spyglass.uninstall();
+    write_english_settings(work_dir, "[account]\ncredentials_save_method = 'file'\n");
+    restart();
+    EXPECT_FALSE(has_loaded_pyqt());
+    EXPECT_EQ(launcher->close(), 0);
+}
+
+TEST_F(PluginJourney, EveryServiceAnswers)
+{
+    add_plugin("services", read_file(source_dir() / "tests/journeys/every_service.py"));
+    write_file(work_dir / "chosen.txt", "");
+    start();
+    EXPECT_EQ(launcher->wait_for_exit(), 0);
+    EXPECT_THAT(launcher->output(),
+                testing::AllOf(HasSubstr("Called 39 of 39 services."), HasSubstr("Found 280 names.")));
+
+    const auto guide = read_file(source_dir() / "docs/plugins.md");
+    for (const auto& name : split(read_file(work_dir / "services.txt"), ' '))
+        EXPECT_THAT(guide, HasSubstr('`' + name + '`'));
+}
+
+} // namespace
+} // namespace brackwood

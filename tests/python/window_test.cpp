@@ -1,0 +1,100 @@
+#include "support/python_session.hpp"
+
+namespace brackwood {
+namespace {
+
+class WindowFromPython : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.open_window();
+        python.run(R"py(
+            from PyQt6 import sip
+            from PyQt6.QtWidgets import QLabel, QPushButton, QScrollArea
+            window = context.get_instance("main_window")
+            def api(name): return context.get_api(f"launcher.{name}")
+        )py");
+    }
+
+    TestApp app{{.debug = true}};
+    PythonSession python{app};
+};
+
+TEST_F(WindowFromPython, EveryFieldThatAnAddressCanReachIsReadable)
+{
+    python.run(R"py(
+        from _brackwood.objects import NativeObject
+        seen = {}
+        def walk(address, target):
+            if isinstance(target, NativeObject) and id(target) not in seen:
+                seen[id(target)] = address, target
+                for name, value in vars(target).items():
+                    assert value is not None or not name.endswith("layout"), f"{address}.{name}"
+                    walk(f"{address}.{name}", value)
+        walk("app", app)
+        classes = {type(target).__name__ for _, target in seen.values()}
+        equal({"JavaManager", "ToolBar", "TestPage", "SettingsPage", "LaunchProfilePage", "AccountPage"} - classes, set())
+        assert window.toolbar.app is app and window.create_profile_page.manifest_mgr is app.game_manager.manifest
+    )py");
+}
+
+TEST_F(WindowFromPython, ARefusedCallChangesNothing)
+{
+    python.run(R"py(
+        from concurrent.futures import ThreadPoolExecutor
+        def off_thread(name, *args): return ThreadPoolExecutor().submit(api(name), *args).result()
+        page = QLabel()
+        for call, kind, text in [
+            (lambda: api("window.add_page")("mine", "Mine", "no widget"), TypeError, "expected QWidget"),
+            (lambda: api("window.add_page")(7, "Mine", page), ValueError, "Button id must be a non-empty string"),
+            (lambda: api("manage_profile_page.add_page")(7, page), ValueError, "Invalid page name"),
+            (lambda: api("manage_profile_page.add_page")("Profile settings", page), ValueError, "Page must be a QScrollArea"),
+            (lambda: api("manage_profile_page.add_action")("Act", 7), TypeError, "Action callback must be callable"),
+            (lambda: api("manage_profile_page.subscribe_profile")(None), TypeError, "Profile callback must be callable"),
+            (lambda: api("manage_profile_page.subscribe_profile")(lambda detail: 1 / 0), ZeroDivisionError, ""),
+            (lambda: off_thread("window.add_toolbar_button", "mine"), RuntimeError, "must be called on the GUI thread."),
+            (lambda: off_thread("manage_profile_page.remove_page", "x"), RuntimeError, "must be called on the GUI thread."),
+            (lambda: off_thread("ui.confirm", "Title", "Sure?"), RuntimeError, "must be called on the GUI thread."),
+        ]:
+            with raises(kind, text): call()
+        assert sip.ispyowned(page)
+        api("window.add_page")("mine", "Mine", page)()
+    )py");
+}
+
+TEST_F(WindowFromPython, UndoingSurvivesAWidgetThatThePluginDeleted)
+{
+    python.run(R"py(
+        page, home, tab = QLabel(), QLabel(), QScrollArea()
+        undos = [api("window.add_page")("mine", "Mine", page), api("window.replace_homepage")(home),
+                 api("manage_profile_page.add_page")("Mine", tab), api("manage_profile_page.add_action")("Act", print)]
+        for widget in (page, home, tab, window.manage_profile_page.plugin_actions.itemAt(0).widget()):
+            sip.delete(widget)
+        for undo in undos: undo()
+        assert "mine" not in window.toolbar.buttons and window.home_page is window.version_label.parentWidget()
+    )py");
+}
+
+TEST_F(WindowFromPython, ASlotThatExitsIsLoggedAndTheNextStillRuns)
+{
+    const LogRecorder log;
+    python.run(R"py(
+        import sys, threading
+        seen, progress = [], app.widget_manager.download_signal.progress
+        def note(task): seen.append((task, threading.current_thread()))
+        progress.connect(lambda: sys.exit("in a slot"))
+        progress.connect(note)
+        threading.Thread(target=progress.emit, args=("task", "status", 50)).start()
+        wait_until(lambda: seen)
+        progress.disconnect(note)
+        progress.emit("other", "status", 50)
+        equal(seen, [("task", threading.main_thread())])
+
+        api("manage_profile_page.add_action")("Act", lambda: sys.exit("in an action"))
+        window.manage_profile_page.plugin_actions.itemAt(0).widget().clicked.emit()
+    )py");
+    EXPECT_THAT(log.text(), testing::AllOf(HasSubstr("SystemExit: in a slot"), HasSubstr("SystemExit: in an action")));
+}
+
+} // namespace
+} // namespace brackwood
