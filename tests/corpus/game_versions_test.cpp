@@ -21,6 +21,7 @@ struct System {
 const System SYSTEMS[] = {
     {{"linux", "x86_64", "6.1.0-18-amd64"}, "linux", {"natives-linux"}, "64"},
     {{"windows", "amd64", "10.0.22631"}, "windows", {"natives-windows"}, "64"},
+    {{"windows", "arm64", "10.0.17134"}, "windows", {"natives-windows-arm64"}, ""},
     {{"windows", "x86", "10.0.16299"}, "windows", {"natives-windows-x86"}, "32"},
     {{"darwin", "x86_64", "13.6.1"}, "osx", {"natives-macos", "natives-macos-patch"}, "64"},
     {{"darwin", "arm64", "14.4"}, "osx", {"natives-macos-arm64"}, ""},
@@ -145,6 +146,7 @@ TEST_F(GameCorpus, EveryCommandIsCompleteAndPointsAtTheUnpackedNatives)
         EXPECT_THAT(command, Not(Contains(HasSubstr("${"))));
         EXPECT_THAT(command, Contains("the class path").Times(1));
         EXPECT_THAT(command, Contains(fmt::format("-Djava.library.path={}", natives)).Times(1));
+        EXPECT_THAT(command, Contains(testing::MatchesRegex("-XX:.Use.*GC")).Times(testing::Le(1)));
         EXPECT_EQ(is_one_of("-XstartOnFirstThread", command), system.platform.is_macos() && !part.arguments.empty());
     });
 }

@@ -1,3 +1,4 @@
+#include "core_lib/game/argument.hpp"
 #include "core_lib/game/library.hpp"
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/mod/forge_like.hpp"
@@ -5,6 +6,7 @@
 #include "core_lib/game/mod/install_processors.hpp"
 #include "core_lib/game/mod/mod_core.hpp"
 #include "core_lib/game/mod/quilt.hpp"
+#include "core_lib/game/version_info.hpp"
 #include "support/expect.hpp"
 #include "support/stand_in.hpp"
 
@@ -109,6 +111,27 @@ protected:
                 kept.push_back(artifact);
         }
         EXPECT_EQ(paths_of(Json(games_part, classpath.end())), paths_of(kept));
+        expect_runnable_command(merged, paths_of(classpath), system);
+    }
+
+    /// Java refuses to start when a module is missing, and a loader when the client jar becomes one.
+    static void expect_runnable_command(const Json& merged, const Words& libraries, const PlatformInfo& system)
+    {
+        const auto part = find_useful_part_in_specific_version_manifest(merged);
+        const ArgumentMappings mappings{.natives_directory = "natives",
+                                        .classpath = "all",
+                                        .classpath_separator = "|",
+                                        .library_directory = "libraries",
+                                        .client_jar_name = "game.jar"};
+        const auto command = generate_launch_command(mappings, part.main_class, "java", part.full_args(), {}, system);
+        EXPECT_THAT(command, Contains("all").Times(1));
+        for (auto word = command.begin(); word != command.end(); ++word) {
+            if (word->starts_with("-DignoreList=")) {
+                EXPECT_THAT(*word, ::testing::EndsWith(",game.jar"));
+            } else if (*word == "-p") {
+                EXPECT_THAT(split(replace_all(word[1], "libraries/", ""), '|'), ::testing::IsSubsetOf(libraries));
+            }
+        }
     }
 
     TempDir folder;

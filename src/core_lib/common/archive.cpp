@@ -133,7 +133,7 @@ std::string ZipArchive::read(const std::string& name) const
     return content;
 }
 
-void ZipArchive::extract(const std::string& name, const fs::path& target) const
+void ZipArchive::extract(const std::string& name, const fs::path& target, bool sync) const
 {
     if (matches_file(name, target))
         return;
@@ -142,6 +142,8 @@ void ZipArchive::extract(const std::string& name, const fs::path& target) const
     StagedFile staged(target);
     OutputFile output(staged.path());
     stream(name, [&](std::string_view chunk) { output.write(chunk); });
+    if (sync)
+        output.sync();
     output.close();
     staged.commit();
 }
@@ -213,7 +215,7 @@ void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOpt
         else if (options.flatten && !is_folder(destination))
             throw FileError(std::errc::no_such_file_or_directory, fmt::format("No such folder: {}", destination));
         else
-            archive.extract(name, destination / *relative);
+            archive.extract(name, destination / *relative, options.sync);
     }
 }
 

@@ -28,7 +28,7 @@ public:
 
     /// Writes a member as a plain file in one step, creating its folder. A file that already holds the same bytes is
     /// left alone, as a running game may have it loaded.
-    void extract(const std::string& name, const fs::path& target) const;
+    void extract(const std::string& name, const fs::path& target, bool sync = false) const;
 
 private:
     void stream(const std::string& name, const std::function<void(std::string_view)>& consume) const;
@@ -41,6 +41,7 @@ private:
 struct UnzipOptions {
     std::vector<std::string> exclude; ///< Members whose names begin with one of these are skipped.
     bool flatten = false;             ///< Every file lands in the destination itself, which must exist.
+    bool sync = false;                ///< Each file is on the disk before it gets its name.
 };
 
 /// Where `unzip` puts a member, relative to the destination: roots, drives, "." and ".." are dropped, and for Windows

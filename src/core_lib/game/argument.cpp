@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::string_view IGNORE_LIST_PROPERTY = "-DignoreList=";
 constexpr std::array<std::string_view, 3> CLASS_PATH_OPTIONS{"-cp", "-classpath", "--class-path"};
+constexpr std::array<std::string_view, 5> COLLECTOR_OPTIONS{"-XX:+UseG1GC", "-XX:+UseParallelGC", "-XX:+UseSerialGC",
+                                                            "-XX:+UseShenandoahGC", "-XX:+UseZGC"};
 
 void append(Words& words, const Words& more)
 {
@@ -53,6 +55,22 @@ const std::string& required(const std::optional<std::string>& value, std::string
     if (!value)
         throw ArgumentValueError(fmt::format("Argument placeholder has no value: {}", placeholder));
     return *value;
+}
+
+/// The defaults pick a garbage collector by ranges of system versions, and two ranges share their bound. Java refuses
+/// to start with two collectors, so on that very version the last one stays.
+Words default_jvm_words(const Json& full_args, const ArgumentMappings& mappings, const ArgumentOptions& options,
+                        const PlatformInfo& platform)
+{
+    const auto words = parse_and_generate_arguments(member(full_args, "default-user-jvm"), mappings, options, platform);
+    const auto picks_collector = [](const std::string& word) { return is_one_of(word, COLLECTOR_OPTIONS); };
+    Words kept;
+    for (const auto& word : words) {
+        if (picks_collector(word))
+            std::erase_if(kept, picks_collector);
+        kept.push_back(word);
+    }
+    return kept;
 }
 
 /// A mod loader turns each jar on the class path into a module, but for those whose names begin with a listed item. It
@@ -146,8 +164,7 @@ Words generate_launch_command(const ArgumentMappings& arg_maps, const std::strin
     ArgumentOptions filling{.features = options.features, .strict_placeholders = options.strict_placeholders};
 
     auto jvm_words = options.user_jvm_args ? *options.user_jvm_args
-                                           : parse_and_generate_arguments(member(full_args, "default-user-jvm"),
-                                                                          arg_maps, filling, platform);
+                                           : default_jvm_words(full_args, arg_maps, filling, platform);
     append(jvm_words, parse_and_generate_arguments(entries.jvm, arg_maps, filling, platform));
 
     filling.extra_placeholders = generate_feature_placeholders(arg_maps);

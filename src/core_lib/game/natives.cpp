@@ -117,7 +117,10 @@ private:
 
 UnzipOptions unzip_options_of(const Json& artifact)
 {
-    return {.exclude = texts_of(member(artifact, "exclude")), .flatten = is_truthy(member(artifact, "flatten"))};
+    // The check looks only at names, so it would trust a file that a power cut has left empty.
+    return {.exclude = texts_of(member(artifact, "exclude")),
+            .flatten = is_truthy(member(artifact, "flatten")),
+            .sync = true};
 }
 
 /// Absent for a jar that is missing or damaged.

@@ -9,6 +9,7 @@ namespace brackwood::python {
 BRACKWOOD_MODULE("pages.test")
 {
     using Page = TestPage;
+    module.constant("MAX_DOWNLOAD_ATTEMPTS", MAX_DOWNLOAD_ATTEMPTS);
     module.type<SelectionRequest>("SelectionRequest")
         .init("(self)", construct<SelectionRequest>)
         .def("wait(self, timeout=10)", &SelectionRequest::wait)
@@ -43,6 +44,7 @@ BRACKWOOD_MODULE("pages.test")
         .def("update_version_dropdown(self, versions)", &Page::update_version_dropdown)
         .def("get_selected_ver(self, context)", &Page::get_selected_ver)
         .def("get_selected_type(self, context)", &Page::get_selected_type)
+        .def("redownload_files(self, files)", &Page::redownload_files)
         .def_static("get_progress(value)", &Page::get_progress);
     module.type<TestPageSignals>("TestPage.PageSignals")
         .signal("clean_ver_types_dropdown", &TestPageSignals::clean_ver_types_dropdown)

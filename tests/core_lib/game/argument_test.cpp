@@ -97,6 +97,16 @@ TEST(LaunchCommand, TheUsersJvmWordsReplaceTheVersionsDefaults)
     EXPECT_EQ(command(arguments, options), expected);
 }
 
+TEST(LaunchCommand, ASystemOnTheBorderOfTwoRangesGetsOneGarbageCollector)
+{
+    const Json arguments = parse_json(R"({"default-user-jvm": [
+        {"rules": [{"action": "allow", "os": {"versionRange": {"min": "6.1"}}}], "value": "-XX:+UseZGC"},
+        {"rules": [{"action": "allow", "os": {"versionRange": {"max": "6.1"}}}],
+         "value": ["-XX:+UseG1GC", "-XX:G1ReservePercent=20"]}]})");
+    EXPECT_THAT(command(arguments), ElementsAre("java", "-Djava.library.path=/n", "-cp", "a.jar", "-XX:+UseG1GC",
+                                                "-XX:G1ReservePercent=20", "Main"));
+}
+
 TEST(LaunchCommand, TheClientJarJoinsALoadersIgnoreList)
 {
     auto mappings = MAPPINGS;

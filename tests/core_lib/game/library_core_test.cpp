@@ -128,6 +128,14 @@ TEST_F(Libraries, ACutNativeJarIsRepairedEvenWithoutHashing)
     EXPECT_TRUE(has_libraries());
 }
 
+TEST_F(Libraries, ANativeJarWithoutMembersIsSound)
+{
+    const char* name = "a:hollow:1:natives-linux";
+    add_library({{"name", name}, {"downloads", {{"artifact", vendor.publish_artifact(name, make_zip({}))}}}});
+    fetch_libraries();
+    EXPECT_TRUE(has_libraries());
+}
+
 TEST_F(Libraries, ANativeThatAGameHasLoadedIsNeverWrittenInPlace)
 {
     fetch_libraries();
