@@ -43,7 +43,7 @@ Json placeholder_values(const ArgumentMappings& mappings, const ArgumentOptions&
 void check_feature(const std::string& name, const FeatureSpec& spec, const Json& values)
 {
     for (const auto& placeholder : spec.required_placeholders) {
-        if (const Json& value = member(values, placeholder); value.is_null() || value == "")
+        if (const Json& value = member(values, placeholder); value.is_null() || display_text(value).empty())
             throw ArgumentValueError(fmt::format("Feature {} requires placeholder {}.", name, placeholder));
     }
     if (spec.validate)
@@ -163,8 +163,8 @@ Words generate_launch_command(const ArgumentMappings& arg_maps, const std::strin
     const auto entries = find_game_and_jvm_args(full_args);
     ArgumentOptions filling{.features = options.features, .strict_placeholders = options.strict_placeholders};
 
-    auto jvm_words = options.user_jvm_args ? *options.user_jvm_args
-                                           : default_jvm_words(full_args, arg_maps, filling, platform);
+    auto jvm_words =
+        options.user_jvm_args ? *options.user_jvm_args : default_jvm_words(full_args, arg_maps, filling, platform);
     append(jvm_words, parse_and_generate_arguments(entries.jvm, arg_maps, filling, platform));
 
     filling.extra_placeholders = generate_feature_placeholders(arg_maps);

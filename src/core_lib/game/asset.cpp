@@ -144,11 +144,10 @@ std::optional<Json> read_usable_index(const fs::path& path, const std::optional<
         if (objects.empty() || !std::all_of(objects.begin(), objects.end(), hash_of))
             return {};
         return index;
-    } catch (const std::system_error&) {
-    } catch (const JsonError&) {
+    } catch (const std::exception&) {
+        core_logger.warning("Unable to read cached asset index: {}", path);
+        return {};
     }
-    core_logger.warning("Unable to read cached asset index: {}", path);
-    return {};
 }
 
 } // namespace
