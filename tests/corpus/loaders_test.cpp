@@ -34,6 +34,26 @@ std::vector<std::string> paths_of(const Json& artifacts)
     return paths;
 }
 
+ArgumentMappings mappings_for(const LoaderInstallPlan& plan, const fs::path& libraries, const std::string& client)
+{
+    return {.version_name = plan.version_id(),
+            .game_directory = "/game",
+            .assets_root = "/assets",
+            .assets_index_name = "index",
+            .auth_access_token = "token",
+            .clientid = "client",
+            .auth_xuid = "xuid",
+            .user_type = "msa",
+            .version_type = "release",
+            .natives_directory = "/natives",
+            .launcher_name = "launcher",
+            .launcher_version = "1",
+            .classpath = "the class path",
+            .classpath_separator = ":",
+            .library_directory = libraries.string(),
+            .client_jar_name = client};
+}
+
 class LoaderCorpus : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,6 +63,7 @@ protected:
     }
 
     static Json read(const fs::path& name) { return read_json_file(*corpus_dir() / name); }
+    static Json game_version(const std::string& id) { return read("mojang/versions/" + id + ".json"); }
 
     /// Lays the documents out as the installer's jar has them.
     LoaderInstallPlan unpack(const std::string& loader, const std::string& file) const
@@ -195,9 +216,35 @@ TEST_F(LoaderCorpus, EveryClientProcessorResolvesToLibrariesThatTheInstallerBrin
     });
 }
 
+TEST_F(LoaderCorpus, EveryCommandNamesOnlyInstalledJarsAndKeepsTheClientOutOfTheModules)
+{
+    const auto libraries = folder / "libraries";
+    for_each_installer([&](const LoaderInstallPlan& plan) {
+        std::set<std::string> installed;
+        for (const auto& library : list_install_libraries(plan, libraries))
+            installed.insert(library.file.path().string());
+
+        const auto merged = merge_manifest(game_version(plan.minecraft_version), plan.version_manifest);
+        const auto parts = find_useful_part_in_specific_version_manifest(merged);
+        const auto client = plan.minecraft_version + ".jar";
+        const auto command = generate_launch_command(mappings_for(plan, libraries, client), parts.main_class, "java",
+                                                     parts.full_args());
+
+        EXPECT_THAT(command, Not(Contains(HasSubstr("${"))));
+        EXPECT_THAT(command, Contains(text_at(plan.version_manifest, "mainClass")).Times(1));
+        for (const auto* word : {"-cp", "--accessToken"})
+            EXPECT_THAT(command, Contains(word).Times(1));
+        for (const auto& word : command) {
+            if (word.starts_with("-DignoreList="))
+                EXPECT_THAT(split(word, ','), Contains(client));
+            else if (word.starts_with(libraries.string()))
+                EXPECT_THAT(split(word, ':'), ::testing::IsSubsetOf(installed));
+        }
+    });
+}
+
 TEST_F(LoaderCorpus, EveryMergeKeepsWhatTheGameNeedsOnEverySystem)
 {
-    const auto game_version = [](const std::string& id) { return read("mojang/versions/" + id + ".json"); };
     for_each_installer([&](const LoaderInstallPlan& plan) {
         for (const auto& system : SYSTEMS)
             expect_sound_merge(game_version(plan.minecraft_version), plan.version_manifest, system);

@@ -18,7 +18,11 @@ struct Library {
     }
 
     bool has_jar() const { return !object_at(object_at(record, "downloads"), "artifact").empty(); }
-    bool has_natives() const { return has_legacy_natives(record); }
+    /// An entry of the old form may name natives and list no files for them, which supplies nothing.
+    bool has_natives() const
+    {
+        return has_legacy_natives(record) && !object_at(object_at(record, "downloads"), "classifiers").empty();
+    }
 
     /// Gives up what `winner` supplies. Answers whether anything is left.
     bool yield_to(const Library& winner)

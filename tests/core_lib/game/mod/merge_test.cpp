@@ -42,8 +42,11 @@ TEST(Merge, PutsTheLoadersLibrariesFirstAndDisplacesOnlyWhatTheySupply)
          "g:new:1 g:asm:9.0 g:asm:9.1:tree g:gl:3.1 g:gl:3.2 g:gl:3.2+"},
         {R"([{"name": "g:asm:9.2@zip"}])", "g:asm:9.2@zip g:asm:9.1 g:asm:9.1:tree g:gl:3.1 g:gl:3.2 g:gl:3.2+"},
         {R"([{"name": "g:gl:4"}])", "g:gl:4 g:asm:9.1 g:asm:9.1:tree g:gl:3.2+-"},
-        {R"([{"name": "g:gl:4", "natives": {"linux": "n"}}, {"name": "g:gl:4"}])",
+        {R"([{"name": "g:gl:4", "natives": {"linux": "n"}, "downloads": {"classifiers": {"n": {"path": "n.jar"}}}},
+             {"name": "g:gl:4"}])",
          "g:gl:4 g:gl:4+- g:asm:9.1 g:asm:9.1:tree"},
+        {R"([{"name": "g:gl:4", "natives": {"linux": "n"}}])",
+         "g:gl:4+- g:asm:9.1 g:asm:9.1:tree g:gl:3.1 g:gl:3.2 g:gl:3.2+"},
         {R"([{"name": "g:asm:9.2", "rules": [{"action": "allow", "os": {"name": "windows"}}]}])",
          "g:asm:9.1 g:asm:9.1:tree g:gl:3.1 g:gl:3.2 g:gl:3.2+"},
     };
