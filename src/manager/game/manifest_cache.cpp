@@ -143,6 +143,8 @@ std::optional<Json> ManifestManager::refresh_custom(const std::string& version_i
         save_version_manifest(document, confined_path(version_id), sha1);
         backup_version_manifest(version_id);
         return std::move(document);
+    } catch (const ManifestRefused&) {
+        throw;
     } catch (const std::exception& error) {
         this_worker::throw_if_stopped();
         app_.logger.warning("Unable to refresh custom manifest {}: {}", version_id, error.what());

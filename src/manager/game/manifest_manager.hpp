@@ -36,6 +36,12 @@ struct ResolvedVersionManifest {
 /// Fetches the document of a custom id, with the SHA-1 that its saved form must have, if any. May throw.
 using FetchManifestHandler = std::function<std::pair<Json, std::optional<std::string>>(const std::string& version_id)>;
 
+/// A handler throws this, while handling the reason, for a document that arrived whole and is of no use. Fetching it
+/// again would not help, so it ends the call, and the caller tells the player.
+struct ManifestRefused : std::runtime_error, std::nested_exception {
+    ManifestRefused() : std::runtime_error("The fetched version manifest was refused.") {}
+};
+
 /// The version documents of the game directory: their cache, their backups and their inheritance.
 /// Any thread may call it. A call may block for the network and for a question; when it answers with nothing, the
 /// player has been told why or has declined.

@@ -50,23 +50,21 @@ StoredVersion store_loader_version(ManifestManager& manifests, const LoaderChoic
                                  fmt::format("Unable to cache Minecraft {}.", choice.minecraft_version));
     }
 
-    // The cache only logs what its handler throws, and the player should learn why a document was refused.
-    const auto refusal = std::make_shared<std::exception_ptr>();
-    const auto fetch_loader_manifest = [=](const std::string&) {
+    const auto fetch_loader_manifest = [version_id, choice](const std::string&) {
         auto fetched = fetch_document(choice);
         try {
             check_document(fetched, version_id, choice);
         } catch (const std::exception&) {
-            *refusal = std::current_exception();
-            throw;
+            throw ManifestRefused();
         }
         return std::pair(std::move(fetched), std::optional<std::string>());
     };
-
-    if (const auto document = manifests.get_cached_custom_version_manifest(version_id, fetch_loader_manifest))
-        return check_document(*document, version_id, choice);
-    if (*refusal)
-        std::rethrow_exception(*refusal);
+    try {
+        if (const auto document = manifests.get_cached_custom_version_manifest(version_id, fetch_loader_manifest))
+            return check_document(*document, version_id, choice);
+    } catch (const ManifestRefused& refusal) {
+        refusal.rethrow_nested();
+    }
     throw LoaderVersionError(Kind::NoLoaderDocument, fmt::format("Unable to create the {} version manifest.",
                                                                  loader_display_name(choice.loader_name)));
 }

@@ -113,6 +113,18 @@ INSTANTIATE_TEST_SUITE_P(, CreateProfileOfKind,
                                            ProfileKind{"NeoForge", "NeoForge 1.21", "neoforge-21.0.3", "neoforge"}),
                          [](const auto& kind) { return split(kind.param.name, ' ').front(); });
 
+TEST_F(CreateProfile, LaunchesALegacyForgeBuildWithTheJarThatItsInstallerCarried)
+{
+    loaders.publish_installer({.game_version = VERSION, .build = "1.21-51.0.1", .form = InstallerForm::Legacy});
+    open();
+    choose("Forge");
+    create();
+
+    stand_in.forget_requests();
+    EXPECT_EQ(play(profile_named("Forge 1.21").value()).option("--loader"), "forge");
+    EXPECT_EQ(stand_in.count(forge_like::FORGE_MAVEN_URL), 0);
+}
+
 TEST_F(CreateProfile, RunsEachIsolatedProfileInADirectoryOfItsOwn)
 {
     open();
@@ -226,22 +238,28 @@ TEST_F(CreateProfile, NeedsANameAndTrimsIt)
     EXPECT_EQ(app.profile_manager().get_current_profile_id(), current);
 }
 
-TEST_F(CreateProfile, ShowsAnErrorAndStoresNothingForABadLoaderDocument)
+TEST_F(CreateProfile, SaysInOneBoxWhyALoaderDocumentIsRefusedAndStoresNothing)
 {
     const std::pair<std::function<void(Json&)>, const char*> cases[]{
         {[](Json& document) { document["id"] = "other"; }, "Exising loader version ID mismatch."},
         {[](Json& document) { document["inheritsFrom"] = "1.20"; }, "Inherits version is mismatched as expected."},
         {[](Json& document) { document.erase("libraries"); }, "Unable to create profile: Specified version data"},
-        {[](Json& document) { document = "text"; }, "due to mod loader manifest fetch failure."},
     };
     open();
     choose("Fabric");
-    for (const auto& [edit, message] : cases) {
+    const auto errors_for = [&](const std::function<void(Json&)>& edit) {
         loaders.publish_build({.game_version = VERSION, .build = "0.16.9", .edit = edit});
         app.ui().clear();
+        stand_in.forget_requests();
         create();
-        EXPECT_THAT(app.ui().errors(), Contains(HasSubstr(message)));
+        return app.ui().errors();
+    };
+    for (const auto& [edit, message] : cases) {
+        EXPECT_THAT(errors_for(edit), ElementsAre(HasSubstr(message)));
+        EXPECT_EQ(stand_in.count(fabric::FABRIC_META_VERSION_ENDPOINT_V2), 1);
     }
+    EXPECT_THAT(errors_for([](Json& document) { document = "text"; }),
+                Contains("Unable to create profile due to mod loader manifest fetch failure."));
     EXPECT_FALSE(profile_named("Fabric 1.21"));
     EXPECT_THAT(files_under(app.game_dir()), Not(Contains(HasSubstr("fabric"))));
 }

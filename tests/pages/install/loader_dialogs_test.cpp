@@ -6,6 +6,7 @@
 #include "support/playable_game.hpp"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -165,6 +166,7 @@ TEST_F(AddModdedVersion, AddsAFabricVersionOnceItsDocumentPassesTheChecks)
 
     EXPECT_EQ(add(), "Unable to add version: The created manifest inherits from an unexpected Minecraft version.");
     EXPECT_FALSE(fs::exists(document_of(id)));
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
 
     recipe.edit = {};
     loaders.publish_build(recipe);
@@ -205,8 +207,10 @@ TEST_F(AddModdedVersion, IgnoresALoadThatAnotherChoiceSuperseded)
     loaders.publish_build({.game_version = VERSION, .build = "0.16.9"});
     stand_in.forget_requests();
     dialog->loader_dropdown->setCurrentText("Fabric");
-    while (stand_in.count(fabric::FABRIC_META_VERSION_ENDPOINT_V2) == 0)
-        std::this_thread::yield();
+    for (const QDeadlineTimer deadline(60s); stand_in.count(fabric::FABRIC_META_VERSION_ENDPOINT_V2) == 0;) {
+        ASSERT_FALSE(deadline.hasExpired());
+        std::this_thread::sleep_for(1ms);
+    }
     dialog->loader_dropdown->setCurrentText("Forge");
 
     EXPECT_EQ(settle(), "Select a loader version to continue.");
