@@ -227,8 +227,8 @@ TEST_F(LoaderCorpus, EveryCommandNamesOnlyInstalledJarsAndKeepsTheClientOutOfThe
         const auto merged = merge_manifest(game_version(plan.minecraft_version), plan.version_manifest);
         const auto parts = find_useful_part_in_specific_version_manifest(merged);
         const auto client = plan.minecraft_version + ".jar";
-        const auto command = generate_launch_command(mappings_for(plan, libraries, client), parts.main_class, "java",
-                                                     parts.full_args());
+        const auto command =
+            generate_launch_command(mappings_for(plan, libraries, client), parts.main_class, "java", parts.full_args());
 
         EXPECT_THAT(command, Not(Contains(HasSubstr("${"))));
         EXPECT_THAT(command, Contains(text_at(plan.version_manifest, "mainClass")).Times(1));

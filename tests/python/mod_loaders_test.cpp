@@ -125,6 +125,71 @@ TEST_F(PythonModLoaders, InstallForgeAndSeeTheReceiptInTheirOwnDocument)
     )py");
 }
 
+TEST_F(PythonModLoaders, FillReadAndEmptyThePagesListsFromAThread)
+{
+    app.open_window();
+    python.run(R"py(
+        import threading
+        page = app.main_window.create_profile_page
+        signals, builds = page.signals, page.mod_loader_version_list
+        wait_until(lambda: page.version_list.count() > 0)
+        entries = [{"id": "", "version": "2", "stable": True}, {"stable": True}, {"version": "1", "stable": 1}, "0"]
+        seen, answers, changes = [], [], []
+        builds.currentTextChanged.connect(changes.append)
+
+        def filled():
+            seen.append(threading.current_thread() is threading.main_thread())
+            seen.extend(builds.item(row).text() for row in range(builds.count()))
+
+        def read():
+            request = page.GetSelectedItem(builds)
+            signals.get_selected_item.emit(request)
+            answers.append((request.wait(60), request.result()))
+
+        def work():
+            signals.update_list.emit(page.UpdateListRequest(
+                builds, entries, current_index=0, custom_handler=page.update_version_list, block_signals=True,
+                complete_callback=filled))
+            read()
+            answers.append(list(changes))
+            signals.clean_list.emit(builds)
+            read()
+
+        thread = threading.Thread(target=work)
+        thread.start()
+        wait_until(lambda: not thread.is_alive())
+        equal(seen, [True, "2 (stable)", "1", "0"])
+        equal(answers, [(True, "2"), [], (True, None)])
+        assert page.signals is signals
+    )py");
+}
+
+TEST_F(PythonModLoaders, UseThePagesListsAndItsTableOfLoaders)
+{
+    loaders.publish_build({.loader = "quilt", .game_version = "custom", .build = "0.27.0"});
+    app.open_window();
+    python.run(R"py(
+        page = app.main_window.create_profile_page
+        dropdown = page.version_type_dropdown
+        wait_until(lambda: page.version_list.count() > 0 and page.mod_loader_dropdown.count() > 0)
+
+        page.update_list(page.UpdateListRequest(dropdown, ["old_beta", "mine"], False, 9, block_signals=True))
+        equal([dropdown.itemText(index) for index in range(dropdown.count())], ["Release", "Old Beta", "mine"])
+        equal(dropdown.currentData(), "release")
+        with raises(ZeroDivisionError):
+            page.update_list(page.UpdateListRequest(dropdown, [], False, None, lambda request: 1 / 0, True))
+        assert not dropdown.signalsBlocked()
+        with raises(TypeError, "Target list must be a QListWidget or QComboBox."):
+            page.update_list(page.UpdateListRequest(page, []))
+
+        equal(list(page.loader_list), ["Don't Install", "Fabric", "NeoForge", "Forge", "Quilt"])
+        assert page.loader_list["Quilt"]["icon"].is_file()
+        page.version_list.setCurrentItem(page.DisplayListItem(page.version_list, "My version", "custom"))
+        page.loader_list["Quilt"]["loadVersionMethod"]()
+        wait_until(lambda: page.mod_loader_version_list.count() == 1)
+    )py");
+}
+
 TEST_F(PythonModLoaders, CreateAndSelectAProfileThroughThePage)
 {
     loaders.publish_build({.loader = "quilt", .game_version = "1.21", .build = "0.27.0"});

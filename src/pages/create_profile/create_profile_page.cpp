@@ -6,9 +6,11 @@
 #include "manager/game/game_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "pages/create_profile/ask_profile_info_dialog.hpp"
+#include "pages/create_profile/loader_list.hpp"
 #include "pages/gui_app.hpp"
 #include "pages/install/install_java_dialog.hpp"
 #include "pages/install/loader_errors.hpp"
+#include "pages/install/selected_value.hpp"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -21,22 +23,6 @@ namespace brackwood {
 namespace {
 
 constexpr QSize LOADER_PICTURE_SIZE(100, 100);
-
-struct LoaderRow {
-    const char* key;
-    const char* icon;
-    std::string_view loader_name; ///< Empty for the plain game.
-
-    bool is_vanilla() const { return loader_name.empty(); }
-};
-
-constexpr std::array<LoaderRow, 5> LOADER_LIST{{
-    {tr_key("Don't Install"), "vanilla.png", ""},
-    {"Fabric", "modLoader/fabric.png", "fabric"},
-    {"NeoForge", "modLoader/neoforged.ico", "neoforge"},
-    {"Forge", "modLoader/forge.png", "forge"},
-    {"Quilt", "modLoader/quilt.png", "quilt"},
-}};
 
 const std::map<std::string, const char*> VERSION_TYPE_LABELS{{"release", tr_key("Release")},
                                                              {"snapshot", tr_key("Snapshot")},
@@ -54,23 +40,6 @@ Widget* named(const char* object_name, Widget* widget)
 {
     widget->setObjectName(object_name);
     return widget;
-}
-
-// Every entry carries its id beside its label, which may be translated. Nothing selected reads as an empty text.
-
-std::string selected_value(const QComboBox* dropdown)
-{
-    return to_std(dropdown->currentData().toString());
-}
-
-std::string selected_value(const QListWidget* list)
-{
-    return list->currentItem() ? to_std(list->currentItem()->data(Qt::UserRole).toString()) : std::string();
-}
-
-void add_row(QListWidget* list, const QString& label, const std::string& value)
-{
-    (new QListWidgetItem(label, list))->setData(Qt::UserRole, to_qt(value));
 }
 
 } // namespace
@@ -175,6 +144,24 @@ void CreateProfilePage::init_all()
     start_load_mod_loader_list();
 }
 
+void CreateProfilePage::add_dropdown_items(QComboBox* target, const std::vector<std::string>& items) const
+{
+    const auto label_of = [&](const std::string& value) {
+        if (target == version_type_dropdown && VERSION_TYPE_LABELS.contains(value))
+            return app_.tr_text(VERSION_TYPE_LABELS.at(value));
+        const auto* loader = target == mod_loader_dropdown ? find_loader(value) : nullptr;
+        return loader && loader->is_vanilla() ? app_.tr_text(loader->key) : to_qt(value);
+    };
+    for (const auto& value : items)
+        target->addItem(label_of(value), to_qt(value));
+}
+
+void CreateProfilePage::add_version_row(QListWidget* target, const std::string& id, bool stable) const
+{
+    const auto label = stable ? app_.tr_text("{version} (stable)", {{"version", id}}) : to_qt(id);
+    (new QListWidgetItem(label, target))->setData(Qt::UserRole, to_qt(id));
+}
+
 void CreateProfilePage::start_load_type_list()
 {
     loads_.load_root_manifest([this](const std::optional<Json>& manifest) {
@@ -188,11 +175,7 @@ void CreateProfilePage::show_types(const Json& root_manifest)
     {
         const QSignalBlocker blocker(version_type_dropdown);
         version_type_dropdown->clear();
-        for (const auto& type : version_types_of(root_manifest)) {
-            const auto label = VERSION_TYPE_LABELS.find(type);
-            version_type_dropdown->addItem(
-                label == VERSION_TYPE_LABELS.end() ? to_qt(type) : app_.tr_text(label->second), to_qt(type));
-        }
+        add_dropdown_items(version_type_dropdown, version_types_of(root_manifest));
         version_type_dropdown->setCurrentIndex(std::max(0, version_type_dropdown->findData("release")));
     }
     start_load_version_list();
@@ -217,7 +200,7 @@ void CreateProfilePage::show_versions(const std::vector<std::string>& ids)
         version_list->clear();
     }
     for (const auto& id : ids)
-        add_row(version_list, to_qt(id), id);
+        add_version_row(version_list, id);
     version_list->setCurrentRow(0);
     if (ids.empty())
         start_load_mod_loader_version();
@@ -236,23 +219,27 @@ void CreateProfilePage::show_loaders()
         mod_loader_dropdown->clear();
     }
     for (const auto& loader : LOADER_LIST)
-        mod_loader_dropdown->addItem(loader.is_vanilla() ? app_.tr_text(loader.key) : loader.key, loader.key);
+        add_dropdown_items(mod_loader_dropdown, {loader.key});
 }
 
 void CreateProfilePage::start_load_mod_loader_version()
 {
+    if (const auto* loader = find_loader(selected_value(mod_loader_dropdown)))
+        load_builds_of(*loader);
+}
+
+void CreateProfilePage::load_builds_of(const LoaderRow& loader)
+{
     loads_.cancel_builds();
     mod_loader_version_list->clear();
-
-    const auto* loader = find_loader(selected_value(mod_loader_dropdown));
-    if (!loader || loader->is_vanilla())
+    if (loader.is_vanilla())
         return;
     const auto version = selected_value(version_list);
     if (version.empty())
         return warn(app_.tr_text("No version selected."));
 
     loads_.load_builds(
-        std::string(loader->loader_name), version,
+        std::string(loader.loader_name), version,
         [this](const std::vector<LoaderBuild>& builds) { show_builds(builds); },
         [this](const std::exception_ptr& error) {
             Q_EMIT app_.widget_manager().signal.show_error_message(describe_load_failure(error));
@@ -261,22 +248,16 @@ void CreateProfilePage::start_load_mod_loader_version()
 
 void CreateProfilePage::show_builds(const std::vector<LoaderBuild>& builds)
 {
-    for (const auto& [version, stable] : builds) {
-        const auto label = stable ? app_.tr_text("{version} (stable)", {{"version", version}}) : to_qt(version);
-        add_row(mod_loader_version_list, label, version);
-    }
+    for (const auto& [version, stable] : builds)
+        add_version_row(mod_loader_version_list, version, stable);
     mod_loader_version_list->setCurrentRow(0);
 }
 
 QString CreateProfilePage::describe_load_failure(const std::exception_ptr& error) const
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const LoaderUnsupportedSpecificVersion& unsupported) {
-        return format_unsupported_loader_version(unsupported, app_);
-    } catch (...) {
-        App::logger.warning("Unable to load the loader versions: {}", message_of(error));
-    }
+    if (is_error<LoaderUnsupportedSpecificVersion>(error))
+        return describe_loader_error(error, app_);
+    App::logger.warning("Unable to load the loader versions: {}", message_of(error));
     if (is_error<VersionManifestFetchException>(error) || is_error<VersionManifestException>(error))
         return app_.tr_text("Failed to fetch version manifest: {error}", {{"error", user_message_of(error)}});
     return app_.tr_text("An unexpected error occurred while fetching version manifest: {error}",
@@ -357,7 +338,7 @@ void CreateProfilePage::create_install_jvm_dialog()
 void CreateProfilePage::open_install_java_dialog(const Json& manifest)
 {
     install_java_button->setEnabled(true);
-    auto* dialog = new InstallJavaDialog(app_, manifest, this);
+    dialog = new InstallJavaDialog(app_, manifest, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

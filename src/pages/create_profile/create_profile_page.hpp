@@ -10,6 +10,7 @@ class QListWidget;
 namespace brackwood {
 
 class GuiApp;
+struct LoaderRow;
 
 /// The player picks a game version and perhaps a mod loader, and gets a profile for them. Each list is filled from a
 /// worker, and a choice in one starts the load of the next: type, game version, loader build.
@@ -26,6 +27,11 @@ public:
     void start_load_version_list();
     void start_load_mod_loader_list();
     void start_load_mod_loader_version();
+    void load_builds_of(const LoaderRow& loader);
+
+    // These append entries that carry their id, under the label that the player knows it by.
+    void add_dropdown_items(QComboBox* target, const std::vector<std::string>& items) const;
+    void add_version_row(QListWidget* target, const std::string& id, bool stable = false) const;
 
     /// Takes the data of an entry of `mod_loader_dropdown`.
     void update_mod_loader_icon(const QString& loader_name);
@@ -51,6 +57,7 @@ public:
     QPushButton* const create_profile_button;
     QPushButton* const refresh_button;
     QPushButton* const install_java_button;
+    QPointer<QDialog> dialog; ///< The Install Java dialog that was opened last, until it closes.
 
 private:
     void build_layout();

@@ -7,6 +7,7 @@
 #include "manager/game/game_manager.hpp"
 #include "pages/install/forge_profile_install_dialog.hpp"
 #include "pages/install/loader_errors.hpp"
+#include "pages/install/selected_value.hpp"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -21,11 +22,6 @@ QComboBox* make_dropdown()
     auto* dropdown = new QComboBox;
     dropdown->setObjectName("Dropdown");
     return dropdown;
-}
-
-std::string value_of(const QComboBox* dropdown)
-{
-    return to_std(dropdown->currentData().toString());
 }
 
 void fill_silently(QComboBox* dropdown, const std::vector<std::string>& values)
@@ -113,17 +109,6 @@ void AddModdedVersionDialog::enable_dropdowns(bool enabled)
         dropdown->setEnabled(enabled);
 }
 
-QString AddModdedVersionDialog::error_text(const std::exception_ptr& error) const
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const LoaderUnsupportedSpecificVersion& unsupported) {
-        return format_unsupported_loader_version(unsupported, app_);
-    } catch (...) {
-        return to_qt(user_message_of(error));
-    }
-}
-
 void AddModdedVersionDialog::load_versions()
 {
     if (installing_)
@@ -138,7 +123,7 @@ void AddModdedVersionDialog::load_versions()
             else
                 manifest_failed("Unable to load the Minecraft version manifest.");
         },
-        [this](const std::exception_ptr& error) { manifest_failed(error_text(error)); });
+        [this](const std::exception_ptr& error) { manifest_failed(describe_loader_error(error, app_)); });
 }
 
 void AddModdedVersionDialog::manifest_failed(const QString& error)
@@ -155,7 +140,7 @@ void AddModdedVersionDialog::manifest_loaded(Json manifest)
     try {
         types = version_types_of(root_manifest_);
     } catch (const std::exception&) {
-        const auto error = error_text(std::current_exception());
+        const auto error = describe_loader_error(std::current_exception(), app_);
         return set_loading(false, app_.tr_text("Unable to read version types: {error}", {{"error", error}}));
     }
 
@@ -167,7 +152,7 @@ void AddModdedVersionDialog::manifest_loaded(Json manifest)
 
 void AddModdedVersionDialog::update_minecraft_versions()
 {
-    fill_silently(minecraft_version_dropdown, version_ids_of(root_manifest_, value_of(minecraft_type_dropdown)));
+    fill_silently(minecraft_version_dropdown, version_ids_of(root_manifest_, selected_value(minecraft_type_dropdown)));
     start_load_loader_versions();
 }
 
@@ -180,18 +165,18 @@ void AddModdedVersionDialog::start_load_loader_versions()
     loader_version_dropdown->setEnabled(false);
 
     const auto loader = loader_dropdown->currentText();
-    const auto version = value_of(minecraft_version_dropdown);
+    const auto version = selected_value(minecraft_version_dropdown);
     if (version.empty())
         return set_loading(false, app_.tr_text("No Minecraft version is available for this type."));
 
     set_loading(true,
                 app_.tr_text("Loading {loader} versions for {version}...", {{"loader", loader}, {"version", version}}));
     loads_.load_builds(
-        value_of(loader_dropdown), version,
+        selected_value(loader_dropdown), version,
         [this](const std::vector<LoaderBuild>& builds) { loader_versions_loaded(builds); },
         [this, loader](const std::exception_ptr& error) {
             set_loading(false, app_.tr_text("Unable to load {loader} versions: {error}",
-                                            {{"loader", loader}, {"error", error_text(error)}}));
+                                            {{"loader", loader}, {"error", describe_loader_error(error, app_)}}));
         });
 }
 
@@ -208,8 +193,8 @@ void AddModdedVersionDialog::install_selected_version()
 {
     if (installing_)
         return;
-    const LoaderChoice choice{value_of(loader_dropdown), value_of(minecraft_version_dropdown),
-                              value_of(loader_version_dropdown)};
+    const LoaderChoice choice{selected_value(loader_dropdown), selected_value(minecraft_version_dropdown),
+                              selected_value(loader_version_dropdown)};
     if (choice.minecraft_version.empty() || loader_version_dropdown->count() == 0)
         return status_label->setText(app_.tr_text("Select a Minecraft and loader version."));
     if (!is_plain_name(choice.loader_version))
@@ -231,7 +216,7 @@ void AddModdedVersionDialog::install_fabric(const LoaderChoice& choice)
         this, "fabric-install",
         [&manifests = app_.game_manager().manifest(), choice] { return store_loader_version(manifests, choice); },
         [this](const StoredVersion& version) { version_installed(to_qt(version.id)); },
-        [this](const std::exception_ptr& error) { installation_failed(error_text(error)); });
+        [this](const std::exception_ptr& error) { installation_failed(describe_loader_error(error, app_)); });
 }
 
 void AddModdedVersionDialog::install_forge_like(const LoaderChoice& choice)

@@ -44,7 +44,6 @@ private:
     void build_layout();
     void set_loading(bool loading, const QString& status);
     void enable_dropdowns(bool enabled);
-    QString error_text(const std::exception_ptr& error) const;
 
     void manifest_loaded(Json manifest);
     void manifest_failed(const QString& error);

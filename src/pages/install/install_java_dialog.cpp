@@ -6,6 +6,7 @@
 #include "manager/app.hpp"
 #include "manager/game/game_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
+#include "pages/install/selected_value.hpp"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -141,7 +142,7 @@ void InstallJavaDialog::show_components(std::vector<InstallableJavaRuntime> comp
 
 void InstallJavaDialog::install_selected()
 {
-    const auto component = to_std(component_dropdown->currentData().toString());
+    const auto component = selected_value(component_dropdown);
     if (component.empty())
         return status_label->setText(app_.tr_text("Select a runtime component."));
 

@@ -20,4 +20,15 @@ QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion
                        {{"loader", loader_display_name(error.loader_name)}, {"version", error.target_version}});
 }
 
+QString describe_loader_error(const std::exception_ptr& error, const App& app)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const LoaderUnsupportedSpecificVersion& unsupported) {
+        return format_unsupported_loader_version(unsupported, app);
+    } catch (...) {
+        return to_qt(user_message_of(error));
+    }
+}
+
 } // namespace brackwood
