@@ -47,6 +47,39 @@ TEST_F(SettingsFromPython, APluginKeepsASectionOfItsOwn)
     )py");
 }
 
+TEST_F(SettingsFromPython, ChoicesAndChecksSeeThroughUnionsEnumsAndNestedModels)
+{
+    python.run(R"py(
+        import enum, uuid
+        from typing import Annotated, Literal
+        class Mode(str, enum.Enum):
+            FULL = "full"
+            SMALL = "small"
+        class Nothing(enum.Enum): pass
+        class Window(WarnExtraModel):
+            mode: Mode = Mode.FULL
+        @settings.model("own")
+        class Own(WarnExtraModel):
+            side: Annotated[Literal["a", "b"] | Literal["b"] | None, "note"] = None
+            never: Nothing | None = None
+            key: uuid.UUID | None = None
+            window: Window | None = Window()
+
+        equal([settings.choices("own", path) for path in ("side", "never", "window.mode")],
+              [("a", "b", "b"), (), ("full", "small")])
+        with raises(KeyError, "'x' cannot be resolved in field path own.window.mode.x"):
+            settings.choices("own", "window.mode.x")
+        with raises(Exception, "not declared with Literal or Enum"): settings.choices("own", "window")
+        with raises(ValueError, "key: must be a UUID\nwindow.mode: must be one of"): Own(key="no", window={"mode": 1})
+
+        chosen = Own(key=uuid.uuid4(), window=Window(mode=Mode.SMALL))
+        settings.set("own", chosen.model_dump())
+        settings.save()
+        equal(settings.load().get("own"), chosen)
+        assert settings.get("own").window.mode is Mode.SMALL
+    )py");
+}
+
 TEST_F(SettingsFromPython, TheLaunchersOwnCallsSeeAPatchUntilItIsRestored)
 {
     python.run(R"py(

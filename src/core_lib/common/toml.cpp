@@ -49,16 +49,30 @@ std::string render_key(const std::string& key)
     return !key.empty() && std::ranges::all_of(key, is_bare) ? key : render_text(key);
 }
 
+std::string render_value(const Json& value);
+
+std::vector<std::string> render_assignments(const Json& table)
+{
+    std::vector<std::string> assignments;
+    for (const auto& [key, value] : table.items()) {
+        if (!value.is_null())
+            assignments.push_back(render_key(key) + " = " + render_value(value));
+    }
+    return assignments;
+}
+
 std::string render_value(const Json& value)
 {
     if (value.is_string())
         return render_text(value.get<std::string>());
+    if (value.is_object())
+        return "{" + join(render_assignments(value), ", ") + "}";
     if (!value.is_array())
         return value.dump();
     std::vector<std::string> items;
     for (const auto& item : value)
         items.push_back(render_value(item));
-    return fmt::format("[{}]", fmt::join(items, ", "));
+    return "[" + join(items, ", ") + "]";
 }
 
 } // namespace
@@ -83,10 +97,8 @@ std::string render_toml(const Json& tables)
     std::string text;
     for (const auto& [name, table] : tables.items()) {
         text += fmt::format("{}[{}]\n", text.empty() ? "" : "\n", render_key(name));
-        for (const auto& [key, value] : table.items()) {
-            if (!value.is_null())
-                text += fmt::format("{} = {}\n", render_key(key), render_value(value));
-        }
+        for (const auto& assignment : render_assignments(table))
+            text += assignment + "\n";
     }
     return text;
 }

@@ -22,7 +22,7 @@ Json parse_toml(std::string_view text);
 Json read_toml(const std::filesystem::path& path);
 
 /// Renders an object of tables, keeping the order of the tables and of their keys. A table holds
-/// texts, flags, integers and lists of those; a null is left out.
+/// texts, flags, integers, and lists and tables of those; a null is left out.
 std::string render_toml(const Json& tables);
 
 } // namespace brackwood

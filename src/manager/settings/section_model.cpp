@@ -8,11 +8,10 @@
 namespace brackwood {
 namespace {
 
-Json as_text(const Json& value, const std::vector<std::string>& choices)
+Json as_text(const Json& value, const std::optional<std::vector<std::string>>& choices)
 {
-    const bool is_choice = value.is_string() && is_one_of(value.get<std::string>(), choices);
-    if (!choices.empty() && !is_choice)
-        throw ValueError("must be one of " + quoted_list(choices));
+    if (choices && !(value.is_string() && is_one_of(value.get<std::string>(), *choices)))
+        throw ValueError("must be one of " + quoted_list(*choices));
     if (!value.is_string())
         throw ValueError("must be a string");
     return value;
@@ -45,6 +44,13 @@ Json as_integer(const Json& value)
     throw ValueError("must be an integer");
 }
 
+Json as_uuid(const Json& value)
+{
+    if (const auto uuid = value.is_string() ? parse_uuid(value.get<std::string>()) : std::nullopt)
+        return *uuid;
+    throw ValueError("must be a UUID");
+}
+
 Json convert(const FieldSpec& field, const Json& value)
 {
     switch (field.kind) {
@@ -59,13 +65,18 @@ Json convert(const FieldSpec& field, const Json& value)
             throw ValueError("must be a list");
         break;
     case FieldKind::OptionalUuid:
-        break; // Its validator does the parsing, so that the message can say what the UUID is for.
+        // A validator does its own parsing, so that the message can say what the UUID is for.
+        return field.validator ? value : as_uuid(value);
+    case FieldKind::Table:
+        return field.nested->validate(value);
     }
     return value;
 }
 
 Json check_field(const FieldSpec& field, const Json& input, std::vector<ValidationProblem>& problems)
 {
+    if (field.may_be_absent && input.is_null())
+        return input;
     try {
         const auto value = convert(field, input);
         for (std::size_t i = 0; field.kind == FieldKind::TextList && i < value.size(); ++i) {
@@ -73,10 +84,15 @@ Json check_field(const FieldSpec& field, const Json& input, std::vector<Validati
                 problems.push_back({{field.name, std::to_string(i)}, "must be a string"});
         }
         return field.validator ? field.validator(value) : value;
+    } catch (const ValidationError& nested) {
+        for (auto problem : nested.problems) {
+            problem.location.insert(problem.location.begin(), field.name);
+            problems.push_back(std::move(problem));
+        }
     } catch (const ValueError& refusal) {
         problems.push_back({{field.name}, refusal.what()});
-        return {};
     }
+    return {};
 }
 
 } // namespace

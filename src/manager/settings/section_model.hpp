@@ -18,8 +18,10 @@ public:
     std::vector<ValidationProblem> problems;
 };
 
-/// What one key of a section holds, in the order of `RecordModel::Member`.
-enum class FieldKind { Text, Flag, Integer, TextList, OptionalUuid };
+class SectionModel;
+
+/// What one key of a section holds. All but the last are in the order of `RecordModel::Member`.
+enum class FieldKind { Text, Flag, Integer, TextList, OptionalUuid, Table };
 
 /// Receives a value of the field's kind and returns the one to store, or throws `ValueError`.
 using FieldValidator = Json (*)(const Json& value);
@@ -28,8 +30,10 @@ struct FieldSpec {
     std::string name;
     FieldKind kind;
     Json default_value;
-    std::vector<std::string> choices; ///< Empty when any value of the kind will do.
+    std::optional<std::vector<std::string>> choices; ///< Absent when any text will do.
     FieldValidator validator = nullptr;
+    bool may_be_absent = false;
+    const SectionModel* nested = nullptr; ///< The model of a table.
 };
 
 /// The schema of one table of the settings file.
@@ -94,7 +98,8 @@ private:
         std::vector<FieldSpec> fields;
         for (const auto& field : table) {
             const auto kind = static_cast<FieldKind>(field.member.index());
-            fields.push_back({field.name, kind, read(Record{}, field), field.choices, field.validator});
+            const auto choices = field.choices.empty() ? std::nullopt : std::optional(field.choices);
+            fields.push_back({field.name, kind, read(Record{}, field), choices, field.validator});
         }
         return fields;
     }

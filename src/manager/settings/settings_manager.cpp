@@ -131,16 +131,20 @@ std::shared_ptr<const Section> SettingsManager::set(const std::string& section, 
 
 std::vector<std::string> SettingsManager::choices(const std::string& section, const std::string& field) const
 {
-    const auto parts = split(field, '.');
-    const auto* found = entry(section).model->find_field(parts.front());
-    if (!found)
-        throw KeyError(fmt::format("field path {}.{} does not exist", section, field));
-    // No kind of field holds a nested model.
-    if (parts.size() > 1)
-        throw KeyError(fmt::format("'{}' cannot be resolved in field path {}.{}", parts[1], section, field));
-    if (found->choices.empty())
+    const auto* model = entry(section).model;
+    std::optional<std::vector<std::string>> allowed;
+    for (const auto& part : split(field, '.')) {
+        if (!model)
+            throw KeyError(fmt::format("'{}' cannot be resolved in field path {}.{}", part, section, field));
+        const auto* found = model->find_field(part);
+        if (!found)
+            throw KeyError(fmt::format("field path {}.{} does not exist", section, field));
+        model = found->nested;
+        allowed = found->choices;
+    }
+    if (!allowed)
         throw SettingsError(fmt::format("field {}.{} is not declared with Literal or Enum", section, field));
-    return found->choices;
+    return *allowed;
 }
 
 void SettingsManager::validate(const Json& data, bool reject_unknown) const

@@ -71,7 +71,7 @@ public:
 
     const SectionModel& model_of(const std::string& section) const { return *entry(section).model; }
 
-    /// The values that a field allows, in declared order.
+    /// The values that a field allows, in declared order. "window.mode" names a field of a nested table.
     virtual std::vector<std::string> choices(const std::string& section, const std::string& field) const;
     /// Tests an object of sections as `load` would, and stores nothing.
     virtual void validate(const Json& data, bool reject_unknown = true) const;

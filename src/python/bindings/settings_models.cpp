@@ -23,14 +23,18 @@ py::object dump_model(const SectionModel& model)
 /// Makes `type` the class of the model.
 void adopt_model(py::handle type, const SectionModel& model)
 {
+    type.attr("_model") = py::capsule(&model);
+    imported(MODULE, "_classes")[py::int_(reinterpret_cast<std::uintptr_t>(&model))] = type;
+}
+
+void adopt_launcher_model(Module& module, const SectionModel& model)
+{
     py::list uuid_fields;
     for (const auto& field : model.fields()) {
         if (field.kind == FieldKind::OptionalUuid)
             uuid_fields.append(field.name);
     }
-    type.attr("_model") = py::capsule(&model);
-    type.attr("_uuid_fields") = uuid_fields;
-    imported(MODULE, "_classes")[py::int_(reinterpret_cast<std::uintptr_t>(&model))] = type;
+    adopt_model(module.object().attr("_launcher_model")(model.name(), uuid_fields), model);
 }
 
 /// A plugin's own model. A manager may use it until the program ends, so it is never freed.
@@ -64,8 +68,9 @@ BRACKWOOD_MODULE(MODULE)
                                  {FieldKind::Flag, "flag"},
                                  {FieldKind::Integer, "integer"},
                                  {FieldKind::TextList, "text list"},
-                                 {FieldKind::OptionalUuid, "uuid"}});
-    module.tuple(BRACKWOOD_FIELDS(FieldSpec, name, kind, default_value, choices));
+                                 {FieldKind::OptionalUuid, "uuid"},
+                                 {FieldKind::Table, "table"}});
+    module.tuple(BRACKWOOD_FIELDS(FieldSpec, name, kind, default_value, choices, may_be_absent, nested));
     module.def("_validate(model, values)", &SectionModel::validate);
     module.def("_declare(model, fields)", &declare_model);
     module.run_source();
@@ -73,7 +78,7 @@ BRACKWOOD_MODULE(MODULE)
     for (const auto* model : std::initializer_list<const SectionModel*>{
              &GeneralSettings::model(), &AppearanceSettings::model(), &AccountSettings::model(),
              &PluginSettings::model(), &PageBarSettings::model(), &GameSettings::model()})
-        adopt_model(module.object().attr("_launcher_model")(model->name()), *model);
+        adopt_launcher_model(module, *model);
 }
 
 } // namespace brackwood::python

@@ -125,6 +125,8 @@ Json load_document(py::handle value)
         return load_integer(value);
     if (py::isinstance<py::float_>(value))
         return PyFloat_AsDouble(value.ptr());
+    if (!PyUnicode_CheckExact(value.ptr()) && py::isinstance(value, imported("enum", "Enum")))
+        return load_document(value.attr("value"));
     if (py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__"))
         return std::string(py::str(value));
 
