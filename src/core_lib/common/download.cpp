@@ -92,12 +92,22 @@ void transfer(const std::string& url, const fs::path& path, DigestChecks& checks
     }
 }
 
+/// Answers why the file is still there, if it is.
+std::error_code discard(const StagedFile& staged)
+{
+    std::error_code error;
+    fs::remove(staged.path(), error);
+    return error;
+}
+
 void move_into_place(StagedFile& staged, const fs::path& destination)
 {
     try {
         staged.commit();
     } catch (const std::system_error& error) {
         core_logger.error("Failed to replace file: {}. Error: {}", posix_path(staged.path()), error.what());
+        if (const auto kept = discard(staged))
+            core_logger.error("Failed to remove temp file: {}. Error: {}", posix_path(staged.path()), kept.message());
         throw DownloadException(fmt::format("Failed to replace temp file {} as {}", staged.path(), destination));
     }
 }
@@ -135,12 +145,19 @@ void download_file(FileObject& file, const DownloadOptions& options)
     if (Logger::is_enabled(LogLevel::Debug))
         core_logger.debug("Downloading file {} to {}", *file.url, posix_path(written));
 
+    try {
+        DigestChecks checks(file, options.verify_hash);
+        transfer(*file.url, written, checks, options);
+        checks.verify(written);
+        if (staged)
+            move_into_place(*staged, file.path());
+    } catch (...) {
+        file.invalidate_hash_cache();
+        if (const auto kept = staged ? discard(*staged) : std::error_code())
+            core_logger.warning("Unable to remove temporary download: {}", kept.message());
+        throw;
+    }
     file.invalidate_hash_cache();
-    DigestChecks checks(file, options.verify_hash);
-    transfer(*file.url, written, checks, options);
-    checks.verify(written);
-    if (staged)
-        move_into_place(*staged, file.path());
 }
 
 BatchResult download_multiple_files(const std::vector<FileObject>& files, const BatchOptions& options)

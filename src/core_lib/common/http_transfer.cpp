@@ -171,7 +171,9 @@ private:
 
     static int on_connected(void* transfer, char*, char*, int, int) noexcept
     {
-        static_cast<Transfer*>(transfer)->connected_ = true;
+        auto& self = *static_cast<Transfer*>(transfer);
+        self.connected_ = true;
+        self.last_heard_ = Clock::now();
         return CURL_PREREQFUNC_OK;
     }
 

@@ -47,11 +47,13 @@ protected:
 TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
 {
     services.reply(url, {.body = body, .drip = 300ms});
-    ASSERT_FALSE(file.verify_sha1());
     std::vector<double> reports;
+    const auto report = [&](auto&, double percent) {
+        reports.push_back(percent);
+        EXPECT_FALSE(file.verify_sha1()) << "The old file stays until the end.";
+    };
 
-    download_file(file,
-                  {.progress_callback = [&](auto&, double percent) { reports.push_back(percent); }, .timeout = 2s});
+    download_file(file, {.progress_callback = report, .timeout = 2s});
 
     EXPECT_TRUE(file.verify_sha1());
     EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
@@ -168,7 +170,8 @@ TEST_F(Download, RunsABatchOnABoundedPoolOfReusedConnections)
 
 TEST_F(Download, EndsALongBatchOnAStopRequest)
 {
-    const auto files = serve_batch(200, 4s);
+    const auto files = serve_batch(200, 0ms);
+    services.disturb(url, [](Reply& reply) { reply.stall = true; });
     start_worker("batch", [&] { EXPECT_THROW(download_multiple_files(files), Cancelled); });
     ASSERT_TRUE(wait_until([&] { return services.count() >= THREADED_DOWNLOAD_MAX_WORKERS; }));
 
