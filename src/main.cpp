@@ -3,6 +3,7 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/capture.hpp"
 #include "core_lib/log/console.hpp"
+#include "core_lib/platform/arguments.hpp"
 #include "core_lib/qt/messagebox.hpp"
 
 namespace brackwood {
@@ -98,8 +99,7 @@ int main(int argc, char** argv)
     using namespace brackwood;
     prepare_process();
     try {
-        const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
-        return run(parse_command_line(words), QtArguments(argv[0]));
+        return run(parse_command_line(program_arguments(argc, argv)), QtArguments(argv[0]));
     } catch (const UsageError& error) {
         fmt::print(stderr, "{}brackwood: error: {}\n", usage_text(), error.what());
         return EXIT_USAGE;
