@@ -59,7 +59,7 @@ void AppearanceSubPage::add_theme_section(const std::string& current_theme)
         Q_EMIT edited();
         guarded([this] { app_.apply_theme(current_value(theme_combo)); });
     });
-    content_layout->addWidget(theme_combo);
+    add_editor(theme_combo);
     add_help_text(app_.tr_text("Add theme folders containing theme.toml and palette.toml to: {path}",
                                {{"path", app_.user_themes_dir()}}));
 }

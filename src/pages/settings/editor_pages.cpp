@@ -106,7 +106,7 @@ AccountSubPage::AccountSubPage(GuiApp& app, const EditableSettings& current)
     token_refresh_interval->setValue(account.token_refresh_interval / SECONDS_PER_MINUTE);
     token_refresh_interval->setSuffix(" " + app.tr_text("minutes"));
     connect(token_refresh_interval, &QSpinBox::valueChanged, this, &SettingsSubPage::edited);
-    content_layout->addWidget(token_refresh_interval);
+    add_editor(token_refresh_interval);
 
     add_section_title(app.tr_text("Custom"));
     add_label(app.tr_text("Credentials save method"));

@@ -7,6 +7,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QScrollArea>
 
 namespace brackwood {
@@ -18,6 +19,19 @@ QLabel* card_label(const QString& text, const char* object_name)
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
+
+class WheelPasser : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* /*editor*/, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        event->ignore();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -92,6 +106,13 @@ void SettingsSubPage::add_help_text(const QString& text)
     content_layout->addWidget(label);
 }
 
+void SettingsSubPage::add_editor(QWidget* editor)
+{
+    editor->setFocusPolicy(Qt::StrongFocus);
+    editor->installEventFilter(new WheelPasser(editor));
+    content_layout->addWidget(editor);
+}
+
 QCheckBox* SettingsSubPage::add_check_box(const QString& text, bool checked)
 {
     auto* box = new QCheckBox(text);
@@ -111,7 +132,7 @@ QComboBox* SettingsSubPage::add_choice_combo(const std::string& section, const s
     }
     select_value(combo, current);
     connect(combo, &QComboBox::currentIndexChanged, this, &SettingsSubPage::edited);
-    content_layout->addWidget(combo);
+    add_editor(combo);
     return combo;
 }
 

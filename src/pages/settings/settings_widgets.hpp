@@ -56,6 +56,9 @@ protected:
     void add_label(const QString& text);
     void add_help_text(const QString& text);
 
+    /// Adds a drop-down or a spin box, over which the wheel scrolls the sub-page instead of changing the value.
+    void add_editor(QWidget* editor);
+
     // Each of these editors emits `edited` when it changes.
     QCheckBox* add_check_box(const QString& text, bool checked);
     QComboBox* add_choice_combo(const std::string& section, const std::string& field,

@@ -4,7 +4,10 @@
 
 #include <QImageReader>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBrowser>
+#include <QWindow>
 
 namespace brackwood {
 namespace {
@@ -44,6 +47,22 @@ TEST_F(SettingsSubPages, AFileThatIsNoImageChangesNothing)
     EXPECT_FALSE(page.settings_dirty());
     EXPECT_EQ(page.appearance_page->launch_background, "");
     EXPECT_FALSE(path_exists(app.work_dir() / "backgrounds"));
+}
+
+TEST_F(SettingsSubPages, TheWheelScrollsPastADropDownWithoutChangingIt)
+{
+    window.resize(800, 450);
+    open("General");
+    const auto* scroll_bar = page.general_page->findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_TRUE(wait_until([&] { return scroll_bar->maximum() > 0; }));
+
+    const QPointF spot = page.general_page->language_combo->mapTo(&window, QPoint(5, 5));
+    QWheelEvent turn(spot, window.mapToGlobal(spot), {}, {0, -120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&turn);
+    qApp->notify(window.windowHandle(), &turn);
+
+    EXPECT_EQ(current_value(page.general_page->language_combo), "en");
+    EXPECT_GT(scroll_bar->value(), 0);
 }
 
 TEST_F(SettingsSubPages, TheLogIsLeftAloneWhileHiddenAndFollowsWhileShown)
