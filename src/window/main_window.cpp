@@ -18,6 +18,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMenuBar>
 #include <QStackedWidget>
 
 namespace brackwood {
@@ -97,6 +98,7 @@ LauncherMainWindow::LauncherMainWindow(GuiApp& app, QWidget* parent)
     bind_event(); // Before the pages, which may report and ask while they start.
     create_pages();
     fill_page_bar();
+    add_mac_os_about_menu();
 
     LauncherMainWindow::apply_page_bar_settings();
     LauncherMainWindow::apply_stacked_page();
@@ -185,6 +187,19 @@ void LauncherMainWindow::retranslate_ui()
             button->set_title(app_.tr_text(name.toString()));
     }
     toolbar->update_all();
+}
+
+void LauncherMainWindow::add_mac_os_about_menu(const PlatformInfo& platform)
+{
+    if (!platform.is_macos())
+        return;
+    // Qt moves an entry with this role into the application's menu, and names it there.
+    auto* about = menuBar()->addMenu(LAUNCHER_NAME)->addAction(app_.tr_text("About"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] {
+        settings_page->stack->setCurrentWidget(settings_page->about_page);
+        open_settings_page->click();
+    });
 }
 
 void LauncherMainWindow::prepare_to_quit()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/platform/platform.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "window/tool_bar.hpp"
 
@@ -49,6 +50,9 @@ public:
     /// The newest of the plugins' home pages, else the built-in one.
     QWidget* home_page() const;
     virtual void retranslate_ui();
+
+    /// On macOS, puts an About entry into the application's menu. Other systems get no menu bar.
+    void add_mac_os_about_menu(const PlatformInfo& platform = get_platform_info());
 
     /// Has the pages save their edits, and keeps the last page on record whatever the plugins' clean-ups remove.
     void prepare_to_quit();

@@ -12,6 +12,31 @@ protected:
     WidgetManager& widgets = app.widget_manager();
 };
 
+/// Has the launch page, the first to be built, report and ask from inside its constructor.
+class TalkativeStart : public TestApp {
+public:
+    void apply_qss(const fs::path& qss_relative_path, QWidget* target) override
+    {
+        if (qss_relative_path == "profile.qss") {
+            Q_EMIT widget_manager().signal.show_error_message("early");
+            answer = widget_manager().ask(std::make_shared<AskForRequest>("Title", "Again?"), 0ms);
+        }
+        TestApp::apply_qss(qss_relative_path, target);
+    }
+
+    std::optional<bool> answer;
+};
+
+TEST(StartingPages, AreHeardAndAnswered)
+{
+    DialogDriver dialogs;
+    dialogs.answer(QMessageBox::Yes);
+    TalkativeStart app;
+    app.open_window();
+    EXPECT_EQ(app.answer, true);
+    EXPECT_TRUE(wait_until([&] { return is_one_of("early", dialogs.messages()); }));
+}
+
 TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
 {
     const auto detailed = std::make_shared<AskForRequest>("Title", "Again?", "Why");

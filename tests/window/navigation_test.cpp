@@ -1,7 +1,9 @@
+#include "pages/settings/settings_page.hpp"
 #include "window/home_page.hpp"
 #include "window/window_fixture.hpp"
 
 #include <QLabel>
+#include <QMenuBar>
 
 namespace brackwood {
 namespace {
@@ -73,6 +75,17 @@ TEST_F(Navigation, ThePageChangesEvenWhenSavingFails)
     QWidget stranger;
     EXPECT_EQ(error_of([&] { window.set_current_page(&stranger, window.home_button); }), "Page is not registered");
     EXPECT_FALSE(window.home_button->isChecked());
+}
+
+TEST_F(Navigation, OnlyMacOsHasAMenuAndItsAboutEntryOpensTheAboutPage)
+{
+    auto& window = app.open_window();
+    window.add_mac_os_about_menu({.platform_name = "windows"});
+    EXPECT_EQ(window.menuWidget(), nullptr);
+
+    window.add_mac_os_about_menu({.platform_name = "darwin"});
+    window.menuBar()->actions().at(0)->menu()->actions().at(0)->trigger();
+    EXPECT_TRUE(window.settings_page->about_page->isVisible());
 }
 
 TEST_F(Navigation, ANewLanguageReachesTheBuiltInTextsOnly)
