@@ -83,7 +83,7 @@ void ThemedApp::apply_theme(const std::string& theme)
     if (palette)
         QApplication::setPalette(*palette);
 
-    read_qss("main.qss", [](const QString& sheet) { qApp->setStyleSheet(sheet); });
+    install_qss("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
     restyle_widgets();
     reload_toolbutton_icons();
     theme_applied();
@@ -104,13 +104,10 @@ fs::path ThemedApp::locate_styles_path(const fs::path& relative_path)
 
 void ThemedApp::apply_qss(const fs::path& qss_relative_path, QWidget* target)
 {
-    read_qss(qss_relative_path, [&](const QString& sheet) {
-        target->setStyleSheet(sheet);
-        target->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
-    });
+    install_qss(qss_relative_path, std::bind_front(&QWidget::setStyleSheet, target), target);
 }
 
-void ThemedApp::read_qss(const fs::path& qss_relative_path, const std::function<void(const QString&)>& install)
+void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner)
 {
     const auto path = locate_styles_path(qss_relative_path);
     if (!path_exists(path)) {
@@ -121,7 +118,10 @@ void ThemedApp::read_qss(const fs::path& qss_relative_path, const std::function<
         const auto sheet = read_file(path);
         if (!is_valid_utf8(sheet))
             throw ValueError("The file is not UTF-8.");
+        const QPointer<QWidget> guard(owner);
         install(expand_style_sheet(to_qt(sheet), icon_dir()));
+        if (guard)
+            owner->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
     } catch (const std::exception& error) {
         report_resource_error(nullptr, tr_text("Unable to apply QSS stylesheet {path}: {error}",
                                                {{"path", path}, {"error", error.what()}}));

@@ -20,8 +20,7 @@ public:
 
     fs::path locate_styles_path(const fs::path& relative_path) override;
     void apply_qss(const fs::path& qss_relative_path, QWidget* target) override;
-    /// Hands the style sheet to `install` once, or reports why it cannot.
-    void read_qss(const fs::path& qss_relative_path, const std::function<void(const QString&)>& install);
+    void install_qss(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner) override;
 
     QIcon get_icon(const fs::path& path, bool no_color_change = false) override;
     QPixmap get_picture(const fs::path& path, QSize size, const QString& custom_error = {}) override;

@@ -6,6 +6,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include <functional>
+
 class QToolButton;
 class QWidget;
 
@@ -22,11 +24,16 @@ class GuiApp : public App {
 public:
     using App::App;
 
-    /// Sets the widget's style sheet from the active theme, now and after every change of theme.
-    virtual void apply_qss(const fs::path& qss_relative_path, QWidget* target) = 0;
+    using InstallSheet = std::function<void(const QString& sheet)>;
 
     /// The active theme's version of a style sheet, else the shipped one, which need not exist.
     virtual fs::path locate_styles_path(const fs::path& relative_path) = 0;
+
+    /// Sets the widget's style sheet from the active theme, now and after every change of theme.
+    virtual void apply_qss(const fs::path& qss_relative_path, QWidget* target) = 0;
+
+    /// Hands the style sheet to `install` once. From then on `owner`, unless it is null, follows the theme.
+    virtual void install_qss(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner) = 0;
 
     /// A ".png" is tinted under a light palette unless `no_color_change` is set.
     virtual QIcon get_icon(const fs::path& path, bool no_color_change = false) = 0;

@@ -106,12 +106,15 @@ TEST_F(Themes, UserPackagesReplaceOrFollowTheBuiltInOnes)
                 ElementsAre("system=Follow system settings", "dark=Mine", "light=Brackwood Light", "a-first=a-first"));
 }
 
-TEST_F(Themes, LinksCanBeReadOnADarkWindow)
+TEST_F(Themes, LinksCanBeReadInEveryTheme)
 {
     const auto system_link = QApplication::palette().link();
+    const auto brightness = [] { return qGray(QApplication::palette().link().color().rgb()); };
     app.apply_theme("dark");
-    EXPECT_GT(qGray(QApplication::palette().link().color().rgb()), 128);
+    EXPECT_GT(brightness(), 128);
     app.apply_theme("light");
+    EXPECT_LT(brightness(), 128);
+    app.apply_theme("system");
     EXPECT_EQ(QApplication::palette().link(), system_link);
 }
 

@@ -15,27 +15,21 @@
 namespace brackwood::python {
 namespace {
 
-std::vector<std::pair<std::string, QString>> available_themes(GuiApp& app)
+py::dict available_themes(GuiApp& app)
 {
     require_gui_thread();
-    std::vector<std::pair<std::string, QString>> themes;
-    for (const auto& [id, name] : app.available_themes())
-        themes.emplace_back(id, name);
-    return themes;
+    return as_dict(app.available_themes());
 }
 
 /// `callback` is usually a widget's own `setStyleSheet`; that widget then follows every change of theme.
-void apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle callback)
+std::string apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle callback)
 {
     require_gui_thread();
     auto* owner = qobject_cast<QWidget*>(find_qt_object(py::getattr(callback, "__self__", callback)));
-    QWidget scratch;
-    {
-        const Unlock unlock;
-        app.apply_qss(qss_relative_path, owner ? owner : &scratch);
-    }
-    if (!owner)
-        callback(to_python(scratch.styleSheet()));
+    const auto install = [&](const QString& sheet) { with_python([&] { callback(to_python(sheet)); }); };
+    const Unlock unlock;
+    app.install_qss(qss_relative_path, install, owner);
+    return {};
 }
 
 void bind_app(Module& module)
@@ -72,7 +66,7 @@ void bind_app(Module& module)
         .property("user_themes_dir", &App::user_themes_dir)
         .property("launcher_version", [](const App&) { return App::launcher_version(); })
         .def("get_main_window(self)", &App::main_window)
-        .def("tr_text(self, text, /, **values)", &App::tr_text)
+        .def("tr_text(self, key, /, **values)", &App::tr_text)
         .def("_paths(self)", [](const App& app) {
             return std::map<std::string, fs::path>{{"work_dir", app.work_dir()},
                                                    {"default_game_dir", app.default_game_dir()}};
@@ -100,10 +94,14 @@ BRACKWOOD_MODULE("app")
              })
         .def("apply_language(self, language)", on_gui_thread(&GuiApp::apply_language))
         .def("locate_styles_path(self, relative_path)", on_gui_thread(&GuiApp::locate_styles_path))
-        .def("reload_toolbutton_icons(self)", on_gui_thread(&GuiApp::reload_toolbutton_icons))
-        .def("apply_qss(self, qss_relative_path, callback)", &apply_qss)
+        .def("apply_qss(self, qss_relative_path, apply_qss_callback)", &apply_qss)
         .def("get_icon(self, path, no_color_change=False)", on_gui_thread(&GuiApp::get_icon))
-        .def("get_picture(self, path, size, custom_error='')", on_gui_thread(&GuiApp::get_picture))
+        .def("get_picture(self, path, size, custom_error=None)",
+             [](GuiApp& app, const fs::path& path, QSize size, const std::optional<QString>& custom_error) {
+                 require_gui_thread();
+                 return app.get_picture(path, size, custom_error.value_or(""));
+             })
+        .def("reload_toolbutton_icons(self)", on_gui_thread(&GuiApp::reload_toolbutton_icons))
         .def("set_reloadable_toolbutton_icon(self, button, path, no_color_change=False)",
              [](GuiApp& app, QToolButton& button, const fs::path& path, bool no_color_change) {
                  app.set_reloadable_toolbutton_icon(&button, path, no_color_change);
