@@ -205,6 +205,12 @@ void StandIn::disturb(const std::string& prefix, std::function<void(Reply&)> cha
     server_->disturbances.push_back({prefix, std::move(change), times});
 }
 
+void StandIn::refuse(const std::string& prefix, std::optional<int> times)
+{
+    disturb(
+        prefix, [](Reply& reply) { reply.status = 503; }, times);
+}
+
 void StandIn::mend()
 {
     const std::scoped_lock lock(server_->mutex);

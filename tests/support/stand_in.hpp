@@ -51,8 +51,10 @@ public:
     bool has_route(const std::string& url) const;
 
     /// Alters the answers for every address that begins with `prefix`, for `times` requests or until `mend`:
-    /// `disturb(url, [](Reply& reply) { reply.status = 503; }, 1)`.
+    /// `disturb(url, [](Reply& reply) { reply.stall = true; }, 1)`.
     void disturb(const std::string& prefix, std::function<void(Reply&)> change, std::optional<int> times = {});
+    /// Disturbs with the status 503.
+    void refuse(const std::string& prefix, std::optional<int> times = {});
     void mend();
     void release_stalled();
 

@@ -335,7 +335,7 @@ void create_or_save_account_file(const Json& accounts, const fs::path& account_f
     if (exists && !options.overwrite)
         throw AccountSaveException(fmt::format("Account file already exists: {}", account_filepath));
 
-    const auto text = replace_all(dump_json(accounts), "\n", get_platform_info().is_windows() ? "\r\n" : "\n");
+    const auto text = replace_all(dump_json(accounts), "\n", get_platform_info().line_ending());
     // Fixed names, so that what a crash leaves behind is found and does not pile up: it may hold tokens.
     const ReplaceOptions privately{.owner_only = true, .temp_suffix = ".tmp"};
     try {

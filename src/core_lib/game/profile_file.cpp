@@ -10,7 +10,7 @@ namespace {
 
 bool has_name_and_version(const Json& profile)
 {
-    return member(profile, "name").is_string() && !text_at(profile, "lastVersionId").value_or("").empty();
+    return member(profile, "name").is_string() && filled_text_at(profile, "lastVersionId");
 }
 
 bool has_valid_resolution(const Json& profile)
@@ -27,12 +27,9 @@ bool has_both_sections(const Json& profiles)
 void write_document(const Json& profiles, const fs::path& path)
 {
     try {
-        const auto text = dump_json(profiles);
+        const auto text = replace_all(dump_json(profiles), "\n", get_platform_info().line_ending());
         OutputFile file(path);
-        if (get_platform_info().is_windows())
-            file.write(replace_all(text, "\n", "\r\n"));
-        else
-            file.write(text);
+        file.write(text);
         file.sync();
         file.close();
     } catch (const std::exception& error) {

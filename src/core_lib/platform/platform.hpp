@@ -21,6 +21,9 @@ struct PlatformInfo {
 
     /// Between the entries of a class path, and of PATH.
     char path_list_separator() const { return is_windows() ? ';' : ':'; }
+
+    /// In the files that a player may open in an editor.
+    const char* line_ending() const { return is_windows() ? "\r\n" : "\n"; }
 };
 
 const PlatformInfo& get_platform_info();

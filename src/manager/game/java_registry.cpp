@@ -2,6 +2,7 @@
 
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/logger.hpp"
+#include "core_lib/platform/platform.hpp"
 
 #include <QUuid>
 
@@ -134,7 +135,8 @@ void JavaRegistry::save()
     for (const auto& runtime : runtimes_)
         document.push_back(runtime.to_dict());
     constexpr bool ASCII_ONLY = true;
-    replace_file(path_, document.dump(4, ' ', ASCII_ONLY, Json::error_handler_t::replace), {.temp_suffix = ".tmp"});
+    const auto text = document.dump(4, ' ', ASCII_ONLY, Json::error_handler_t::replace);
+    replace_file(path_, replace_all(text, "\n", get_platform_info().line_ending()), {.temp_suffix = ".tmp"});
 }
 
 } // namespace brackwood

@@ -1,5 +1,6 @@
 #include "manager/game/launch_manager.hpp"
 
+#include "core_lib/qt/async.hpp"
 #include "manager/app.hpp"
 
 namespace brackwood {
@@ -19,8 +20,9 @@ std::optional<Worker> LaunchManager::start_launch_task(const LaunchProfile& prof
 
     return start_worker("launch-" + profile.profile_id, [this, profile, task] {
         const auto result = run_launch_hook(profile);
+        // A plugin's patch may throw, which must not leave the profile marked as launching for good.
         if (!result.success() && running_.is_under_way(*task))
-            profile_failed(profile.profile_id);
+            guarded([&] { profile_failed(profile.profile_id); });
         running_.end(*task, result.success());
         // A launch that quitting has cut short is no failure to report.
         this_worker::throw_if_stopped();

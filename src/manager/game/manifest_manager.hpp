@@ -1,10 +1,12 @@
 #pragma once
 
-#include "core_lib/common/json.hpp"
+#include "manager/game/available_versions.hpp"
 #include "manager/game/download_task.hpp"
+#include "manager/game/game_layout.hpp"
+#include "manager/game/manifest_cache.hpp"
+#include "manager/game/manifest_rebuilder.hpp"
 
 #include <atomic>
-#include <mutex>
 #include <set>
 
 namespace brackwood {
@@ -14,32 +16,12 @@ class App;
 inline constexpr std::chrono::seconds VANILLA_MANIFEST_MAX_AGE = std::chrono::hours(1);
 inline constexpr std::chrono::seconds CUSTOM_MANIFEST_MAX_AGE = std::chrono::hours(350);
 
-/// A version that a profile may name.
-struct AvailableVersion {
-    std::string id;
-    std::string display_name;
-    std::string version_type;
-    std::string source; ///< "vanilla" (the aliases too), "modded" or "custom".
-    std::optional<std::string> inherits_from;
-
-    bool operator==(const AvailableVersion&) const = default;
-};
-
 struct ResolvedVersionManifest {
     Json manifest; ///< Merged onto every document that it inherits from.
     std::string version_id;
     std::string client_version_id; ///< The root of the inheritance chain, whose jar is the one that runs.
 
     bool operator==(const ResolvedVersionManifest&) const = default;
-};
-
-/// Fetches the document of a custom id, with the SHA-1 that its saved form must have, if any. May throw.
-using FetchManifestHandler = std::function<std::pair<Json, std::optional<std::string>>(const std::string& version_id)>;
-
-/// A handler throws this, while handling the reason, for a document that arrived whole and is of no use. Fetching it
-/// again would not help, so it ends the call, and the caller tells the player.
-struct ManifestRefused : std::runtime_error, std::nested_exception {
-    ManifestRefused() : std::runtime_error("The fetched version manifest was refused.") {}
 };
 
 /// The version documents of the game directory: their cache, their backups and their inheritance.
@@ -93,29 +75,12 @@ public:
     std::atomic<bool> use_expired_manifest = false;
 
 private:
-    /// Without an id, each of these is about the list of versions.
-    using OptionalId = std::optional<std::string>;
-
-    fs::path confined_path(const OptionalId& version_id) const;
-    std::optional<Json> read_cached(const OptionalId& version_id, const std::optional<std::string>& sha1 = {});
-    bool is_current(const fs::path& path, std::chrono::seconds max_age) const;
-    std::optional<Json> refresh_from_vendor(const OptionalId& version_id, const std::optional<Json>& root_manifest);
-    std::optional<Json> refresh_custom(const std::string& version_id, const FetchManifestHandler& handler);
-    std::optional<Json> refresh_or_use_cached(const std::function<std::optional<Json>()>& refresh,
-                                              std::optional<Json> cached);
-    bool may_use_expired();
-
-    fs::path backup_path(const std::string& version_id) const;
-    bool confirm_rebuild(const std::string& version_id, const fs::path& document);
-    std::optional<Json> restore_backup(const std::string& version_id, const fs::path& document);
-    std::optional<Json> download_again(const std::string& version_id);
-
+    GameLayout layout() const;
     std::optional<Json> load_document(const std::string& version_id, bool allow_rebuild);
 
     App& app_;
-    // Recursive because the GUI thread can come back here from within the box that asks its question.
-    std::recursive_mutex prompt_lock_;
-    std::recursive_mutex rebuild_lock_;
+    ManifestCache cache_{*this};
+    ManifestRebuilder rebuilder_{*this, cache_};
 };
 
 } // namespace brackwood

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "core_lib/common/json.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "manager/profiles/records.hpp"
+#include "manager/profiles/store.hpp"
 #include "manager/validation.hpp"
 
 #include <QObject>
 
-#include <atomic>
 #include <functional>
 
 namespace brackwood {
@@ -42,13 +41,13 @@ public:
     // The store.
 
     /// A copy of the document; an empty object until a load succeeds.
-    Json profiles() const { return *snapshot(); }
+    Json profiles() const { return *store_.document(); }
     /// In the game directory when the profiles are shared with the official launcher, else in the work directory.
     fs::path default_profile_path() const;
     /// The file last loaded or saved; before that, the default one.
     fs::path path() const;
     bool is_loaded() const;
-    bool is_modified() const { return is_modified_; }
+    bool is_modified() const { return store_.is_modified(); }
 
     /// Writes a document without profiles, by default to `default_profile_path`. Memory is not touched.
     virtual bool create_profiles(const OptionalPath& path = std::nullopt);
@@ -101,28 +100,23 @@ Q_SIGNALS:
     void replace_relative_path(const QString& path);
 
 private:
-    /// Tells whether somebody else has written the file since.
-    struct FileStamp {
-        fs::file_time_type modified;
-        std::uintmax_t size = 0;
+    struct Wording;
 
-        static std::optional<FileStamp> of(const fs::path& path);
-        bool operator==(const FileStamp&) const = default;
-    };
-
-    std::shared_ptr<const Json> snapshot() const { return profiles_.load(); }
-    void show_error(std::string_view message) const;
+    // Each of these answers whether its caller may go on. When not, the player has been told why.
     bool settle_unsaved_changes();
     bool load_if_needed();
     bool catch_up_with_file();
-    bool commit_profiles(Json updated_profiles);
+    /// Changes a copy of the document, and saves it.
+    bool commit(const std::function<void(Json& profiles)>& change, const Wording& wording);
+    /// Shows what `action` throws.
+    bool reporting(const Wording& wording, const std::function<bool()>& action) const;
+    /// Shows the message, and answers false.
+    bool refuse(std::string_view message) const;
+
     std::string encode_icon(const fs::path& filepath, const FormatChecker& format_checker) const;
 
     App& app_;
-    std::atomic<std::shared_ptr<const Json>> profiles_ = std::make_shared<const Json>(Json::object());
-    OptionalPath path_;
-    std::optional<FileStamp> stamp_;
-    bool is_modified_ = false;
+    ProfileStore store_;
 };
 
 } // namespace brackwood

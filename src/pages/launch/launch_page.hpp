@@ -73,8 +73,8 @@ private:
     std::vector<ProcessLogWindow*> logs_of(const std::optional<std::string>& profile_id) const;
     void update_log_button();
 
-    std::vector<QPointer<ProcessLogWindow>>
-        log_windows_; ///< Owned, though as windows of their own they have no parent.
+    /// Owned, though as windows of their own they have no parent.
+    std::vector<QPointer<ProcessLogWindow>> log_windows_;
 };
 
 } // namespace brackwood

@@ -24,12 +24,6 @@ auto failed_row(const std::string& name, const ::testing::Matcher<std::string>& 
 
 class GameFiles : public ::testing::Test, public PlayableGame {
 protected:
-    void refuse(const std::string& url, std::optional<int> times = {})
-    {
-        stand_in.disturb(
-            url, [](Reply& reply) { reply.status = 503; }, times);
-    }
-
     GameFileManager& files = game().game_file();
     UiRecorder& ui = app.ui();
     const fs::path root = app.game_dir();
@@ -39,8 +33,8 @@ protected:
 TEST_F(GameFiles, RetriesOnlyWhatStillFailsInUpToThreeRounds)
 {
     const auto& [slow, quick] = std::tie(version.libraries.at(0), version.libraries.at(1));
-    refuse(slow.url, 3);
-    refuse(quick.url, 1);
+    stand_in.refuse(slow.url, 3);
+    stand_in.refuse(quick.url, 1);
     ui.answer(true);
     std::vector<QString> lines;
     const QObject listener;
@@ -63,7 +57,7 @@ TEST_F(GameFiles, RetriesOnlyWhatStillFailsInUpToThreeRounds)
 TEST_F(GameFiles, NamesTheLibraryThatNeverArrives)
 {
     const auto& library = version.libraries.at(0);
-    refuse(library.url);
+    stand_in.refuse(library.url);
     ui.answer(true);
 
     EXPECT_FALSE(files.download_libraries(libraries));
@@ -76,7 +70,7 @@ TEST_F(GameFiles, NamesTheLibraryThatNeverArrives)
 
 TEST_F(GameFiles, MissingAssetsFailTheJobOnlyWhenTheyAreNotAllowed)
 {
-    refuse(version.assets.at(0).url);
+    stand_in.refuse(version.assets.at(0).url);
 
     EXPECT_TRUE(files.download_assets({VERSION, root / "assets"}));
     EXPECT_THAT(ui.warnings(), ElementsAre("Some assets could not be downloaded. They are not required to launch the "
@@ -93,7 +87,7 @@ TEST_F(GameFiles, MissingAssetsFailTheJobOnlyWhenTheyAreNotAllowed)
 TEST_F(GameFiles, MakesAnOldVersionsAssetCopiesAfterARetry)
 {
     const auto old = publish({.id = "1.6.4", .era = Era::Legacy});
-    refuse(old.assets.at(0).url, 1);
+    stand_in.refuse(old.assets.at(0).url, 1);
     ui.answer(true);
 
     EXPECT_TRUE(files.download_assets({"1.6.4", root / "assets"}));
@@ -223,7 +217,7 @@ TEST_F(LoaderInstallation, NeverLetsAnInstallerChooseAnotherVersionsDocument)
 TEST_F(LoaderInstallation, AFailureNamesItsStageAndLeavesNoVersion)
 {
     loaders.publish_installer({.game_version = VERSION, .build = BUILD, .processor_fails = true});
-    refuse("https://maven.minecraftforge.net/org/example/");
+    stand_in.refuse("https://maven.minecraftforge.net/org/example/");
     EXPECT_THAT(failure_of("forge", VERSION),
                 failure("downloading installer dependencies", "Unable to download installer dependencies."));
     EXPECT_THAT(ui.questions(), ElementsAre(Field(&RecordedQuestion::title, "Redownload")));

@@ -40,12 +40,6 @@ protected:
         return add_profile({.version_id = recipe.id});
     }
 
-    void refuse(const std::string& url, std::optional<int> times = {})
-    {
-        stand_in.disturb(
-            url, [](Reply& reply) { reply.status = 503; }, times);
-    }
-
     std::vector<std::string> question_titles() const
     {
         std::vector<std::string> titles;
@@ -178,7 +172,7 @@ TEST_F(Launch, RepairsADamagedLibraryOnlyWhileVerifyingButADamagedClientAlways)
 TEST_F(Launch, OffersAFailedDownloadAgainAndThenCompletes)
 {
     const auto profile = add_profile();
-    refuse(version.libraries.at(0).url, 2);
+    stand_in.refuse(version.libraries.at(0).url, 2);
     EXPECT_EQ(failure_of(profile), "Unable to launch game due to certain dependencies download failure.");
 
     ui.answer(true);
@@ -190,11 +184,11 @@ TEST_F(Launch, EndsWithTheTextOfTheStepThatFailed)
 {
     const auto profile = add_profile();
 
-    refuse(MOJANG_VERSION_MANIFEST_V2);
+    stand_in.refuse(MOJANG_VERSION_MANIFEST_V2);
     fs::remove(game().manifest().version_manifest_path());
     EXPECT_EQ(failure_of({.version_id = "latest-release"}), "Unable to resolve the correct version id of the profile.");
 
-    refuse(version.client.url, 1);
+    stand_in.refuse(version.client.url, 1);
     EXPECT_EQ(failure_of(profile), "Unable to launch game. Client download failed.");
 
     app.account_manager().set_current_account(std::nullopt);
@@ -203,7 +197,7 @@ TEST_F(Launch, EndsWithTheTextOfTheStepThatFailed)
     sign_in(app);
 
     write_file(root / version.asset_index.path, "{");
-    refuse(version.asset_index.url, 1);
+    stand_in.refuse(version.asset_index.url, 1);
     EXPECT_EQ(failure_of(profile), "Unable to launch game due to certain assets download failure.");
 
     launcher.extra_arguments_hook.set_target(
@@ -309,6 +303,21 @@ TEST_F(Launch, AGamesEndLeavesALaunchUnderWayMarkedAndQuittingEndsItSilently)
     EXPECT_TRUE(stop_workers(30s));
     EXPECT_EQ(reports, 0);
     EXPECT_THAT(ui.errors(), IsEmpty());
+}
+
+TEST_F(Launch, ReportsAndReleasesAFailedLaunchEvenWhenAPatchThrows)
+{
+    struct Patched : LaunchManager {
+        using LaunchManager::LaunchManager;
+        void profile_failed(const std::string&) override { throw ValueError("a bad patch"); }
+    } patched(app, game().manifest(), game().java(), game().game_file());
+    int reports = 0;
+    QObject::connect(&patched.signal, &LaunchSignal::finished, [&] { ++reports; });
+
+    patched.start_launch_task({.profile_id = "id", .version_id = "absent"}).value().wait();
+
+    EXPECT_EQ(reports, 1);
+    EXPECT_FALSE(patched.is_profile_running("id"));
 }
 
 TEST_F(Launch, CountsExactlyTheGamesThatAnOverrideReports)

@@ -68,8 +68,7 @@ TEST_F(Manifests, FetchesADocumentOnlyWhenItIsMissingOldOrAltered)
 
 TEST_F(Manifests, GivesUpAfterThreeTriesWhenNothingIsCached)
 {
-    stand_in.disturb(
-        MOJANG_VERSION_MANIFEST_V2, [](Reply& reply) { reply.status = 503; }, 5);
+    stand_in.refuse(MOJANG_VERSION_MANIFEST_V2, 5);
     EXPECT_FALSE(manifests.get_cached_version_manifest(VERSION));
     EXPECT_THAT(ui.errors(), ElementsAre(NO_MANIFEST));
     EXPECT_THAT(ui.questions(), IsEmpty());
@@ -114,6 +113,26 @@ TEST_F(Manifests, TheGuiThreadDoesNotWaitBehindAWorkersQuestion)
     ASSERT_TRUE(wait_until([&] { return !worker.is_running(); }));
     EXPECT_TRUE(worker_got_it);
     EXPECT_THAT(ui.warnings(), SizeIs(1));
+}
+
+TEST_F(Manifests, AWorkerThatIsStoppedBehindAnothersQuestionEndsWithoutAsking)
+{
+    go_offline_with_a_stale_list();
+    ui.stop_answering();
+    const auto list = [&] { manifests.get_cached_version_manifest(); };
+    const auto asking = start_worker("asking", list);
+    ASSERT_TRUE(wait_until([&] { return !ui.questions().empty(); }));
+    const LogRecorder log;
+    const auto waiting = start_worker("waiting", list);
+    const auto has_given_up = [&] { return to_qt(log.text()).count("Unable to refresh version manifest") == 3; };
+    ASSERT_TRUE(wait_until(has_given_up));
+
+    waiting.request_stop();
+
+    EXPECT_TRUE(waiting.wait_for(30s));
+    EXPECT_TRUE(asking.is_running());
+    EXPECT_TRUE(stop_workers(30s));
+    EXPECT_THAT(ui.questions(), SizeIs(1));
 }
 
 TEST_F(Manifests, SavesALoadersDocumentOnlyWhenItIsSoundAndKeepsItFor350Hours)

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core_lib/common/json.hpp"
+#include "core_lib/common/text.hpp"
+#include "manager/game/turns.hpp"
+
+#include <chrono>
+#include <functional>
+
+namespace brackwood {
+
+class App;
+class ManifestManager;
+
+/// Fetches the document of a custom id, with the SHA-1 that its saved form must have, if any. May throw.
+using FetchManifestHandler = std::function<std::pair<Json, std::optional<std::string>>(const std::string& version_id)>;
+
+/// A handler throws this, while handling the reason, for a document that arrived whole and is of no use. Fetching it
+/// again would not help, so it ends the call, and the caller tells the player.
+struct ManifestRefused : std::runtime_error, std::nested_exception {
+    ManifestRefused() : std::runtime_error("The fetched version manifest was refused.") {}
+};
+
+/// Decides when a saved document may be used, and what happens when it cannot be refreshed.
+class ManifestCache {
+public:
+    /// Absent for the vendor's list of versions.
+    using OptionalId = std::optional<std::string>;
+
+    explicit ManifestCache(ManifestManager& manager);
+
+    // The saved copy while it is fresh; else a new one; else the outdated copy, if the player agrees.
+    std::optional<Json> vendor_document(const OptionalId& version_id, std::chrono::seconds max_age);
+    std::optional<Json> custom_document(const std::string& version_id, const FetchManifestHandler& handler,
+                                        std::chrono::seconds max_age);
+
+    /// The saved copy of any age, which it backs up. Absent when there is none or, after a warning, it is damaged.
+    std::optional<Json> read(const OptionalId& version_id, const std::optional<std::string>& sha1 = {}) const;
+
+    /// Throws `UnsafePathError` for an id that leads out of the versions folder.
+    fs::path confined_path(const OptionalId& version_id) const;
+
+private:
+    bool is_current(const OptionalId& version_id, std::chrono::seconds max_age) const;
+    std::optional<Json> refresh_from_vendor(const OptionalId& version_id,
+                                            const std::optional<Json>& root_manifest) const;
+    std::optional<Json> refresh_custom(const std::string& version_id, const FetchManifestHandler& handler) const;
+    std::optional<Json> refresh_or_use_cached(const std::function<std::optional<Json>()>& refresh,
+                                              std::optional<Json> cached);
+    bool may_use_expired();
+
+    ManifestManager& manager_;
+    App& app_;
+    Turns turns_;
+};
+
+} // namespace brackwood

@@ -1,0 +1,323 @@
+#include "manager/profiles/profile_manager.hpp"
+
+#include "core_lib/common/files.hpp"
+#include "core_lib/game/profile.hpp"
+#include "core_lib/qt/async.hpp"
+#include "manager/app.hpp"
+#include "manager/profiles/presentation.hpp"
+#include "manager/profiles/queries.hpp"
+#include "manager/profiles/requests.hpp"
+#include "manager/settings/settings_manager.hpp"
+#include "manager/widget/widget_manager.hpp"
+
+namespace brackwood {
+
+/// How the report of a failure begins.
+struct ProfileManager::Wording {
+    std::optional<std::string> expected; ///< Before the user message of a profile error.
+    std::string otherwise;               ///< Before the error's own text.
+
+    static Wording of_file(const std::string& what) { return {what + ": ", what + ". An unexpected error occurred: "}; }
+    static Wording of_edit(const std::string& what) { return {what + ": ", what + ". An unknown error occurred: "}; }
+
+    std::string text_for(const std::exception_ptr& error) const
+    {
+        const bool is_expected = is_error<ProfileException>(error) || is_error<ProfileLoadException>(error) ||
+                                 is_error<ProfileSaveException>(error);
+        return expected && is_expected ? *expected + user_message_of(error) : otherwise + message_of(error);
+    }
+};
+
+ProfileManager::ProfileManager(App& app) : app_(app)
+{
+    connect(this, &ProfileManager::profile_load, this, [this] { guarded([this] { load(); }); });
+    ProfileManager::load();
+}
+
+fs::path ProfileManager::default_profile_path() const
+{
+    const bool shared = app_.settings_manager().get<GeneralSettings>().shares_official_launcher();
+    return (shared ? app_.game_dir() : app_.work_dir()) / DEFAULT_PROFILE_RELATIVE_PATH;
+}
+
+fs::path ProfileManager::path() const
+{
+    return store_.path().value_or(default_profile_path());
+}
+
+bool ProfileManager::is_loaded() const
+{
+    return profile_document::is_profiles_valid(*store_.document());
+}
+
+bool ProfileManager::create_profiles(const OptionalPath& path)
+{
+    const auto target = path.value_or(default_profile_path());
+    return reporting(Wording::of_file("Unable to create profile file"), [&] {
+        profile_document::create_or_save_profile_file(profile_document::get_profile_sample(), target,
+                                                      {.create_backup = false});
+        return true;
+    });
+}
+
+ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool return_value)
+{
+    const auto target = path.value_or(default_profile_path());
+    const auto read = [&] {
+        if (!settle_unsaved_changes() || (!path_exists(target) && !create_profiles(target)))
+            return false;
+        return store_.read(target) || refuse("Invalid profile file. Try restarting the profile in settings page.");
+    };
+    if (!reporting(Wording::of_file("Unable to load profile file"), read))
+        return {};
+    Q_EMIT profiles_changed();
+    return {true, return_value ? std::make_optional(profiles()) : std::nullopt};
+}
+
+bool ProfileManager::save(const OptionalPath& path, bool create_backup)
+{
+    if (!is_loaded())
+        return refuse("Current profile store in memory is not a valid profile.");
+    const auto target = path.value_or(this->path());
+    return reporting(Wording::of_file("Unable to save profile file"), [&] {
+        store_.write(target, create_backup);
+        return true;
+    });
+}
+
+ProfileManager::LoadResult ProfileManager::reload()
+{
+    return load(path());
+}
+
+std::vector<ProfileSummary> ProfileManager::list_profiles()
+{
+    return profile_summaries(*store_.document());
+}
+
+bool ProfileManager::contains(const std::string& profile_id, bool show_error)
+{
+    if (profile_document::is_profile_exists(*store_.document(), profile_id))
+        return true;
+    return show_error && refuse(fmt::format("Profile ID {} does not exist.", profile_id));
+}
+
+std::optional<ProfileDetail> ProfileManager::get_profile(const std::string& profile_id)
+{
+    if (!contains(profile_id, true))
+        return std::nullopt;
+    return profile_detail(*store_.document(), profile_id);
+}
+
+std::optional<LaunchProfile> ProfileManager::get_launch_profile(const std::string& profile_id)
+{
+    const auto detail = get_profile(profile_id);
+    if (!detail)
+        return std::nullopt;
+    return LaunchProfile{.display_name = profile_display_name(detail->name, detail->version_id),
+                         .name = detail->name,
+                         .profile_id = detail->id,
+                         .version_id = detail->version_id,
+                         .version_type = detail->version_type,
+                         .game_dir = detail->game_dir.value_or(app_.game_dir()),
+                         .java_args = detail->java_args,
+                         .resolution = detail->resolution};
+}
+
+std::optional<std::string> ProfileManager::get_current_profile_id()
+{
+    if (is_main_thread() && !load_if_needed())
+        return std::nullopt;
+    return profile_document::get_current_profile_id(*store_.document());
+}
+
+ValidationResult ProfileManager::validate(const CreateProfileRequest& request)
+{
+    return validate_request(request);
+}
+
+ValidationResult ProfileManager::validate_update(const UpdateProfileRequest& request)
+{
+    return validate_request(request);
+}
+
+std::optional<std::string> ProfileManager::create_profile(const CreateProfileRequest& request)
+{
+    if (!load_if_needed() || !catch_up_with_file())
+        return std::nullopt;
+    if (const auto validation = validate(request); !validation.is_valid()) {
+        refuse(validation.text());
+        return std::nullopt;
+    }
+    std::string id;
+    const auto create = [&](Json& profiles) { id = add_requested_profile(profiles, request, app_.game_dir()); };
+    if (!commit(create, {"Unable to create profile: ", "Invalid profile request: "}))
+        return std::nullopt;
+    Q_EMIT profile_created(to_qt(id));
+    Q_EMIT profiles_changed();
+    return id;
+}
+
+bool ProfileManager::update_profile(std::string profile_id, const UpdateProfileRequest& changes)
+{
+    if (!catch_up_with_file() || !contains(profile_id, true))
+        return false;
+    const Json stored = profile_document::get_profile(*store_.document(), profile_id);
+    auto record = with_changes(stored, changes);
+    if (same_json(record, stored))
+        return true;
+    const auto update = [&](Json& profiles) { profile_document::update_profile(profiles, profile_id, record); };
+    if (!commit(update, {.otherwise = "Unable to update profile: "}))
+        return false;
+    Q_EMIT profile_updated(to_qt(profile_id));
+    Q_EMIT profiles_changed();
+    return true;
+}
+
+bool ProfileManager::remove_profile(std::string profile_id)
+{
+    if (!catch_up_with_file() || !contains(profile_id, true))
+        return false;
+    const bool was_current = profile_document::get_current_profile_id(*store_.document()) == profile_id;
+    const auto remove = [&](Json& profiles) {
+        profile_document::remove_profile(profiles, profile_id);
+        if (was_current)
+            profile_document::set_current_profile_id(profiles, std::nullopt);
+    };
+    if (!commit(remove, Wording::of_edit("Unable to remove profile")))
+        return false;
+    Q_EMIT profile_removed(to_qt(profile_id));
+    if (was_current)
+        Q_EMIT current_profile_changed(std::nullopt);
+    Q_EMIT profiles_changed();
+    return true;
+}
+
+std::optional<std::string> ProfileManager::duplicate_profile(std::string profile_id,
+                                                             const std::optional<std::string>& new_name)
+{
+    if (!catch_up_with_file() || !contains(profile_id, true))
+        return std::nullopt;
+    std::string id;
+    const auto copy = [&](Json& profiles) { id = profile_document::duplicate_profile(profiles, profile_id, new_name); };
+    if (!commit(copy, Wording::of_edit("Unable to duplicate profile")))
+        return std::nullopt;
+    Q_EMIT profile_created(to_qt(id));
+    Q_EMIT profiles_changed();
+    return id;
+}
+
+bool ProfileManager::set_current_profile(std::optional<std::string> profile_id)
+{
+    if (!load_if_needed() || !catch_up_with_file() || (profile_id && !contains(*profile_id, true)))
+        return false;
+    const auto existing_id = profile_document::get_current_profile_id(*store_.document());
+    if (existing_id == profile_id)
+        return true;
+    if (existing_id)
+        App::logger.debug("Replacing current profile ID {} to {}", *existing_id, profile_id.value_or("None"));
+    const auto choose = [&](Json& profiles) { profile_document::set_current_profile_id(profiles, profile_id); };
+    if (!commit(choose,
+                {"Unable to set current profile ID: ", "Unable to set current profile ID. An unknown error occurred "}))
+        return false;
+    Q_EMIT current_profile_changed(profile_id ? std::make_optional(to_qt(*profile_id)) : std::nullopt);
+    Q_EMIT profiles_changed();
+    return true;
+}
+
+bool ProfileManager::update_profile_icon(std::string profile_id, const fs::path& filepath,
+                                         const FormatChecker& format_checker)
+{
+    if (!load_if_needed() || !catch_up_with_file() || !contains(profile_id, true))
+        return false;
+    try {
+        if (!update_profile(profile_id, {.icon = encode_icon(filepath, format_checker)}))
+            return false;
+    } catch (const std::exception& error) {
+        return refuse(to_std(app_.tr_text(error.what())));
+    }
+    Q_EMIT profiles_changed();
+    return true;
+}
+
+bool ProfileManager::update_last_used_time(std::string profile_id, std::optional<DateTime> time)
+{
+    const auto used = time.value_or(DateTime::utc());
+    if (!load_if_needed() || !catch_up_with_file() || !contains(profile_id, true))
+        return false;
+    const auto stamp = [&](Json& profiles) { profile_document::set_last_used_time(profiles, profile_id, used); };
+    const Wording wording{
+        "Unable to set last used time for profile ID: ",
+        fmt::format("Unable to set last used time for profile with ID {}. An unknown error occurred ", profile_id)};
+    if (!commit(stamp, wording))
+        return false;
+    Q_EMIT profiles_changed();
+    return true;
+}
+
+bool ProfileManager::settle_unsaved_changes()
+{
+    constexpr std::chrono::seconds ANSWER_TIMEOUT{60};
+    if (!store_.is_modified())
+        return true;
+    const auto wants_to_save = app_.widget_manager().ask(
+        std::make_shared<AskForRequest>("ProfileManager", "Would you like to save the existing profile before reload? "
+                                                          "(If not existing data will be overwritten)"),
+        ANSWER_TIMEOUT);
+    if (!wants_to_save)
+        return refuse("Timed out while waiting for confirmation. Please try again.");
+    if (*wants_to_save && !save())
+        return refuse("Unable to load profile due to saving error.");
+    return true;
+}
+
+bool ProfileManager::load_if_needed()
+{
+    return is_loaded() || load().success;
+}
+
+/// Another launcher may share the file, and an edit must not erase what that one has saved.
+bool ProfileManager::catch_up_with_file()
+{
+    return !store_.has_changed_on_disk() || reload().success;
+}
+
+bool ProfileManager::commit(const std::function<void(Json& profiles)>& change, const Wording& wording)
+{
+    return reporting(wording, [&] {
+        auto updated = profiles();
+        change(updated);
+        return store_.commit(std::move(updated), [this] { return save(); });
+    });
+}
+
+bool ProfileManager::reporting(const Wording& wording, const std::function<bool()>& action) const
+{
+    try {
+        return action();
+    } catch (const std::exception&) {
+        return refuse(wording.text_for(std::current_exception()));
+    }
+}
+
+bool ProfileManager::refuse(std::string_view message) const
+{
+    Q_EMIT app_.widget_manager().signal.show_error_message(to_qt(message));
+    return false;
+}
+
+std::string ProfileManager::encode_icon(const fs::path& filepath, const FormatChecker& format_checker) const
+{
+    if (!is_file(filepath))
+        throw ValueError(tr_key("Image file does not exist or is not a file"));
+    const auto image = format_checker ? format_checker(filepath) : ImageSupport{};
+    if (!image.supported || !image.format)
+        throw ValueError(tr_key("Image format is not supported."));
+    auto icon = prepare_profile_icon(filepath);
+    if (icon.resized)
+        Q_EMIT app_.widget_manager().signal.show_info_message(
+            app_.tr_text("This image exceeds 128 x 128 pixels and will be resized to 128 x 128."));
+    return std::move(icon.data_url);
+}
+
+} // namespace brackwood

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core_lib/common/json.hpp"
+#include "core_lib/common/text.hpp"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace brackwood {
+
+/// The profiles document in memory, and the file that it came from. Any thread may take the document; the rest is for
+/// the GUI thread. An operation that fails changes nothing.
+class ProfileStore {
+public:
+    /// An empty object until a read succeeds.
+    std::shared_ptr<const Json> document() const { return document_.load(); }
+    /// The file last read or written.
+    const std::optional<fs::path>& path() const { return path_; }
+    bool is_modified() const { return is_modified_; }
+
+    /// Whether somebody else has written the file since. One that was deleted has nothing to lose, and does not count.
+    bool has_changed_on_disk() const;
+
+    /// Answers whether the file holds a valid document. Throws as `read_profile_file` does.
+    bool read(const fs::path& path);
+    void write(const fs::path& path, bool create_backup);
+
+    /// Adopts the document, and takes the earlier one back unless `save` answers true.
+    bool commit(Json document, const std::function<bool()>& save);
+
+private:
+    struct FileStamp {
+        fs::file_time_type modified;
+        std::uintmax_t size = 0;
+
+        static std::optional<FileStamp> of(const fs::path& path);
+        bool operator==(const FileStamp&) const = default;
+    };
+
+    void mark_as_saved(const fs::path& path, const std::optional<FileStamp>& stamp);
+
+    std::atomic<std::shared_ptr<const Json>> document_ = std::make_shared<const Json>(Json::object());
+    std::optional<fs::path> path_;
+    std::optional<FileStamp> stamp_;
+    bool is_modified_ = false;
+};
+
+} // namespace brackwood
