@@ -130,7 +130,9 @@ protected:
             list += fmt::format("url = \"{}\"\noutput = \"{}\"\n", url, path);
         write_file(folder / "list", list);
         sync();
-        return time_command("curl --parallel --parallel-max 20 --fail --silent --create-dirs --config list",
+        // Without --parallel-immediate it keeps to one connection, waiting for a multiplexing that never comes.
+        return time_command("curl --parallel --parallel-max 20 --parallel-immediate --cacert \"$SSL_CERT_FILE\" "
+                            "--fail --no-progress-meter --create-dirs --config list",
                             folder.path());
     }
 

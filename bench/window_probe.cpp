@@ -14,7 +14,8 @@ WindowProbe::WindowProbe(const VirtualDisplay& display, const std::vector<std::s
     : x_(xcb_connect(display.name().c_str(), nullptr), xcb_disconnect)
 {
     const auto root = xcb_setup_roots_iterator(xcb_get_setup(x_.get())).data->root;
-    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // New windows, and the answers to pings.
+    const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(x_.get(), root, XCB_CW_EVENT_MASK, &events);
     ping_.type = x_atom(x_.get(), "WM_PROTOCOLS");
     ping_.data.data32[0] = x_atom(x_.get(), "_NET_WM_PING");
@@ -60,14 +61,14 @@ Seconds WindowProbe::longest_stall(const std::function<bool()>& done) const
 std::shared_ptr<xcb_generic_event_t> WindowProbe::await(int event_type) const
 {
     constexpr int sent_by_a_client = 0x80;
-    while (!process_->poll()) {
+    for (const auto deadline = Clock::now() + 30s; Clock::now() < deadline;) {
         const std::shared_ptr<xcb_generic_event_t> event(xcb_poll_for_event(x_.get()), std::free);
         if (!event)
             std::this_thread::sleep_for(200us);
         else if ((event->response_type & ~sent_by_a_client) == event_type)
             return event;
     }
-    throw std::runtime_error("The program has ended.");
+    throw std::runtime_error("The program does not answer.");
 }
 
 double WindowProbe::status_mib(const std::string& field) const
