@@ -125,7 +125,7 @@ void ProfileCreator::add_profile(const NewProfile& profile, const StoredVersion&
     auto& profiles = app_.profile_manager();
     const auto id = profiles.create_profile(
         {.name = profile.name, .version_id = version.id, .version_type = version.type, .game_dir = profile.game_dir});
-    if (id && (!profile.switch_to_current || profiles.set_current_profile(*id)))
+    if (id && (!profile.switch_to_current || profiles.set_current_profile(id)))
         Q_EMIT boxes(app_).show_info_message(app_.tr_text(success_text, {{"profile_id", *id}}));
 }
 

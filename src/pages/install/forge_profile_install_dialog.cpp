@@ -194,7 +194,7 @@ std::string ForgeProfileInstallDialog::create_profile(const std::string& version
                                              .game_dir = profile_->game_dir});
     if (!id)
         throw ProfileException(to_std(app_.tr_text("The loader was installed, but the profile could not be created.")));
-    if (profile_->switch_to_current && !profiles.set_current_profile(*id))
+    if (profile_->switch_to_current && !profiles.set_current_profile(id))
         throw ProfileException(to_std(app_.tr_text("The profile was created, but could not be selected.")));
     return *id;
 }
