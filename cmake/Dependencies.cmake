@@ -1,4 +1,4 @@
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core DBus Gui Widgets)
 find_package(Qt6Keychain REQUIRED)
 find_package(CURL 7.87 REQUIRED)
 find_package(OpenSSL 3 REQUIRED)

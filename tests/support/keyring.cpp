@@ -2,6 +2,11 @@
 
 #include "core_lib/common/process.hpp"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <gtest/gtest.h>
+
 #include <thread>
 
 namespace brackwood {
@@ -57,6 +62,20 @@ bool is_unlocked()
     return contains_text(answer.output, "boolean false");
 }
 
+QDBusObjectPath login_keyring()
+{
+    return QDBusObjectPath("/org/freedesktop/secrets/collection/login");
+}
+
+QVariantList call_service(const char* interface, const char* method, const QVariantList& arguments)
+{
+    auto call = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method);
+    call.setArguments(arguments);
+    const auto reply = QDBusConnection::sessionBus().call(call);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    return reply.arguments();
+}
+
 } // namespace
 
 Keyring::Keyring() : bus_address_("DBUS_SESSION_BUS_ADDRESS", session_address())
@@ -73,7 +92,29 @@ Keyring::Keyring() : bus_address_("DBUS_SESSION_BUS_ADDRESS", session_address())
 
 Keyring::~Keyring()
 {
+    if (locked_)
+        unlock();
     --keyrings_in_use;
+}
+
+void Keyring::lock()
+{
+    call_service("org.freedesktop.Secret.Service", "Lock", {QVariant::fromValue(QList{login_keyring()})});
+    locked_ = true;
+}
+
+void Keyring::unlock()
+{
+    const auto session =
+        call_service("org.freedesktop.Secret.Service", "OpenSession", {"plain", QVariant::fromValue(QDBusVariant(""))});
+    QDBusArgument password;
+    password.beginStructure();
+    password << session.value(1).value<QDBusObjectPath>() << QByteArray() << QByteArray("password")
+             << QString("text/plain");
+    password.endStructure();
+    call_service("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                 {QVariant::fromValue(login_keyring()), QVariant::fromValue(password)});
+    locked_ = false;
 }
 
 bool Keyring::is_in_use()

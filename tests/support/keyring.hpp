@@ -13,6 +13,10 @@ public:
 
     static bool is_in_use();
 
+    /// Nothing on this session can show the prompt to unlock it, which is as if the player dismissed each one.
+    void lock();
+    void unlock();
+
     /// Read with the system's own tool, and not with the launcher's code.
     std::optional<std::string> token(const std::string& account_id, const std::string& kind) const;
     /// Every secret in the keyring that belongs to the launcher.
@@ -21,6 +25,7 @@ public:
 private:
     ScopedVariable bus_address_;
     ScopedVariable desktop_{"XDG_CURRENT_DESKTOP", "GNOME"};
+    bool locked_ = false;
 };
 
 } // namespace brackwood

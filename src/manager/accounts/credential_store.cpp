@@ -2,8 +2,12 @@
 
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/constant.hpp"
+#include "core_lib/platform/platform.hpp"
 #include "manager/widget/request.hpp"
 
+#include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QDBusPendingReply>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
@@ -80,11 +84,32 @@ std::optional<std::string> run_job(const std::string& name, const std::function<
     return to_std(outcome.secret);
 }
 
+/// When the prompt to unlock the Secret Service is dismissed or cannot be shown, QtKeychain says that there is no such
+/// entry. The service itself still lists the entry, and needs no prompt for that.
+bool is_locked_away(const std::string& name)
+{
+    using Attributes = QMap<QString, QString>;
+    using Items = QList<QDBusObjectPath>;
+    if (!get_platform_info().is_linux())
+        return false;
+
+    qDBusRegisterMetaType<Attributes>();
+    auto search = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                                 "org.freedesktop.Secret.Service", "SearchItems");
+    search.setAutoStartService(false); // If it is not running, QtKeychain uses another store.
+    search << QVariant::fromValue(Attributes{{"server", to_qt(credential_service_name())}, {"user", to_qt(name)}});
+    const QDBusPendingReply<Items, Items> unlocked_and_locked = QDBusConnection::sessionBus().call(search);
+    return unlocked_and_locked.isValid() && !unlocked_and_locked.argumentAt<1>().empty();
+}
+
 class SystemCredentialStore : public CredentialStore {
 public:
     std::optional<std::string> read(const std::string& name) override
     {
-        return run_job<QKeychain::ReadPasswordJob>(name);
+        auto secret = run_job<QKeychain::ReadPasswordJob>(name);
+        if (!secret && is_locked_away(name))
+            throw CredentialStoreError("The system keyring is locked.");
+        return secret;
     }
 
     void write(const std::string& name, const std::string& secret) override
@@ -95,7 +120,7 @@ public:
 
     bool remove(const std::string& name) override
     {
-        // The Secret Service reports success for deleting what is not there.
+        // The Secret Service reports success for deleting what is not there, or is locked.
         return read(name) && run_job<QKeychain::DeletePasswordJob>(name);
     }
 };

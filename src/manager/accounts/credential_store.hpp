@@ -18,6 +18,7 @@ class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
 
+    /// Absent only when there is no such entry; one that is locked away is an error.
     virtual std::optional<std::string> read(const std::string& name) = 0;
     virtual void write(const std::string& name, const std::string& secret) = 0;
     /// Answers whether there was such an entry.

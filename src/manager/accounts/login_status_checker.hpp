@@ -6,6 +6,7 @@
 namespace brackwood {
 
 class AccountManager;
+struct AccountLoginStatus;
 
 /// Asks the Minecraft services whether they still accept an account's token: one check for each account at a time.
 class LoginStatusChecker {
@@ -15,7 +16,8 @@ public:
     void check(const std::string& account_id);
 
 private:
-    void report_failure(const std::string& account_id, const std::string& error);
+    void probe(const std::string& account_id, const std::string& token);
+    void finish(const std::string& account_id, const AccountLoginStatus& status);
 
     AccountManager& manager_;
     std::set<std::string> running_;

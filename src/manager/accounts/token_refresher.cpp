@@ -5,6 +5,7 @@
 #include "core_lib/qt/async.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/accounts/credential_chain.hpp"
+#include "manager/accounts/token_lookup.hpp"
 #include "manager/app.hpp"
 #include "manager/settings/models.hpp"
 
@@ -80,23 +81,30 @@ void TokenRefresher::start_next()
     while (!running_ && !queue_.empty()) {
         const auto id = queue_.front();
         queue_.pop_front();
-        const auto account = refreshable(id);
-        if (!account)
-            continue;
-        const auto token = manager_.get_actual_token(REFRESH_TOKEN_KEYWORD, account->refresh_token, id).value_or("");
-        if (token.empty())
-            fail(id, "Refresh token is missing");
-        else
-            start(id, token);
+        if (const auto account = refreshable(id))
+            begin_turn(*account);
     }
     if (!running_ && std::exchange(queue_active_, false))
         Q_EMIT manager_.token_refresh_queue_finished();
 }
 
-void TokenRefresher::start(const std::string& account_id, const std::string& refresh_token)
+void TokenRefresher::begin_turn(const AccountDetail& account)
 {
     const auto client_id = manager_.get_client_id();
-    running_ = account_id;
+    running_ = account.id;
+    look_up_token(manager_, account, REFRESH_TOKEN_KEYWORD, [this, id = account.id, client_id](const auto& token) {
+        if (!manager_.contains(id))
+            return end_turn();
+        if (token && !token->empty())
+            return renew(id, client_id, *token);
+        fail(id, "Refresh token is missing");
+        end_turn();
+    });
+}
+
+void TokenRefresher::renew(const std::string& account_id, const std::string& client_id,
+                           const std::string& refresh_token)
+{
     Q_EMIT manager_.token_refresh_started(to_qt(account_id));
     run_async(
         &manager_, "token-refresh", [client_id, refresh_token] { return renew_credentials(client_id, refresh_token); },

@@ -32,7 +32,8 @@ private:
     int queue_where(const std::function<bool(const AccountDetail&)>& is_due);
 
     void start_next();
-    void start(const std::string& account_id, const std::string& refresh_token);
+    void begin_turn(const AccountDetail& account);
+    void renew(const std::string& account_id, const std::string& client_id, const std::string& refresh_token);
     void store(const std::string& account_id, const UpdateAccountRequest& renewed);
     void fail(const std::string& account_id, const std::string& message);
     void end_turn();

@@ -5,7 +5,10 @@
 namespace brackwood {
 namespace {
 
-using AccountEdits = AccountsFixture;
+class AccountEdits : public AccountsFixture {
+protected:
+    AccountEdits() { note_edits(); }
+};
 
 const CreateAccountRequest NEWCOMER{"n", "Noor", "access", "refresh", "soon", "later"};
 

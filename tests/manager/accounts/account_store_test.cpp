@@ -7,7 +7,10 @@
 namespace brackwood {
 namespace {
 
-using AccountStorage = AccountsFixture;
+class AccountStorage : public AccountsFixture {
+protected:
+    AccountStorage() { note_edits(); }
+};
 
 TEST_F(AccountStorage, AFileFromElsewhereSurvivesAReadAndASaveUnchanged)
 {
@@ -75,6 +78,40 @@ TEST_F(AccountStorage, TokensMoveToTheRealKeyringAndBack)
     EXPECT_EQ(read_file(file), plain);
     EXPECT_THAT(keyring.secrets(), IsEmpty());
     EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
+TEST_F(AccountStorage, ALockedKeyringIsNotTakenForAnEmptyOne)
+{
+    Keyring keyring;
+    AccountManager real(app);
+    write_accounts_file(app.work_dir(), {alex.account(), blair.account()});
+    ASSERT_TRUE(real.load().first);
+    const auto placeholders = read_file(file);
+    const auto secrets = keyring.secrets();
+    keyring.lock();
+
+    EXPECT_FALSE(real.update_account("a", {.access_token = "x", .refresh_token = "y"}));
+    keep_tokens_in("file");
+    EXPECT_FALSE(real.reload().first);
+    EXPECT_EQ(read_file(file), placeholders);
+    EXPECT_THAT(app.ui().errors(), AllOf(testing::SizeIs(2), testing::Each(HasSubstr("The system keyring is locked."))));
+
+    EXPECT_TRUE(real.remove_account("b"));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("could not be deleted from the system keyring")));
+
+    keyring.unlock();
+    EXPECT_THAT(keyring.secrets(), testing::UnorderedElementsAreArray(secrets));
+}
+
+TEST_F(AccountStorage, TokensStayInTheFileWhileTheKeyringIsLocked)
+{
+    Keyring keyring;
+    keyring.lock();
+    write_accounts_file(app.work_dir(), {alex.account()});
+    const auto plain = read_file(file);
+
+    EXPECT_FALSE(AccountManager(app).load().first);
+    EXPECT_EQ(read_file(file), plain);
 }
 
 TEST_F(AccountStorage, AMoveToTheStoreThatFailsHalfWayLosesNothing)

@@ -8,6 +8,8 @@
 #include "support/fake_sign_in.hpp"
 #include "support/test_app.hpp"
 
+#include <mutex>
+
 namespace brackwood {
 
 /// A credential store that fails on demand, which the real one cannot be made to do one call at a time.
@@ -15,18 +17,23 @@ class FlakyStore : public CredentialStore {
 public:
     std::optional<std::string> read(const std::string& name) override
     {
+        if (before_read)
+            before_read();
+        const std::scoped_lock lock(mutex_);
         check("read " + name);
         return entries.contains(name) ? std::optional(entries.at(name)) : std::nullopt;
     }
 
     void write(const std::string& name, const std::string& secret) override
     {
+        const std::scoped_lock lock(mutex_);
         check("write " + name);
         entries[name] = secret;
     }
 
     bool remove(const std::string& name) override
     {
+        const std::scoped_lock lock(mutex_);
         check("remove " + name);
         return entries.erase(name) > 0;
     }
@@ -34,6 +41,7 @@ public:
     std::map<std::string, std::string> entries;
     /// Calls that begin with this fail: "write Account a Token (refreshToken)", or just "remove".
     std::optional<std::string> failing;
+    std::function<void()> before_read;
 
 private:
     void check(const std::string& call) const
@@ -41,18 +49,14 @@ private:
         if (failing && call.starts_with(*failing))
             throw CredentialStoreError("the store is locked");
     }
+
+    std::mutex mutex_;
 };
 
 class AccountsFixture : public testing::Test {
 protected:
     AccountsFixture()
     {
-        note(&AccountManager::account_created, "created");
-        note(&AccountManager::account_updated, "updated");
-        note(&AccountManager::account_removed, "removed");
-        QObject::connect(&accounts, &AccountManager::current_account_changed,
-                         [this](const auto& id) { events.push_back(fmt::format("current {}", id.value_or("none"))); });
-        QObject::connect(&accounts, &AccountManager::accounts_changed, [this] { events.emplace_back("changed"); });
         QObject::connect(&accounts, &AccountManager::error_occurred,
                          [this](const QString& code) { error_codes.push_back(to_std(code)); });
     }
@@ -64,6 +68,16 @@ protected:
     {
         QObject::connect(&accounts, signal,
                          [this, name](const QString& id) { events.push_back(fmt::format("{} {}", name, id)); });
+    }
+
+    void note_edits()
+    {
+        note(&AccountManager::account_created, "created");
+        note(&AccountManager::account_updated, "updated");
+        note(&AccountManager::account_removed, "removed");
+        QObject::connect(&accounts, &AccountManager::current_account_changed,
+                         [this](const auto& id) { events.push_back(fmt::format("current {}", id.value_or("none"))); });
+        QObject::connect(&accounts, &AccountManager::accounts_changed, [this] { events.emplace_back("changed"); });
     }
 
     void keep_tokens_in(const char* method)

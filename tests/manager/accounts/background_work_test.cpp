@@ -2,6 +2,8 @@
 
 #include "core_lib/common/data_url.hpp"
 #include "core_lib/game/authentication.hpp"
+#include "core_lib/qt/hack.hpp"
+#include "manager/widget/request.hpp"
 
 #include <QSignalSpy>
 
@@ -31,7 +33,6 @@ class TokenRefresh : public AccountWorkers {
 protected:
     TokenRefresh()
     {
-        QObject::disconnect(&accounts, nullptr, nullptr, nullptr);
         note(&AccountManager::token_refresh_started, "started");
         note(&AccountManager::token_refreshed, "refreshed");
         note(&AccountManager::token_refresh_failed, "failed");
@@ -86,6 +87,33 @@ TEST_F(TokenRefresh, AnAccountDeletedWhileItsRefreshIsStalledDoesNotComeBack)
     EXPECT_THAT(files_holding("Alex"), IsEmpty());
     EXPECT_EQ(store->entries.size(), 2);
     EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
+TEST_F(TokenRefresh, TheWindowStaysAliveWhileTheStoreWaitsToBeUnlocked)
+{
+    start_with({expiring(alex, 0min), expiring(blair, 0min)});
+    const auto prompt = std::make_shared<SignalTransferItem<bool>>();
+    const auto waiting = std::make_shared<std::atomic<int>>();
+    store->before_read = [prompt, waiting] {
+        if (is_main_thread())
+            return;
+        ++*waiting;
+        prompt->wait(std::nullopt);
+    };
+    std::optional<AccountLoginStatus> status;
+    QObject::connect(&accounts, &AccountManager::login_status_checked,
+                     [&](const QString&, const auto& checked) { status = checked; });
+
+    Q_EMIT accounts.check_login_status_requested("b");
+    ASSERT_TRUE(wait_until([&] { return *waiting == 2; }));
+    EXPECT_FALSE(accounts.refresh_account_token("a"));
+    ASSERT_TRUE(accounts.remove_account("a", true));
+    prompt->answer(true);
+    wait_for_the_queue();
+
+    EXPECT_THAT(events, ElementsAre("started b", "refreshed b", "finished"));
+    ASSERT_TRUE(wait_until([&] { return status.has_value(); }));
+    EXPECT_TRUE(status->access_token_is_valid);
 }
 
 TEST_F(TokenRefresh, RunsOnATimerOnlyWhileTheSettingIsOn)

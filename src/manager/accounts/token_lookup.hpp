@@ -1,0 +1,16 @@
+#pragma once
+
+#include "manager/accounts/records.hpp"
+
+#include <functional>
+
+namespace brackwood {
+
+class AccountManager;
+
+/// Hands the account's token of this kind, or nothing, to `on_found` on the GUI thread: at once when the document holds
+/// it, and later when the credential store does, which may first wait for the player to unlock it.
+void look_up_token(AccountManager& manager, const AccountDetail& account, std::string_view kind,
+                   const std::function<void(const std::optional<std::string>& token)>& on_found);
+
+} // namespace brackwood
