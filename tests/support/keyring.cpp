@@ -69,7 +69,8 @@ QDBusObjectPath login_keyring()
 
 QVariantList call_service(const char* interface, const char* method, const QVariantList& arguments)
 {
-    auto call = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method);
+    auto call =
+        QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets", interface, method);
     call.setArguments(arguments);
     const auto reply = QDBusConnection::sessionBus().call(call);
     EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();

@@ -9,9 +9,6 @@ class AccountManager;
 class AccountStore;
 class TokenStore;
 
-ValidationResult validate_request(const CreateAccountRequest& request);
-ValidationResult validate_request(const UpdateAccountRequest& request);
-
 /// The edits of the accounts document. Each prepares a copy, then writes the tokens, and only then replaces the
 /// document and announces it: one that fails changes nothing.
 class AccountEditor {

@@ -5,6 +5,7 @@
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_editor.hpp"
 #include "manager/accounts/account_store.hpp"
+#include "manager/accounts/account_validation.hpp"
 #include "manager/accounts/credential_store.hpp"
 #include "manager/accounts/head_downloader.hpp"
 #include "manager/accounts/login_status_checker.hpp"

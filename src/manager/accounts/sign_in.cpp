@@ -99,7 +99,7 @@ void SignIn::forget()
 
 std::optional<std::string> SignIn::commit(const LoginResult& login)
 {
-    const auto id = create_or_update(request_for(login));
+    auto id = create_or_update(request_for(login));
     if (!id)
         return std::nullopt;
 

@@ -99,6 +99,7 @@ bool TokenStore::remove(const std::string& account_id, const std::string& kind, 
     return false;
 }
 
+/// The refresh token is written last, so no roll-back ever touches it: it can always replace a lost access token.
 bool TokenStore::deposit(const std::string& account_id, Json& record)
 {
     std::vector<TokenWrite> writes;
@@ -126,7 +127,7 @@ bool TokenStore::deposit(const std::string& account_id, Json& record)
 
 std::optional<TokenStore::Migration> TokenStore::migrate_to_store(Json& accounts)
 {
-    const Migration migration{.changed = contains_plaintext_tokens(accounts)};
+    Migration migration{.changed = contains_plaintext_tokens(accounts)};
     for (const auto& entry : account_document::list_accounts(accounts).items()) {
         const std::string& id = entry.key();
         if (!deposit(id, account_document::get_account(accounts, id))) {

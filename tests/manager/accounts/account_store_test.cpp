@@ -94,7 +94,8 @@ TEST_F(AccountStorage, ALockedKeyringIsNotTakenForAnEmptyOne)
     keep_tokens_in("file");
     EXPECT_FALSE(real.reload().first);
     EXPECT_EQ(read_file(file), placeholders);
-    EXPECT_THAT(app.ui().errors(), AllOf(testing::SizeIs(2), testing::Each(HasSubstr("The system keyring is locked."))));
+    EXPECT_THAT(app.ui().errors(),
+                AllOf(testing::SizeIs(2), testing::Each(HasSubstr("The system keyring is locked."))));
 
     EXPECT_TRUE(real.remove_account("b"));
     EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("could not be deleted from the system keyring")));
