@@ -36,7 +36,7 @@ struct BuiltInButton {
 constexpr BuiltInButton HOME{"home", tr_key("Home"), "home.png", IconStyle::Themed};
 constexpr BuiltInButton TESTS{"tests", tr_key("Tests"), "debug.png", IconStyle::Themed};
 constexpr BuiltInButton CREATE_PROFILE{"create_profile", tr_key("Create Profile"), "add.png", IconStyle::Themed};
-constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"), "profile_default.png",
+constexpr BuiltInButton LAUNCH_PROFILE{"launch_profile", tr_key("Launch Profile"), "profile_default_small.png",
                                        IconStyle::Picture};
 constexpr BuiltInButton MANAGE_PROFILES{"manage_profile", tr_key("Manage Profiles"), "profile_edit.png",
                                         IconStyle::FixedColor};

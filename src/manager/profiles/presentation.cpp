@@ -5,7 +5,7 @@
 #include "core_lib/game/version_list.hpp"
 #include "core_lib/qt/hack.hpp"
 
-#include <QPixmapCache>
+#include <QPixmap>
 
 namespace brackwood {
 
@@ -27,19 +27,6 @@ void sort_by_key(std::vector<ProfileSummary>& profiles, KeyOf key_of, Order orde
         keyed.push_back({key_of(profile), std::move(profile)});
     std::ranges::stable_sort(keyed, order, &Keyed::first);
     std::ranges::transform(keyed, profiles.begin(), [](Keyed& entry) { return std::move(entry.second); });
-}
-
-/// The file is also the launch page's background: far too large to decode for every row of a list.
-QIcon default_icon(const fs::path& icon_dir)
-{
-    constexpr int SIZE = 128;
-    const auto path = to_qt(icon_dir / "profile_default.png");
-    QPixmap pixmap;
-    if (!QPixmapCache::find("icon:" + path, &pixmap) && pixmap.load(path)) {
-        pixmap = pixmap.scaled(SIZE, SIZE, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPixmapCache::insert("icon:" + path, pixmap);
-    }
-    return pixmap;
 }
 
 } // namespace
@@ -75,7 +62,7 @@ QIcon profile_icon(const std::string& value, const fs::path& icon_dir)
     // Through a pixmap, since an icon made from a file's name is not null even when the file holds no image.
     if (icon.isNull() && !value.starts_with("data:") && is_file(value))
         icon = QPixmap(to_qt(value));
-    return icon.isNull() ? default_icon(icon_dir) : icon;
+    return icon.isNull() ? QIcon(QPixmap(to_qt(icon_dir / "profile_default_small.png"))) : icon;
 }
 
 } // namespace brackwood

@@ -20,25 +20,30 @@ QPixmap cover(const QPixmap& picture, QSize size)
 } // namespace
 
 ProfileBackgroundFrame::ProfileBackgroundFrame(const fs::path& image_path, QWidget* parent)
-    : QFrame(parent), background_(to_qt(image_path))
+    : QFrame(parent), image_path_(image_path)
 {}
 
 void ProfileBackgroundFrame::set_background(const fs::path& path, const fs::path& default_path)
 {
-    if (!background_.load(to_qt(path)))
-        background_.load(to_qt(default_path));
+    if (!background_.emplace().load(to_qt(path)))
+        background_->load(to_qt(default_path));
     cropped_ = {};
     update();
+}
+
+const QPixmap& ProfileBackgroundFrame::background() const
+{
+    return background_ ? *background_ : background_.emplace(to_qt(image_path_));
 }
 
 void ProfileBackgroundFrame::paintEvent(QPaintEvent* event)
 {
     QFrame::paintEvent(event);
-    if (background_.isNull())
+    if (background().isNull())
         return;
     const auto ratio = devicePixelRatioF();
     if (cropped_.size() != size() * ratio) {
-        cropped_ = cover(background_, size() * ratio);
+        cropped_ = cover(background(), size() * ratio);
         cropped_.setDevicePixelRatio(ratio);
     }
     QPainter painter(this);

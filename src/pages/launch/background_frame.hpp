@@ -18,14 +18,15 @@ public:
     void set_background(const fs::path& path, const fs::path& default_path);
 
     /// At its full size; null when no picture could be read.
-    const QPixmap& background() const { return background_; }
+    const QPixmap& background() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap background_;
-    QPixmap cropped_; ///< To the frame's size in device pixels; made anew when that changes.
+    fs::path image_path_;
+    mutable std::optional<QPixmap> background_; ///< Decoded when first needed: the page may never be shown.
+    QPixmap cropped_;                           ///< To the frame's size in device pixels; made anew when that changes.
 };
 
 } // namespace brackwood
