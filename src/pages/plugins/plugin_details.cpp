@@ -24,6 +24,13 @@ constexpr std::array<MetadataRow, 5> METADATA{{
     {tr_key("Location"), [](const Plugin& plugin) { return plugin.path.string(); }},
 }};
 
+/// Even a word that is too long does not widen the page.
+void wrap_within_layout(QLabel* label)
+{
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    label->setWordWrap(true);
+}
+
 } // namespace
 
 QLabel* named_label(const char* object_name)
@@ -70,8 +77,8 @@ QLayout* PluginDetails::build_identity()
 {
     plugin_icon->setAlignment(Qt::AlignCenter);
     plugin_icon->setFixedSize(56, 56);
-    name_label->setWordWrap(true);
-    group_label->setWordWrap(true);
+    wrap_within_layout(name_label);
+    wrap_within_layout(group_label);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
@@ -95,8 +102,7 @@ QLayout* PluginDetails::build_metadata()
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (const auto& row : METADATA) {
         auto* value = field_values[row.title] = plain_label();
-        value->setWordWrap(true);
-        value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        wrap_within_layout(value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         form->addRow(field_labels[row.title] = named_label("pluginsMuted"), value);
     }
