@@ -60,7 +60,7 @@ TEST_F(PluginsDialogTest, SearchesAndFiltersTheSortedList)
     dialog->filter_combo->setCurrentIndex(1);
     EXPECT_EQ(dialog->details_stack->currentIndex(), 0);
     EXPECT_EQ(dialog->empty_title->text(), "No matching plugins");
-    app.apply_language("zh-TW");
+    app.i18n().set_language("zh-TW");
     EXPECT_EQ(dialog->empty_title->text(), "沒有符合的外掛");
     EXPECT_EQ(dialog->filter_combo->currentText(), "已啟用");
 }
