@@ -117,8 +117,7 @@ TEST_F(PluginsDialogTest, SurvivesBeingClosedUnderAPluginsCode)
         from PyQt6 import sip
         from PyQt6.QtWidgets import QApplication
         def setup(context):
-            for window in QApplication.topLevelWidgets():
-                if window.objectName() == "pluginsDialog": sip.delete(window)
+            sip.delete(next(each for each in QApplication.topLevelWidgets() if each.objectName() == "pluginsDialog"))
     )py");
     open();
     QPointer closed(dialog.release());
