@@ -23,6 +23,7 @@ void sort_by_key(std::vector<ProfileSummary>& profiles, KeyOf key_of, Order orde
 {
     using Keyed = std::pair<std::invoke_result_t<KeyOf, const ProfileSummary&>, ProfileSummary>;
     std::vector<Keyed> keyed;
+    keyed.reserve(profiles.size());
     for (auto& profile : profiles)
         keyed.push_back({key_of(profile), std::move(profile)});
     std::ranges::stable_sort(keyed, order, &Keyed::first);
