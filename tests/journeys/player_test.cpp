@@ -65,7 +65,8 @@ protected:
         display.press(dialog, "ctrl+a");
         display.type(dialog, "Evening world");
         display.press(dialog, "Return");
-        acknowledge(says("Profile {profile_id} successfully created.", {{"profile_id", "|"}}).substr(0, 9));
+        const auto after_the_id = split(says("Profile {profile_id} successfully created."), '}').back();
+        acknowledge(after_the_id);
     }
 
     void play() const
