@@ -61,8 +61,8 @@ void PluginPages::check_is_new(QWidget* page, const char* refusal) const
 /// `withdraw` runs once: with the page on the undo, or with null after the plugin has deleted the page.
 std::function<void()> PluginPages::make_undo(QWidget* page, std::function<void(QWidget* page)> withdraw)
 {
-    const auto undo = [self = QPointer(this), page = QPointer(page), withdraw = std::move(withdraw),
-                       removed = std::make_shared<bool>(false)] {
+    auto undo = [self = QPointer(this), page = QPointer(page), withdraw = std::move(withdraw),
+                 removed = std::make_shared<bool>(false)] {
         check_plugin_gui_thread();
         if (!self || std::exchange(*removed, true))
             return;

@@ -9,13 +9,13 @@ namespace brackwood {
 
 std::string encode_base64(std::string_view bytes)
 {
-    return QByteArray::fromRawData(bytes.data(), std::ssize(bytes)).toBase64().toStdString();
+    return QByteArrayView(bytes).toByteArray().toBase64().toStdString();
 }
 
 std::optional<std::string> decode_base64(std::string_view text)
 {
-    const auto result = QByteArray::fromBase64Encoding(QByteArray(text.data(), std::ssize(text)),
-                                                       QByteArray::AbortOnBase64DecodingErrors);
+    const auto result =
+        QByteArray::fromBase64Encoding(QByteArrayView(text).toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
     if (!result || text.size() % 4 != 0)
         return std::nullopt;
     return result.decoded.toStdString();

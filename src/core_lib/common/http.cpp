@@ -89,7 +89,7 @@ void http_stream(const std::string& url, const BodyReceiver& receiver, const Htt
 
 std::string percent_encode(std::string_view text)
 {
-    return QByteArray(text.data(), std::ssize(text)).toPercentEncoding().toStdString();
+    return QByteArrayView(text).toByteArray().toPercentEncoding().toStdString();
 }
 
 bool is_http_url(std::string_view url)

@@ -77,14 +77,14 @@ std::optional<std::int64_t> parse_integer(std::string_view text)
 
 bool is_valid_utf8(std::string_view bytes)
 {
-    return QByteArrayView(bytes.data(), std::ssize(bytes)).isValidUtf8();
+    return QByteArrayView(bytes).isValidUtf8();
 }
 
 std::string repair_utf8(std::string_view bytes)
 {
     if (is_valid_utf8(bytes))
         return std::string(bytes);
-    return QString::fromUtf8(bytes.data(), std::ssize(bytes)).toStdString();
+    return QString::fromUtf8(QByteArrayView(bytes)).toStdString();
 }
 
 std::string single_quoted(std::string_view text)
@@ -104,7 +104,7 @@ std::string quoted_list(const std::vector<std::string>& texts)
 
 std::string to_hex(std::string_view bytes)
 {
-    return QByteArray::fromRawData(bytes.data(), std::ssize(bytes)).toHex().toStdString();
+    return QByteArrayView(bytes).toByteArray().toHex().toStdString();
 }
 
 std::string generate_random_suffix()

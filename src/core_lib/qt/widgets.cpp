@@ -44,16 +44,10 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent)
     setText(text);
 }
 
-void ElidedLabel::set_elide_mode(Qt::TextElideMode mode)
-{
-    mode_ = mode;
-    update();
-}
-
 QString ElidedLabel::visible_text() const
 {
     // A label's size hint rounds the advance, which can come out one pixel short of what eliding asks for.
-    return fontMetrics().elidedText(text(), mode_, contentsRect().width() + 1);
+    return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width() + 1);
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -98,11 +92,6 @@ QPixmap with_round_corners(const QPixmap& picture)
 QString plain_tooltip(const QString& text)
 {
     return text.isEmpty() ? text : "<p style='white-space:pre-wrap'>" + text.toHtmlEscaped() + "</p>";
-}
-
-QString without_mnemonic(QString text)
-{
-    return text.replace('&', "&&");
 }
 
 void set_style_property(QWidget* widget, const char* name, const QVariant& value)

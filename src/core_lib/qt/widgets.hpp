@@ -33,16 +33,12 @@ class ElidedLabel : public QLabel {
 public:
     explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);
 
-    void set_elide_mode(Qt::TextElideMode mode);
     QString visible_text() const;
     QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-
-private:
-    Qt::TextElideMode mode_ = Qt::ElideRight;
 };
 
 /// The picture with the round corners that the launcher's own coloured icons have.
@@ -50,9 +46,6 @@ QPixmap with_round_corners(const QPixmap& picture);
 
 /// A tool tip that shows the text as it is; tool tips have no plain-text mode.
 QString plain_tooltip(const QString& text);
-
-/// Outside text for a button, a tab or a menu, where a single "&" would mark a shortcut.
-QString without_mnemonic(QString text);
 
 /// Sets a property that style sheets select on, and has their rules applied anew.
 void set_style_property(QWidget* widget, const char* name, const QVariant& value);

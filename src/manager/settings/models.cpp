@@ -8,7 +8,7 @@ namespace {
 /// A theme is named after its folder, so the name must not lead anywhere else.
 Json validate_theme_name(const Json& value)
 {
-    const auto name = trim(value.get<std::string>());
+    auto name = trim(value.get<std::string>());
     if (name.empty() || name.find_first_of("/\\") != std::string::npos || name.find("..") != std::string::npos)
         throw ValueError("invalid theme name");
     return name;

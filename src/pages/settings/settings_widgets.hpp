@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLayout>
 #include <QPushButton>
 
 #include <span>
@@ -23,8 +24,8 @@ public:
     explicit SettingsItem(const QString& title, const QString& description = {}, QWidget* parent = nullptr);
 
     // A button measures its own text, and this one has only labels.
-    QSize sizeHint() const override { return QWidget::sizeHint(); }
-    QSize minimumSizeHint() const override { return QWidget::minimumSizeHint(); }
+    QSize sizeHint() const override { return layout()->totalSizeHint(); }
+    QSize minimumSizeHint() const override { return layout()->totalMinimumSize(); }
 };
 
 /// The English label of one allowed value of a setting.
