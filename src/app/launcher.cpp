@@ -93,7 +93,7 @@ void Launcher::set_window_icon()
     if (!path_exists(icon_path()))
         logger.error("No icon found.");
     else if (!get_platform_info().is_macos()) // There the icon comes from the application's bundle.
-        setWindowIcon(QIcon(to_qt(icon_path())));
+        setWindowIcon(QPixmap(to_qt(icon_path())));
 }
 
 /// The standard buttons and the file dialogs, whose texts are Qt's own.

@@ -33,6 +33,21 @@ public:
     }
 };
 
+/// Takes its content only when first shown. A scroll area measures every text of its content at each change of style,
+/// and doing that for pages that nobody has opened took a tenth of the launcher's start.
+class DeferredScrollArea : public QScrollArea {
+public:
+    QWidget* const content = new QWidget(viewport());
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        if (!widget())
+            setWidget(content);
+        QScrollArea::showEvent(event);
+    }
+};
+
 } // namespace
 
 SettingsItem::SettingsItem(const QString& title, const QString& description, QWidget* parent) : QPushButton(parent)
@@ -145,16 +160,13 @@ QLabel* named_label(const QString& text, const char* object_name)
 
 QScrollArea* scroll_area_for(QLayout* layout)
 {
-    auto* content = new QWidget;
-    content->setObjectName("settingsScrollContent");
-    content->setLayout(layout);
-
-    auto* area = new QScrollArea;
+    auto* area = new DeferredScrollArea;
+    area->content->setObjectName("settingsScrollContent");
+    area->content->setLayout(layout);
     area->setObjectName("settingsScrollArea");
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setFocusPolicy(Qt::NoFocus);
-    area->setWidget(content);
     return area;
 }
 
