@@ -77,8 +77,9 @@ TEST_F(Patching, WhatTheLauncherCouldNotSeeIsRefused)
 {
     app.open_window();
     python.run(R"py(
-        for address, name in [("main_window", "toolbar"), ("main_window", "close"), ("main_window.central", "show"),
-                              ("main_window.toolbar", "update_all"), ("widget_manager.signal", "askyesno"),
+        for address, name in [("main_window", "toolbar"), ("main_window", "close"), ("main_window", "add_mac_os_about_menu"),
+                              ("main_window.central", "show"), ("main_window.toolbar", "update_all"),
+                              ("widget_manager.signal", "askyesno"),
                               ("main_window.app", "tr_text"), ("logger", "info"), ("settings_manager", "registered_sections")]:
             with raises(AttributeError, "cannot be patched"): context.patch.set(address, name, print)
 
@@ -97,7 +98,9 @@ TEST_F(Patching, EveryPublicOperationOfAManagerAndOfTheWindowTakesAPatch)
         for address in ["settings_manager", "i18n", "profile_manager", "account_manager", "plugin_manager", "main_window",
                         *(f"game_manager.{part}" for part in ("manifest", "java", "game_file", "launch"))]:
             members = vars(type(context.get_instance(address)))
-            names = [name for name in members if isinstance(members[name], types.FunctionType) and name[0] != "_"]
+            # The window calls this one only while it is being built, before any plugin runs.
+            names = [name for name in members if isinstance(members[name], types.FunctionType) and name[0] != "_"
+                     and name != "add_mac_os_about_menu"]
             assert names, address
             for name in names:
                 context.patch.replace(address, name, print)()
