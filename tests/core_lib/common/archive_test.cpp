@@ -3,6 +3,9 @@
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
 
+#include <sys/stat.h>
+#include <zip.h>
+
 namespace brackwood {
 namespace {
 
@@ -28,6 +31,22 @@ TEST_F(Archive, WritesNothingOutsideTheDestination)
     EXPECT_THAT(files_under(flat.path()), ElementsAre("a", "b", "d", "m"));
     EXPECT_EQ(read_file(flat / "d"), "4");
     EXPECT_THROW(unzip(zip, flat / "missing", {.flatten = true}), std::system_error);
+}
+
+TEST_F(Archive, WritesALinkMemberAsAPlainFile)
+{
+    // A link would let a later member, or the game, write through it to wherever it points.
+    const auto zip = archive_of(make_zip({{"lib", "../../outside"}, {"natives.so", "elf"}}));
+    zip_t* archive = zip_open(zip.c_str(), 0, nullptr);
+    ASSERT_NE(archive, nullptr);
+    zip_file_set_external_attributes(archive, 0, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777U) << 16U);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    unzip(zip, destination);
+
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(destination / "lib")));
+    EXPECT_EQ(read_file(destination / "lib"), "../../outside");
+    EXPECT_THAT(files_under(root.path()), ElementsAre("x/y/lib", "x/y/natives.so"));
 }
 
 TEST_F(Archive, CleansNamesForWindows)
