@@ -67,6 +67,12 @@ Json processors(const InstallerRecipe& recipe)
 
 } // namespace
 
+void PrintTo(InstallerForm form, std::ostream* stream)
+{
+    constexpr std::array names{"Legacy", "Embedded", "Generated"};
+    *stream << names.at(static_cast<std::size_t>(form));
+}
+
 FakeLoaders::FakeLoaders(StandIn& stand_in) : stand_in_(stand_in)
 {
     list_id("forge", "1.1-1.3.2.1");

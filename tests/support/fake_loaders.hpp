@@ -19,6 +19,9 @@ enum class InstallerForm {
     Generated ///< A processor makes the loader's library.
 };
 
+/// Names the cases of a test for each form.
+void PrintTo(InstallerForm form, std::ostream* stream); // NOLINT(readability-identifier-naming)
+
 /// What goes into an installer's jar.
 struct InstallerParts {
     Json profile;

@@ -68,9 +68,22 @@ TEST_P(InstallerOfForm, InstallsNoticesDamageAndRepairsIt)
     EXPECT_TRUE(check_forge_dependencies(manifest, libraries));
     EXPECT_TRUE(fs::is_empty(work));
 
+    // What only the installer supplies: its own library, and each file that the processors made.
     const auto library = libraries / published.loader_library;
-    write_file(library, std::string(fs::file_size(library), 'x'));
-    EXPECT_FALSE(check_forge_dependencies(manifest, libraries));
+    const auto& outputs = manifest["forgeInstall"]["outputs"];
+    EXPECT_EQ(outputs.size(), GetParam() == InstallerForm::Legacy ? 0 : 2);
+    std::vector damageable{library};
+    for (const auto& output : outputs.items())
+        damageable.push_back(libraries / output.key());
+    for (const auto& file : damageable) {
+        SCOPED_TRACE(file);
+        const auto content = read_file(file);
+        write_file(file, std::string(content.size(), 'x'));
+        EXPECT_FALSE(check_forge_dependencies(manifest, libraries));
+        write_file(file, content);
+    }
+
+    write_file(library, "damaged");
     EXPECT_TRUE(check_forge_dependencies(install(), libraries));
 }
 
