@@ -29,7 +29,8 @@ AboutSubPage::AboutSubPage(GuiApp& app)
 void AboutSubPage::showEvent(QShowEvent* event)
 {
     // On each showing, because links keep the colour of the theme that was in force when the text was set.
-    const auto translated = app_.tr_text(LAUNCHER_DESCRIPTION_MARKDOWN_KEYWORD);
+    // A catalogue cannot know where this build's repository is, so its description links to it by placeholder.
+    const auto translated = app_.tr_text(LAUNCHER_DESCRIPTION_MARKDOWN_KEYWORD, {{"repo_url", MAIN_REPO_URL}});
     description_->setMarkdown(translated == LAUNCHER_DESCRIPTION_MARKDOWN_KEYWORD ? LAUNCHER_DESCRIPTION_MARKDOWN
                                                                                   : translated);
     SettingsSubPage::showEvent(event);

@@ -62,7 +62,8 @@ TEST(Catalog, KeepsThePlaceholdersOfEachSourceText)
     for (const char* language : {"en", "zh-TW"}) {
         const Json texts = catalog(language);
         for (const auto& [source, translation] : texts.items()) {
-            if (translation != "<ORIGINAL>") {
+            // A key that begins with "$" names a whole text, which the program fills with values of its own.
+            if (translation != "<ORIGINAL>" && !source.starts_with('$')) {
                 EXPECT_EQ(placeholders(display_text(translation)), placeholders(source)) << language << ": " << source;
             }
         }

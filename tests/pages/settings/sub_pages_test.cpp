@@ -1,4 +1,5 @@
 #include "core_lib/common/worker.hpp"
+#include "core_lib/constant.hpp"
 #include "pages/plugins/plugins_dialog.hpp"
 #include "pages/settings/settings_fixture.hpp"
 
@@ -82,12 +83,18 @@ TEST_F(SettingsSubPages, TheLogIsLeftAloneWhileHiddenAndFollowsWhileShown)
 TEST_F(SettingsSubPages, AboutUsesTheCataloguesDescriptionWhenThereIsOne)
 {
     const auto description = [&] { return page.about_page->findChild<QTextBrowser*>()->toPlainText(); };
+    const auto links_to_repository = [&] {
+        return page.about_page->findChild<QTextBrowser*>()->toHtml().contains(
+            QString("href=\"%1\"").arg(MAIN_REPO_URL));
+    };
     open("About");
     EXPECT_TRUE(description().contains("Credits"));
+    EXPECT_TRUE(links_to_repository());
 
     app.i18n().set_language("zh-TW");
     EXPECT_EQ(page.stack->currentWidget(), page.about_page);
     EXPECT_TRUE(description().contains("啟動器"));
+    EXPECT_TRUE(links_to_repository());
 }
 
 TEST_F(SettingsSubPages, EachClickOnPluginsOpensADialogThatGoesWhenClosed)
