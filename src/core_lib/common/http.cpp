@@ -89,7 +89,9 @@ void http_stream(const std::string& url, const BodyReceiver& receiver, const Htt
 
 std::string percent_encode(std::string_view text)
 {
-    return QByteArrayView(text).toByteArray().toPercentEncoding().toStdString();
+    // An address drops the segments "." and "..", taking what follows up the path; encoded, they stay names.
+    const bool is_dot_segment = text == "." || text == "..";
+    return QByteArrayView(text).toByteArray().toPercentEncoding({}, is_dot_segment ? "." : "").toStdString();
 }
 
 bool is_http_url(std::string_view url)

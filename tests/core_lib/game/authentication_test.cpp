@@ -169,6 +169,11 @@ TEST_F(Authentication, FetchesAHeadByANameThatCannotSteerTheAddress)
 {
     EXPECT_EQ(get_minecraft_head(player.name, 64), head_picture(FakeSignIn::HEAD_COLOUR, 64));
     EXPECT_EQ(get_minecraft_head_url("../a b?{size}"), "https://api.mcheads.org/head/..%2Fa%20b%3F%7Bsize%7D/256");
+    EXPECT_EQ(get_minecraft_head_url("a.b"), "https://api.mcheads.org/head/a.b/256");
+    for (const char* name : {".", ".."}) {
+        EXPECT_THROW(get_minecraft_head(name, 64), ThirdPartyAPIException);
+        EXPECT_EQ(server.requests().back().target, fmt::format("/head/{}/64", replace_all(name, ".", "%2E")));
+    }
     EXPECT_THROW(get_minecraft_head(player.name, 31), ValueError);
 
     const auto fetch = [] { get_minecraft_head("Nobody"); };
