@@ -133,7 +133,7 @@ std::optional<Json> ManifestCache::refresh_or_use_cached(const std::function<std
             return document;
     }
     if (!cached) {
-        show_error(app_, "Unable to fetch version manifest and no valid cached manifest is available.");
+        show_error(app_, app_.tr_text("Unable to fetch version manifest and no valid cached manifest is available."));
         return std::nullopt;
     }
     return may_use_expired() ? std::move(cached) : std::nullopt;
@@ -146,13 +146,15 @@ bool ManifestCache::may_use_expired()
         return true;
 
     const auto question = std::make_shared<AskForRequest>(
-        "Manifest Manager", "Unable to fetch the latest manifest. Use the validated cached data until the launcher is "
-                            "restarted? The version list may be outdated.");
+        app_.tr_text("Manifest Manager"),
+        app_.tr_text("Unable to fetch the latest manifest. Use the validated cached data until the launcher is "
+                     "restarted? The version list may be outdated."));
     question->use_plain_text = false;
     if (app_.widget_manager().ask(question, QUESTION_TIMEOUT) != true)
         return false;
     if (!manager_.use_expired_manifest.exchange(true))
-        show_warning(app_, "Using cached version manifests until restart. Version information may be outdated.");
+        show_warning(
+            app_, app_.tr_text("Using cached version manifests until restart. Version information may be outdated."));
     return true;
 }
 
