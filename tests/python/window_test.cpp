@@ -59,6 +59,15 @@ TEST_F(WindowFromPython, ARefusedCallChangesNothing)
             with raises(kind, text): call()
         assert sip.ispyowned(page)
         api("window.add_page")("mine", "Mine", page)()
+
+        tabs, actions = window.manage_profile_page.profile_tabs, window.manage_profile_page.plugin_actions
+        undos = [api("window.add_page")("mine", "Mine", QLabel()), api("window.replace_homepage")(QLabel()),
+                 api("manage_profile_page.add_page")("Mine", QScrollArea()), api("manage_profile_page.add_action")("Act", print)]
+        for undo in undos:
+            with raises(RuntimeError, "must be called on the GUI thread."): ThreadPoolExecutor().submit(undo).result()
+        assert "mine" in window.toolbar.buttons and tabs.count() == 2 and actions.count() == 2
+        for undo in undos: undo(), undo()
+        assert "mine" not in window.toolbar.buttons and tabs.count() == 1 and actions.count() == 1
     )py");
 }
 
