@@ -35,6 +35,8 @@ TEST_F(WindowFromPython, EveryFieldThatAnAddressCanReachIsReadable)
         classes = {type(target).__name__ for _, target in seen.values()}
         equal({"JavaManager", "ToolBar", "TestPage", "SettingsPage", "LaunchProfilePage", "AccountPage"} - classes, set())
         assert window.toolbar.app is app and window.create_profile_page.manifest_mgr is app.game_manager.manifest
+        from PyQt6.QtGui import QPalette
+        assert isinstance(vars(app)["_system_palette"], QPalette) and vars(app)["_active_theme"] == "system"
     )py");
 }
 
