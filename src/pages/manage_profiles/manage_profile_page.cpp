@@ -323,7 +323,8 @@ ManageProfilePage::Undo ManageProfilePage::add_plugin_action(const QString& text
     auto* button = new QPushButton(text, editor);
     connect(button, &QPushButton::clicked, button, [callback = std::move(callback)] { guarded(callback); });
     editor->plugin_actions->insertWidget(editor->plugin_actions->count() - 1, button);
-    return [row = QPointer(editor->plugin_actions), button = QPointer(button), removed = std::make_shared<bool>(false)] {
+    const auto removed = std::make_shared<bool>(false);
+    return [row = QPointer(editor->plugin_actions), button = QPointer(button), removed] {
         check_plugin_gui_thread();
         if (!row || !button || std::exchange(*removed, true))
             return;
