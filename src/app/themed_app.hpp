@@ -15,8 +15,8 @@ public:
 
     std::vector<ThemeEntry> available_themes() override;
     void apply_theme(const std::string& theme = {}) override;
-    /// The theme in force, which is the system's when the one asked for could not be applied.
-    std::string active_theme() const;
+    QPalette system_palette() const override { return system_palette_; }
+    std::string active_theme() const override;
 
     fs::path locate_styles_path(const fs::path& relative_path) override;
     void apply_qss(const fs::path& qss_relative_path, QWidget* target) override;

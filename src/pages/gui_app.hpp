@@ -4,6 +4,7 @@
 #include "pages/launch/process_log_hooks.hpp"
 
 #include <QIcon>
+#include <QPalette>
 #include <QPixmap>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
     virtual void reload_toolbutton_icons() = 0;
 
     virtual std::vector<ThemeEntry> available_themes() = 0;
+    /// The platform's own palette, taken before any theme was applied.
+    virtual QPalette system_palette() const = 0;
+    /// The theme in force, which is the system's when the one asked for could not be applied.
+    virtual std::string active_theme() const = 0;
 
     /// An empty id applies the theme of the settings.
     virtual void apply_theme(const std::string& theme = {}) = 0;

@@ -11,12 +11,6 @@
 
 namespace brackwood {
 
-void check_plugin_gui_thread()
-{
-    if (!is_main_thread())
-        throw std::runtime_error("Plugin GUI APIs must be called on the GUI thread.");
-}
-
 std::function<void()> PluginPages::add_page(const QString& button_id, const QString& title, QWidget* page,
                                             const QIcon& icon)
 {

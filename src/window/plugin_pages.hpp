@@ -12,9 +12,6 @@ namespace brackwood {
 class LauncherMainWindow;
 class PageButton;
 
-/// Throws `std::runtime_error` anywhere but on the GUI thread.
-void check_plugin_gui_thread();
-
 /// The pages and home pages that plugins have put into the main window. A plugin may delete its own widget at any
 /// time, which counts as the undo; an undo function may also outlive the window.
 class PluginPages : public QObject {

@@ -79,6 +79,27 @@ TEST_F(CommonFromPython, HelpersTakePythonsOwnValues)
     EXPECT_THAT(log.text(), HasSubstr("ERROR: Attempt 1 failed: 'again'"));
 }
 
+TEST_F(CommonFromPython, AnEntryFunctionIsFoundOnlyAtTheTopAndNothingRuns)
+{
+    python.run(R"py(
+        from core_lib.common.python import is_function_in_file
+        entry = tmp / "entry.py"
+        for source, found in [
+            ("\ufeffraise SystemExit\n@undefined\ndef main(): pass", (True, True)),
+            ("class A:\n    def main(self): pass\ndef outer():\n    def main(): pass", (True, False)),
+            ("def Main(): pass\nasync def main(): pass\nif True:\n    def main(): pass", (True, False)),
+            ("", (True, False)),
+            ("def main(:", (False, False)),
+        ]:
+            entry.write_text(source, encoding="utf-8")
+            equal(is_function_in_file(entry, "main"), found)
+        equal(is_function_in_file(str(tmp / "missing.py"), "main"), (False, False))
+        entry.write_bytes(b"# \xe9\ndef main(): pass")
+        with raises(UnicodeDecodeError): is_function_in_file(entry, "main")
+        with raises(IsADirectoryError): is_function_in_file(tmp, "main")
+    )py");
+}
+
 TEST_F(CommonFromPython, LogHandlersWorkWithLogging)
 {
     python.run(R"py(

@@ -65,6 +65,13 @@ TEST_F(GameFromPython, CachesResolvesAndListsVersions)
         manifests.get_cached_version_manifest("1.21")
         equal(payloads, [manifests.get_specific_version_manifest_path("1.21").read_bytes()])
 
+        # A constant is the plugin's own value: rebinding it leaves the launcher's address alone.
+        import core_lib, core_lib.game.version_info as version_info
+        version_info.MOJANG_VERSION_MANIFEST_V2 = core_lib.MOJANG_VERSION_MANIFEST_V2 = "https://nowhere.invalid/"
+        (saved := manifests.switch_between_specific_path()).unlink()
+        assert "1.21" in [each["id"] for each in manifests.get_cached_version_manifest(max_age=0)["versions"]]
+        assert saved.is_file() and core_lib.get_version_manifest()["latest"]["release"] == "1.21"
+
         callback, task_id = manifests.create_download_progress_callback("A plugin's download")
         callback("pack", 50)
     )py");

@@ -35,6 +35,8 @@ TEST_F(WindowFromPython, EveryFieldThatAnAddressCanReachIsReadable)
         classes = {type(target).__name__ for _, target in seen.values()}
         equal({"JavaManager", "ToolBar", "TestPage", "SettingsPage", "LaunchProfilePage", "AccountPage"} - classes, set())
         assert window.toolbar.app is app and window.create_profile_page.manifest_mgr is app.game_manager.manifest
+        from PyQt6.QtGui import QPalette
+        assert isinstance(vars(app)["_system_palette"], QPalette) and vars(app)["_active_theme"] == "system"
     )py");
 }
 
@@ -59,6 +61,15 @@ TEST_F(WindowFromPython, ARefusedCallChangesNothing)
             with raises(kind, text): call()
         assert sip.ispyowned(page)
         api("window.add_page")("mine", "Mine", page)()
+
+        tabs, actions = window.manage_profile_page.profile_tabs, window.manage_profile_page.plugin_actions
+        undos = [api("window.add_page")("mine", "Mine", QLabel()), api("window.replace_homepage")(QLabel()),
+                 api("manage_profile_page.add_page")("Mine", QScrollArea()), api("manage_profile_page.add_action")("Act", print)]
+        for undo in undos:
+            with raises(RuntimeError, "must be called on the GUI thread."): ThreadPoolExecutor().submit(undo).result()
+        assert "mine" in window.toolbar.buttons and tabs.count() == 2 and actions.count() == 2
+        for undo in undos: undo(), undo()
+        assert "mine" not in window.toolbar.buttons and tabs.count() == 1 and actions.count() == 1
     )py");
 }
 

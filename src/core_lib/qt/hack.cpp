@@ -76,6 +76,12 @@ bool is_main_thread()
     return application && QThread::currentThread() == application->thread();
 }
 
+void check_plugin_gui_thread()
+{
+    if (!is_main_thread())
+        throw std::runtime_error("Plugin GUI APIs must be called on the GUI thread.");
+}
+
 bool is_light_theme(const QWidget* widget)
 {
     const QColor color = (widget ? widget->palette() : QApplication::palette()).color(QPalette::Window);

@@ -19,6 +19,9 @@ void move_window_to_center(QWidget* window);
 /// False on a worker, and everywhere while there is no application object.
 bool is_main_thread();
 
+/// Throws `std::runtime_error` anywhere but on the GUI thread. What plugins may do to widgets refuses other threads.
+void check_plugin_gui_thread();
+
 /// Judged by the window colour of the widget's palette, or of the application's.
 bool is_light_theme(const QWidget* widget = nullptr);
 

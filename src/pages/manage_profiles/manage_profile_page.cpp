@@ -2,6 +2,7 @@
 
 #include "core_lib/common/files.hpp"
 #include "core_lib/qt/desktop.hpp"
+#include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
 #include "core_lib/qt/metrics.hpp"
 #include "core_lib/qt/modal.hpp"
@@ -301,6 +302,7 @@ ManageProfilePage::Undo ManageProfilePage::add_page(const QString& name, QScroll
 {
     profile_tabs->add_page(name, page);
     return [tabs = QPointer(profile_tabs), name, added = QPointer(page)] {
+        check_plugin_gui_thread();
         if (tabs && added && tabs->page_named(name) == added)
             tabs->remove_page(name);
     };
@@ -321,8 +323,10 @@ ManageProfilePage::Undo ManageProfilePage::add_plugin_action(const QString& text
     auto* button = new QPushButton(text, editor);
     connect(button, &QPushButton::clicked, button, [callback = std::move(callback)] { guarded(callback); });
     editor->plugin_actions->insertWidget(editor->plugin_actions->count() - 1, button);
-    return [row = QPointer(editor->plugin_actions), button = QPointer(button)] {
-        if (!row || !button)
+    const auto removed = std::make_shared<bool>(false);
+    return [row = QPointer(editor->plugin_actions), button = QPointer(button), removed] {
+        check_plugin_gui_thread();
+        if (!row || !button || std::exchange(*removed, true))
             return;
         row->removeWidget(button);
         button->hide();

@@ -43,7 +43,8 @@ public:
     void open_profile_folder();
     void open_add_modded_version_dialog();
 
-    // For plugins. A refusal throws and changes nothing; a callback that throws later on is logged.
+    // For plugins. A refusal throws and changes nothing; a callback that throws later on is logged. The undos of a tab
+    // and of an action refuse every thread but the GUI's, as the bindings refuse the calls themselves.
 
     Undo add_page(const QString& name, QScrollArea* page);
     bool remove_page(const QString& name);

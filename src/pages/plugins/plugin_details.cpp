@@ -5,8 +5,10 @@
 #include "manager/plugins/plugin.hpp"
 #include "pages/gui_app.hpp"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFormLayout>
 #include <QTextBrowser>
+#include <QtMath>
 
 namespace brackwood {
 namespace {
@@ -52,8 +54,13 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
 
     description_browser->setFrameShape(QFrame::NoFrame);
     description_browser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-    description_browser->setMinimumHeight(60);
     description_browser->document()->setDocumentMargin(0);
+    // The whole pane scrolls, so the description is never a second scrolling box inside it.
+    description_browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(description_browser->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+            description_browser, [browser = description_browser](const QSizeF& size) {
+                browser->setMinimumHeight(std::max(60, qCeil(size.height())));
+            });
     // Left to itself, the browser would load a link's target in place of the description.
     description_browser->setOpenLinks(false);
     connect(description_browser, &QTextBrowser::anchorClicked, this,

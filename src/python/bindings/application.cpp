@@ -86,6 +86,8 @@ BRACKWOOD_MODULE("app")
     module.def("get_official_launcher_game_dir()", [] { return get_official_launcher_game_dir(); });
     bind_app(module);
     module.type<GuiApp, App>("GuiApp")
+        .field("_system_palette", &GuiApp::system_palette)
+        .field("_active_theme", &GuiApp::active_theme)
         .def("available_themes(self)", &available_themes)
         .def("apply_theme(self, theme=None)",
              [](GuiApp& app, const std::optional<std::string>& theme) {

@@ -1,9 +1,8 @@
 #include "python/bridge/instances.hpp"
+
+#include "core_lib/qt/hack.hpp"
 #include "python/bridge/module.hpp"
 #include "python/bridge/patchable.hpp"
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <unordered_map>
 
@@ -120,9 +119,7 @@ QObject* find_qt_object(py::handle value)
 
 void require_gui_thread()
 {
-    const auto* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() != application->thread())
-        throw std::runtime_error("Plugin GUI APIs must be called on the GUI thread.");
+    check_plugin_gui_thread();
 }
 
 } // namespace brackwood::python

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QMovie>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBrowser>
 
@@ -102,6 +103,19 @@ TEST_F(PluginsDialogTest, AnimatesAGifOnlyWhileItIsVisible)
     EXPECT_TRUE(wait_until([&] { return icon->pixmap().toImage().pixelColor(24, 24) == Qt::blue; }));
     dialog->hide();
     EXPECT_EQ(dialog->findChild<QMovie*>()->state(), QMovie::NotRunning);
+}
+
+TEST_F(PluginsDialogTest, ALongDescriptionScrollsWithTheDetailsAndNotInABoxOfItsOwn)
+{
+    std::string lines;
+    for (int line = 0; line < 30; ++line)
+        lines += "- A line of its own\n";
+    write_plugin(app.plugins_dir(), "a", IDLE, "description = '''" + lines + "'''");
+    open().resize(dialog->minimumSize());
+    const auto* browser = dialog->details->description_browser;
+    EXPECT_TRUE(wait_until([&] { return dialog->details->verticalScrollBar()->isVisible(); }));
+    EXPECT_GE(browser->height(), browser->document()->size().height());
+    EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
 }
 
 TEST_F(PluginsDialogTest, OpensThePluginsFolderAfterCreatingIt)
