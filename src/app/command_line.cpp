@@ -71,10 +71,11 @@ CommandLine parse_command_line(std::span<const std::string> words)
             option->apply(line, {});
         } else if (equals != std::string::npos) {
             option->apply(line, word->substr(equals + 1));
-        } else if (++word != words.end() && !looks_like_option(*word)) {
-            option->apply(line, *word);
         } else {
-            throw UsageError(fmt::format("{} needs a value", option->long_name));
+            ++word;
+            if (word == words.end() || looks_like_option(*word))
+                throw UsageError(fmt::format("{} needs a value", option->long_name));
+            option->apply(line, *word);
         }
     }
     return line;

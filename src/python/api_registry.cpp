@@ -49,7 +49,7 @@ void PluginHook::restore(py::handle token)
     if (found == overrides_.rend())
         return;
     // Held past the change: releasing a plugin's function may run the plugin's code.
-    const auto removed = *found;
+    const auto removed = std::move(*found);
     overrides_.erase(std::next(found).base());
     overridden_ = !overrides_.empty();
 }
@@ -79,6 +79,7 @@ py::object ApiRegistry::override_api(py::handle name, py::handle callback) const
 py::tuple ApiRegistry::list_apis() const
 {
     std::vector<std::string> names;
+    names.reserve(services_.size());
     for (const auto& [name, service] : services_)
         names.push_back(name);
     return as_tuple(names);

@@ -27,7 +27,8 @@ const SectionModel& register_section(SettingsManager& settings, const std::strin
                                      bool replace)
 {
     settings.register_section(section, model, replace);
-    return model;
+    // The plugin's own object, which outlives the call.
+    return model; // NOLINT(bugprone-return-const-ref-from-parameter)
 }
 
 SettingsManager& load(SettingsManager& settings, const SettingsManager::OptionalPath& path, bool reject_unknown)

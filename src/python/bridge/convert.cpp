@@ -108,7 +108,8 @@ void require_callable(py::handle value)
 
 py::str dump_text(std::string_view text)
 {
-    // A file name or a game's output need not be valid UTF-8, and must survive the round trip.
+    // A file name or a game's output need not be valid UTF-8, and must survive the round trip. The size goes with it.
+    // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
     return checked(PyUnicode_DecodeUTF8(text.data(), std::ssize(text), "surrogateescape"));
 }
 

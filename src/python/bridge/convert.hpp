@@ -124,7 +124,7 @@ T load_variant(py::handle value)
             if (!std::is_same_v<Alternative, bool> || py::isinstance<py::bool_>(value))
                 return T(std::in_place_index<Index>, from_python<Alternative>(value));
         } catch (const py::type_error&) {
-            // Not this alternative.
+            return load_variant<T, Index + 1>(value); // Not this alternative.
         }
         return load_variant<T, Index + 1>(value);
     } else {

@@ -78,6 +78,7 @@ public:
     void text_enum(const std::vector<std::pair<E, std::string>>& values)
     {
         std::vector<std::pair<int, std::string>> numbered;
+        numbered.reserve(values.size());
         for (const auto& [value, text] : values)
             numbered.emplace_back(static_cast<int>(value), text);
         conversion<E>([numbered](py::handle text) { return static_cast<E>(enum_number(numbered, text)); },
