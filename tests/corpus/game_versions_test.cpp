@@ -1,6 +1,7 @@
 #include "core_lib/game/argument.hpp"
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/version_info.hpp"
+#include "corpus/corpus_fixture.hpp"
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
 
@@ -63,32 +64,6 @@ Needs needs_of(const Json& document, const System& system)
             needs.natives.insert(*path);
     }
     return needs;
-}
-
-std::vector<std::string> paths_of(const Json& artifacts)
-{
-    std::vector<std::string> paths;
-    for (const Json& artifact : artifacts)
-        paths.push_back(display_text(artifact["path"]));
-    return paths;
-}
-
-ArgumentMappings filled_mappings()
-{
-    return {.game_directory = "/game",
-            .assets_root = "/assets",
-            .game_assets = "/assets/virtual",
-            .assets_index_name = "index",
-            .auth_access_token = "token",
-            .clientid = "client",
-            .auth_xuid = "xuid",
-            .user_type = "msa",
-            .version_type = "release",
-            .natives_directory = "/natives",
-            .launcher_name = "launcher",
-            .launcher_version = "1",
-            .classpath = "the class path",
-            .resolution = std::pair(854, 480)};
 }
 
 class GameCorpus : public testing::Test {

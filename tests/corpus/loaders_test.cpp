@@ -7,6 +7,7 @@
 #include "core_lib/game/mod/mod_core.hpp"
 #include "core_lib/game/mod/quilt.hpp"
 #include "core_lib/game/version_info.hpp"
+#include "corpus/corpus_fixture.hpp"
 #include "support/expect.hpp"
 #include "support/stand_in.hpp"
 
@@ -26,32 +27,14 @@ std::string key_of(const Json& library)
     return generate_unique_library_key(name.group, name.artifact, name.classifier, name.extension);
 }
 
-std::vector<std::string> paths_of(const Json& artifacts)
-{
-    std::vector<std::string> paths;
-    for (const auto& artifact : artifacts)
-        paths.push_back(text_at(artifact, "path").value_or(""));
-    return paths;
-}
-
 ArgumentMappings mappings_for(const LoaderInstallPlan& plan, const fs::path& libraries, const std::string& client)
 {
-    return {.version_name = plan.version_id(),
-            .game_directory = "/game",
-            .assets_root = "/assets",
-            .assets_index_name = "index",
-            .auth_access_token = "token",
-            .clientid = "client",
-            .auth_xuid = "xuid",
-            .user_type = "msa",
-            .version_type = "release",
-            .natives_directory = "/natives",
-            .launcher_name = "launcher",
-            .launcher_version = "1",
-            .classpath = "the class path",
-            .classpath_separator = ":",
-            .library_directory = libraries.string(),
-            .client_jar_name = client};
+    auto mappings = filled_mappings();
+    mappings.version_name = plan.version_id();
+    mappings.classpath_separator = ":";
+    mappings.library_directory = libraries.string();
+    mappings.client_jar_name = client;
+    return mappings;
 }
 
 class LoaderCorpus : public ::testing::Test {
