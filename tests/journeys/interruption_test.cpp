@@ -91,6 +91,9 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocuments)
 
 TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)
 {
+    // A killed launcher cannot remove its installer's workspace, so the workspaces stay in a folder of the test's own.
+    const TempDir temp;
+    const ScopedVariable temp_dir("TMPDIR", temp.path().string());
     const auto forge = loaders.publish_installer({.game_version = "1.21", .build = FORGE_BUILD});
     keep_busy_with(fmt::format(R"py(
         from dataclasses import replace
