@@ -85,7 +85,7 @@ std::optional<fs::path> chosen_path(const QString& answer)
 
 LauncherMainWindow::LauncherMainWindow(GuiApp& app, QWidget* parent)
     : QMainWindow(parent), central(new QStackedWidget(this)), toolbar(new ToolBar(this)),
-      download_dialog(new ProgressDialog(this)), built_in_home_page(new HomePage(app, this)), app_(app),
+      download_dialog(new ProgressDialog(this)), built_in_home_page(new HomePage(app, central)), app_(app),
       plugin_pages_(std::make_unique<PluginPages>(*this))
 {
     setCentralWidget(central);
@@ -139,15 +139,17 @@ void LauncherMainWindow::bind_event()
     receive(&WidgetSignal::ask_for_path, &LauncherMainWindow::ask_for_path, Qt::AutoConnection);
 }
 
+/// Each page is made inside the stack that shows it: moving a finished page there would restyle every widget in it
+/// once more, which took about 14 ms of the start.
 void LauncherMainWindow::create_pages()
 {
     if (app_.debug())
-        test_page = new TestPage(app_, this);
-    launch_profile_page = new LaunchProfilePage(app_, this);
-    account_page = new AccountPage(app_, this);
-    create_profile_page = new CreateProfilePage(app_, this);
-    manage_profile_page = new ManageProfilePage(app_, this);
-    settings_page = new SettingsPage(app_, this);
+        test_page = new TestPage(app_, central);
+    launch_profile_page = new LaunchProfilePage(app_, central);
+    account_page = new AccountPage(app_, central);
+    create_profile_page = new CreateProfilePage(app_, central);
+    manage_profile_page = new ManageProfilePage(app_, central);
+    settings_page = new SettingsPage(app_, central);
 
     for (auto* page : std::initializer_list<QWidget*>{built_in_home_page, test_page, account_page, settings_page,
                                                       create_profile_page, manage_profile_page, launch_profile_page}) {

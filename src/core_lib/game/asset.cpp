@@ -215,15 +215,23 @@ std::vector<FileObject> download_assets(const Json& manifest, const fs::path& as
 bool check_assets_exist(const Json& manifest, const fs::path& assets_dir, const fs::path& launcher_root,
                         bool no_hash_check)
 {
+    return complete_asset_index(manifest, assets_dir, launcher_root, no_hash_check).has_value();
+}
+
+std::optional<Json> complete_asset_index(const Json& manifest, const fs::path& assets_dir,
+                                         const fs::path& launcher_root, bool no_hash_check)
+{
     // Versions share an index id while the index is revised. Whichever revision is saved will do, also when offline.
     const auto reference = index_of(manifest, assets_dir);
-    const auto index = is_file(reference.path) ? read_usable_index(reference.path, std::nullopt)
-                                               : std::optional(fetch_and_save_asset_manifest(manifest, reference.path));
+    auto index = is_file(reference.path) ? read_usable_index(reference.path, std::nullopt)
+                                         : std::optional(fetch_and_save_asset_manifest(manifest, reference.path));
     if (!index)
-        return false;
+        return std::nullopt;
     const auto missing =
         collect_assets_from_manifest(*index, reference.id, assets_dir, launcher_root, {.no_hash_check = no_hash_check});
-    return missing.files.empty() && missing.legacy_assets.empty();
+    if (!missing.files.empty() || !missing.legacy_assets.empty())
+        return std::nullopt;
+    return index;
 }
 
 std::vector<std::string> correct_assets_name_and_copy(const Json& manifest, const fs::path& assets_dir,

@@ -53,6 +53,10 @@ std::vector<FileObject> download_assets(const Json& manifest, const fs::path& as
 bool check_assets_exist(const Json& manifest, const fs::path& assets_dir, const fs::path& launcher_root,
                         bool no_hash_check = false);
 
+/// As `check_assets_exist`, but answers the index that the assets were checked against when they are complete.
+std::optional<Json> complete_asset_index(const Json& manifest, const fs::path& assets_dir,
+                                         const fs::path& launcher_root, bool no_hash_check = false);
+
 /// Exports each object of an asset index under its name. Answers the names whose object is missing or damaged.
 std::vector<std::string> correct_assets_name_and_copy(const Json& manifest, const fs::path& assets_dir,
                                                       const fs::path& output_dir);

@@ -2,10 +2,13 @@
 
 #include "core_lib/common/archive.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/pool.hpp"
 #include "core_lib/common/worker.hpp"
 #include "core_lib/game/artifact.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "core_lib/log/logger.hpp"
+
+#include <numeric>
 
 namespace brackwood {
 
@@ -40,6 +43,17 @@ Json select_artifacts(const Json& libraries, const PlatformInfo& platform,
         }
     }
     return artifacts;
+}
+
+/// The positions of the artifacts, largest first, so that no core is left hashing a large jar while the others have
+/// finished.
+std::vector<std::size_t> largest_first(const Json& artifacts)
+{
+    std::vector<std::size_t> order(artifacts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::ranges::stable_sort(order, std::greater(),
+                             [&](std::size_t i) { return integer_at(artifacts[i], "size").value_or(0); });
+    return order;
 }
 
 const Json& libraries_of(const Json& manifest)
@@ -167,12 +181,27 @@ std::vector<fs::path> check_libraries_exists_and_verify(const Json& manifest, co
                                                         const PlatformInfo& platform)
 {
     const auto algorithms = algorithms_of(options);
+    const Json artifacts = select_artifacts(libraries_of(manifest), platform);
+    std::vector<std::optional<fs::path>> failed(artifacts.size());
+    std::vector<std::exception_ptr> errors(artifacts.size());
+    const auto order = largest_first(artifacts);
+    run_pool(
+        order.size(), core_count(),
+        [&](std::size_t i) {
+            const Json& artifact = artifacts[order[i]];
+            if (auto file = artifact_file(libraries_dir, artifact); !passes_check(artifact, file, algorithms, options))
+                failed[order[i]] = file.path();
+        },
+        [&](std::size_t i, const std::exception_ptr& error) { errors[order[i]] = error; });
+
+    // The error that a check of one library after another would have met first.
+    if (const auto error = std::ranges::find_if(errors, [](const auto& caught) { return caught != nullptr; });
+        error != errors.end())
+        std::rethrow_exception(*error);
     std::vector<fs::path> missing;
-    for (const Json& artifact : select_artifacts(libraries_of(manifest), platform)) {
-        this_worker::throw_if_stopped();
-        if (const auto file = artifact_file(libraries_dir, artifact);
-            !passes_check(artifact, file, algorithms, options))
-            missing.push_back(file.path());
+    for (auto& path : failed) {
+        if (path)
+            missing.push_back(std::move(*path));
     }
     return missing;
 }

@@ -11,11 +11,11 @@
 namespace brackwood {
 
 ArgumentMappings launch_placeholders(const ResolvedVersionManifest& version, const LaunchAccount& account,
-                                     const LaunchPlaces& places)
+                                     const LaunchPlaces& places, const Json& asset_index)
 {
     const auto& shared = places.shared;
     const auto asset_id = text_at(member(version.manifest, "assetIndex"), "id").value_or("");
-    const auto assets = find_correct_assets_dir(asset_id, shared.assets_dir(), places.launcher_root);
+    const auto assets = find_correct_assets_dir(asset_id, shared.assets_dir(), places.launcher_root, asset_index);
     const auto jar = shared.client_jar(version.client_version_id);
     return {.player_name = account.player_name,
             .version_name = version.version_id,

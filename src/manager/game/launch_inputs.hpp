@@ -18,8 +18,9 @@ struct LaunchPlaces {
 };
 
 /// All but what a profile decides: the version type and the resolution. The version's files must be on the disk.
+/// Given no asset index, it reads the saved one.
 ArgumentMappings launch_placeholders(const ResolvedVersionManifest& version, const LaunchAccount& account,
-                                     const LaunchPlaces& places);
+                                     const LaunchPlaces& places, const Json& asset_index = {});
 
 std::shared_ptr<SelectPathRequest> java_executable_request(std::string_view major_version);
 

@@ -40,8 +40,8 @@ public:
         ensure_client(version);
         ensure_libraries(version);
         const auto account = launch_account();
-        ensure_assets(version);
-        const auto placeholders = placeholders_for(version, account);
+        const auto asset_index = ensure_assets(version);
+        const auto placeholders = placeholders_for(version, account, asset_index);
         const auto java = choose_java(version);
         start(command_for(version, sections, placeholders, java));
     }
@@ -89,15 +89,18 @@ private:
         return std::move(*account);
     }
 
-    // Versions before 1.6 read `resources` in the directory that they run in, so their copies go to the profile's.
-    void ensure_assets(const Version& version) const
+    /// The index that the assets were found complete against, or null after a download. Versions before 1.6 read
+    /// `resources` in the directory that they run in, so their copies go to the profile's.
+    Json ensure_assets(const Version& version) const
     {
-        if (!check_assets_exist(version.manifest, shared_.assets_dir(), game_dir_))
-            run_job(AssetsJob{.target_version = version.version_id,
-                              .assets_dir = shared_.assets_dir(),
-                              .manifest = version.manifest,
-                              .launcher_root = game_dir_},
-                    "Unable to launch game due to certain assets download failure.");
+        if (auto index = complete_asset_index(version.manifest, shared_.assets_dir(), game_dir_))
+            return std::move(*index);
+        run_job(AssetsJob{.target_version = version.version_id,
+                          .assets_dir = shared_.assets_dir(),
+                          .manifest = version.manifest,
+                          .launcher_root = game_dir_},
+                "Unable to launch game due to certain assets download failure.");
+        return {};
     }
 
     void run_job(GameFileJob job, const char* failure) const
@@ -109,9 +112,10 @@ private:
             throw LaunchFailure(failure);
     }
 
-    ArgumentMappings placeholders_for(const Version& version, const LaunchAccount& account) const
+    ArgumentMappings placeholders_for(const Version& version, const LaunchAccount& account,
+                                      const Json& asset_index) const
     {
-        auto placeholders = launch_placeholders(version, account, {shared_, game_dir_, game_dir_});
+        auto placeholders = launch_placeholders(version, account, {shared_, game_dir_, game_dir_}, asset_index);
         placeholders.version_type = profile_.version_type;
         if (const auto& size = profile_.resolution)
             placeholders.resolution = {size->width, size->height};

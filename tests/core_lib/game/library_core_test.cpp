@@ -63,6 +63,28 @@ TEST_F(Libraries, TheCheckUsesOnlyTheAlgorithmsThatItIsAllowed)
     EXPECT_EQ(error_of<ValueError>([&] { check({.allow_algorithms = {"size"}}); }), "Unsupported algorithm: size");
 }
 
+TEST_F(Libraries, TheCheckAnswersInTheVersionsOrderThoughTheLargestAreHashedFirst)
+{
+    fetch_libraries();
+    const auto add_sized = [&](const std::string& name, int size, const std::optional<std::string>& path = {}) {
+        Json artifact = vendor.publish_artifact(name, make_zip({{"a", name}}));
+        artifact["size"] = size;
+        if (path)
+            artifact["path"] = *path;
+        add_library({{"name", name}, {"downloads", {{"artifact", artifact}}}});
+        return libraries / display_text(artifact["path"]);
+    };
+    std::vector<fs::path> damaged;
+    for (int size = 1; size <= 4; ++size)
+        damaged.push_back(write_file(add_sized(fmt::format("a:sized-{}:1", size), size * 1000), "damaged"));
+    EXPECT_THAT(check_libraries_exists_and_verify(version.document, libraries), testing::ElementsAreArray(damaged));
+
+    add_sized("a:first-evil:1", 1, "../first.jar");
+    add_sized("a:second-evil:1", 1'000'000, "../second.jar");
+    EXPECT_THAT(error_of<DependencyException>([&] { check_libraries_exists_and_verify(version.document, libraries); }),
+                HasSubstr("a:first-evil:1"));
+}
+
 TEST_F(Libraries, OneThatAnInstallerMakesIsNeverAskedFor)
 {
     add_library(parse_json(R"({"name": "loader:made:1:client", "ignoreMissingURL": true,
