@@ -57,8 +57,15 @@ void LogView::append(const LogLine& line)
 void LogView::flush()
 {
     const auto messages = std::exchange(unshown_, {});
-    if (widget_ && !messages.empty())
-        widget_->appendPlainText(to_qt(join(messages, "\n")));
+    if (!widget_ || messages.empty())
+        return;
+    // Qt keeps to the end only while the window is shown and laid out, so a flood that begins before the first paint
+    // would leave the view at the top for good. Where the player is reading decides.
+    auto* bar = widget_->verticalScrollBar();
+    const bool follows_end = bar->value() == bar->maximum();
+    widget_->appendPlainText(to_qt(join(messages, "\n")));
+    if (follows_end)
+        bar->setValue(bar->maximum());
 }
 
 void LogView::rebuild(const LogLines& lines)

@@ -143,6 +143,14 @@ TEST_F(GameLog, HoldsAFloodBackInsteadOfQueueingIt)
     EXPECT_EQ(window->lines().at(window->lines().size() - 2).message, "200000");
 }
 
+TEST_F(GameLog, FollowsTheEndBeforeItsWindowIsFirstShown)
+{
+    run("seq 3000");
+    const auto* bar = window->log_output()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
 TEST_F(GameLog, TrimsTheViewerAsItTrimsTheLinesAndKeepsThePlayersPlace)
 {
     app.process_log_hooks().output.set_target([](auto& log, const auto& source, const auto& text) {
