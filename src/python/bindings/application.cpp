@@ -17,14 +17,14 @@ namespace {
 
 py::dict available_themes(GuiApp& app)
 {
-    require_gui_thread();
+    check_plugin_gui_thread();
     return as_dict(app.available_themes());
 }
 
 /// `callback` is usually a widget's own `setStyleSheet`; that widget then follows every change of theme.
 std::string apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle callback)
 {
-    require_gui_thread();
+    check_plugin_gui_thread();
     auto* owner = qobject_cast<QWidget*>(find_qt_object(py::getattr(callback, "__self__", callback)));
     const auto install = [&](const QString& sheet) { with_python([&] { callback(to_python(sheet)); }); };
     const Unlock unlock;
@@ -91,7 +91,7 @@ BRACKWOOD_MODULE("app")
         .def("available_themes(self)", &available_themes)
         .def("apply_theme(self, theme=None)",
              [](GuiApp& app, const std::optional<std::string>& theme) {
-                 require_gui_thread();
+                 check_plugin_gui_thread();
                  app.apply_theme(theme.value_or(""));
              })
         .def("apply_language(self, language)", on_gui_thread(&GuiApp::apply_language))
@@ -100,7 +100,7 @@ BRACKWOOD_MODULE("app")
         .def("get_icon(self, path, no_color_change=False)", on_gui_thread(&GuiApp::get_icon))
         .def("get_picture(self, path, size, custom_error=None)",
              [](GuiApp& app, const fs::path& path, QSize size, const std::optional<QString>& custom_error) {
-                 require_gui_thread();
+                 check_plugin_gui_thread();
                  return app.get_picture(path, size, custom_error.value_or(""));
              })
         .def("reload_toolbutton_icons(self)", on_gui_thread(&GuiApp::reload_toolbutton_icons))

@@ -37,7 +37,7 @@ bool set_plugin_enabled(PluginManager& manager, const PluginPointer& plugin, py:
 {
     if (!py::isinstance<py::bool_>(enabled))
         throw TypeError("Plugin enabled state must be a bool.");
-    require_gui_thread();
+    check_plugin_gui_thread();
     const Unlock unlock;
     return manager.set_plugin_enabled(plugin, enabled.ptr() == Py_True);
 }

@@ -18,7 +18,7 @@ template <class Result, class... Parameters>
 auto on_gui_thread(Result (*function)(Parameters...))
 {
     return [function](Parameters... arguments) {
-        require_gui_thread();
+        check_plugin_gui_thread();
         return function(std::forward<Parameters>(arguments)...);
     };
 }
@@ -34,7 +34,7 @@ py::object create_messagebox(QWidget* parent, const QString& title, const QStrin
 
 void init_item_button(py::handle self, py::handle parent)
 {
-    require_gui_thread();
+    check_plugin_gui_thread();
     Module::pyqt_attribute("QtWidgets.QPushButton").attr("__init__")(self, parent);
     ItemButton::mirror_states(from_python<QPushButton&>(self));
 }

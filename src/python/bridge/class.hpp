@@ -90,7 +90,7 @@ private:
         if constexpr (std::is_pointer_v<R>) {
             return add_qt_constructor(parameters, make_native([factory](py::handle type, P... arguments) {
                                           if constexpr (std::is_base_of_v<QWidget, std::remove_pointer_t<R>>)
-                                              require_gui_thread();
+                                              check_plugin_gui_thread();
                                           return wrap_new_qt_object(*factory(std::forward<P>(arguments)...), type);
                                       }));
         } else {

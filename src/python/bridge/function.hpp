@@ -71,7 +71,7 @@ auto on_gui_thread(F function)
 {
     return [function]<class R, class... P>(R (*)(P...)) {
         return [function](P... arguments) -> R {
-            require_gui_thread();
+            check_plugin_gui_thread();
             return std::invoke(function, std::forward<P>(arguments)...);
         };
     }(typename detail::SignatureOf<F>::Pointer());

@@ -3,6 +3,7 @@
 // Python wrappers of native objects. An object has one wrapper, so `is` works and a plugin's own
 // attributes stay on it. A QObject's wrapper is PyQt's own, given a class with the launcher's methods.
 
+#include "core_lib/qt/hack.hpp"
 #include "python/bridge/types.hpp"
 
 #include <QObject>
@@ -61,9 +62,6 @@ void adopt_qt_object(QObject& object);
 /// Null for a value that is no QObject. Raises `RuntimeError` for one that has been deleted.
 QObject* find_qt_object(py::handle value);
 
-/// Raises `RuntimeError` off the GUI thread.
-void require_gui_thread();
-
 template <class T>
 T& load_qt_object(py::handle value)
 {
@@ -71,7 +69,7 @@ T& load_qt_object(py::handle value)
     if (!object)
         throw_wrong_type(T::staticMetaObject.className(), value);
     if (object->isWidgetType())
-        require_gui_thread();
+        check_plugin_gui_thread();
     return *object;
 }
 

@@ -1,6 +1,4 @@
 #include "python/bridge/instances.hpp"
-
-#include "core_lib/qt/hack.hpp"
 #include "python/bridge/module.hpp"
 #include "python/bridge/patchable.hpp"
 
@@ -115,11 +113,6 @@ QObject* find_qt_object(py::handle value)
         return nullptr;
     // QObject is always the first base, so the address needs no adjusting.
     return static_cast<QObject*>(PyLong_AsVoidPtr(sip("unwrapinstance")(value).ptr()));
-}
-
-void require_gui_thread()
-{
-    check_plugin_gui_thread();
 }
 
 } // namespace brackwood::python
