@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -20,8 +22,29 @@ public:
 
 class SectionModel;
 
-/// What one key of a section holds. All but the last are in the order of `RecordModel::Member`.
+/// What one key of a section holds. All but the last are in the order of `RecordModel::Member`, which the record
+/// models check as they are compiled.
 enum class FieldKind { Text, Flag, Integer, TextList, OptionalUuid, Table };
+
+/// The kind of a record's member of type `Value`; none for a type that the settings cannot hold.
+template <class Value>
+struct FieldKindOf;
+template <>
+struct FieldKindOf<std::string> : std::integral_constant<FieldKind, FieldKind::Text> {};
+template <>
+struct FieldKindOf<bool> : std::integral_constant<FieldKind, FieldKind::Flag> {};
+template <>
+struct FieldKindOf<int> : std::integral_constant<FieldKind, FieldKind::Integer> {};
+template <>
+struct FieldKindOf<std::vector<std::string>> : std::integral_constant<FieldKind, FieldKind::TextList> {};
+template <>
+struct FieldKindOf<std::optional<std::string>> : std::integral_constant<FieldKind, FieldKind::OptionalUuid> {};
+
+template <class Record, class Value>
+constexpr FieldKind field_kind_of(Value Record::* /*member*/)
+{
+    return FieldKindOf<Value>::value;
+}
 
 /// Receives a value of the field's kind and returns the one to store, or throws `ValueError`.
 using FieldValidator = Json (*)(const Json& value);
@@ -63,6 +86,15 @@ class RecordModel : public SectionModel {
 public:
     using Member = std::variant<std::string Record::*, bool Record::*, int Record::*,
                                 std::vector<std::string> Record::*, std::optional<std::string> Record::*>;
+
+    // A field's kind is the index of its member's alternative, so the two lists must not drift apart.
+    static_assert(
+        []<std::size_t... I>(std::index_sequence<I...>) {
+            return ((field_kind_of(std::variant_alternative_t<I, Member>{}) == static_cast<FieldKind>(I)) && ...);
+        }(std::make_index_sequence<std::variant_size_v<Member>>()),
+        "FieldKind must follow the alternatives of Member");
+    static_assert(static_cast<std::size_t>(FieldKind::Table) == std::variant_size_v<Member>,
+                  "Only FieldKind::Table, a nested model, has no member of its own");
 
     struct Field {
         std::string name;
