@@ -75,7 +75,211 @@ std::string render_value(const Json& value)
     return "[" + join(items, ", ") + "]";
 }
 
+/// Follows strings, comments and arrays across lines, so that a line that opens a table can be told from a line of a
+/// value that happens to start with "[".
+class LineReader {
+public:
+    enum class Line { Table, Comment, Blank, Other };
+
+    Line read(std::string_view line)
+    {
+        const bool at_top = in_ == In::Nothing && depth_ == 0;
+        const auto start = line.find_first_not_of(" \t\r");
+        if (at_top && (start == std::string_view::npos))
+            return Line::Blank;
+        if (at_top && line[start] == '#')
+            return Line::Comment;
+        // A header's own brackets, and any in its quoted keys, are no array.
+        if (at_top && line[start] == '[')
+            return Line::Table;
+        follow(line);
+        return Line::Other;
+    }
+
+private:
+    enum class In { Nothing, Text, Literal, LongText, LongLiteral };
+
+    void follow(std::string_view line)
+    {
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            switch (in_) {
+            case In::Nothing:
+                if (c == '#')
+                    return;
+                if (c == '"' || c == '\'') {
+                    const bool is_long = line.substr(i, 3) == std::string(3, c);
+                    in_ = c == '"' ? (is_long ? In::LongText : In::Text) : (is_long ? In::LongLiteral : In::Literal);
+                    i += is_long ? 2 : 0;
+                } else if (c == '[') {
+                    ++depth_;
+                } else if (c == ']') {
+                    --depth_;
+                }
+                break;
+            case In::Text:
+            case In::LongText:
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    close(line, i, '"');
+                break;
+            case In::Literal:
+            case In::LongLiteral:
+                if (c == '\'')
+                    close(line, i, '\'');
+                break;
+            }
+        }
+        // A one-line string cannot go on past its line.
+        if (in_ == In::Text || in_ == In::Literal)
+            in_ = In::Nothing;
+    }
+
+    /// A long string ends at a run of three or more quotes, of which the first one or two still belong to it.
+    void close(std::string_view line, std::size_t& i, char quote)
+    {
+        if (in_ == In::Text || in_ == In::Literal) {
+            in_ = In::Nothing;
+            return;
+        }
+        const auto run = std::min(line.find_first_not_of(quote, i), line.size()) - i;
+        if (run >= 3)
+            in_ = In::Nothing;
+        i += run - 1;
+    }
+
+    In in_ = In::Nothing;
+    int depth_ = 0;
+};
+
+/// The lines under one header, or before the first.
+struct Chunk {
+    std::optional<std::string> table; ///< The top-level name that the header opens.
+    std::vector<std::string> lines;
+};
+
+std::string top_level_name(std::string_view header)
+{
+    const auto parsed = toml::parse(header);
+    if (parsed.size() != 1)
+        throw TomlSyntaxError("not one table");
+    return std::string(parsed.begin()->first.str());
+}
+
+/// Absent where the text cannot be followed, which the parser would have refused anyway.
+std::optional<std::vector<Chunk>> chunks_of(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+    std::vector<Chunk> chunks(1);
+    std::size_t comments = 0; ///< How many lines at the end of the last chunk are comments, directly above.
+    LineReader reader;
+    try {
+        for (const auto& line : split(text, '\n')) {
+            const auto kind = reader.read(line);
+            if (kind == LineReader::Line::Table) {
+                auto& before = chunks.back().lines;
+                Chunk chunk{.table = top_level_name(line)};
+                chunk.lines.assign(before.end() - static_cast<std::ptrdiff_t>(comments), before.end());
+                before.resize(before.size() - comments);
+                chunks.push_back(std::move(chunk));
+            }
+            comments = kind == LineReader::Line::Comment ? comments + 1 : 0;
+            chunks.back().lines.push_back(line);
+        }
+    } catch (const toml::parse_error&) {
+        return std::nullopt;
+    } catch (const TomlSyntaxError&) {
+        return std::nullopt;
+    }
+    return chunks;
+}
+
+/// The lines, without the blank ones around them.
+std::string text_of(std::vector<std::string> lines)
+{
+    const auto is_blank = [](const std::string& line) { return trim(line).empty(); };
+    while (!lines.empty() && is_blank(lines.back()))
+        lines.pop_back();
+    const auto first = std::ranges::find_if_not(lines, is_blank);
+    std::string text;
+    for (auto line = first; line != lines.end(); ++line)
+        text += *line + "\n";
+    return text;
+}
+
+toml::table only(const toml::table& document, const std::string& name)
+{
+    toml::table entry;
+    document.get(name)->visit([&](const auto& value) { entry.insert(name, value); });
+    return entry;
+}
+
+bool holds_exactly(const std::string& text, const toml::table& entry)
+{
+    try {
+        return toml::parse(text) == entry;
+    } catch (const toml::parse_error&) {
+        return false;
+    }
+}
+
+TomlPassage rendered(const toml::table& entry, const std::string& name, std::optional<std::string> after)
+{
+    std::ostringstream out;
+    out << toml::toml_formatter(entry, toml::format_flags::allow_unicode_strings);
+    auto text = out.str();
+    if (!text.ends_with('\n'))
+        text += '\n';
+    const bool is_table = text.starts_with('[');
+    return {.name = name, .text = text, .after = is_table ? std::move(after) : std::nullopt, .is_table = is_table};
+}
+
 } // namespace
+
+std::vector<TomlPassage> unknown_passages(std::string_view text, const std::vector<std::string>& known)
+{
+    toml::table document;
+    try {
+        document = toml::parse(text);
+    } catch (const toml::parse_error&) {
+        return {};
+    }
+    const auto chunks = chunks_of(text);
+    std::vector<TomlPassage> passages;
+    std::vector<std::string> seen;
+    std::optional<std::string> after;
+    for (std::size_t i = 0; chunks && i < chunks->size(); ++i) {
+        const auto& name = (*chunks)[i].table;
+        if (!name || is_one_of(*name, known)) {
+            after = name ? name : after;
+            continue;
+        }
+        if (is_one_of(*name, seen))
+            continue;
+        seen.push_back(*name);
+        std::string own; // Every chunk of the entry, in order: an array of tables depends on it.
+        for (const auto& chunk : *chunks) {
+            if (chunk.table == name)
+                own += text_of(chunk.lines);
+        }
+        const auto entry = only(document, *name);
+        if (holds_exactly(own, entry))
+            passages.push_back({.name = *name, .text = own, .after = after});
+        else
+            passages.push_back(rendered(entry, *name, after));
+    }
+    // Those that the lines before the first table give, or that the text did not let us find.
+    std::vector<TomlPassage> at_top;
+    for (const auto& [key, value] : document) {
+        const std::string name(key.str());
+        if (!is_one_of(name, known) && !is_one_of(name, seen))
+            at_top.push_back(rendered(only(document, name), name, std::nullopt));
+    }
+    passages.insert(passages.begin(), at_top.begin(), at_top.end());
+    return passages;
+}
 
 Json parse_toml(std::string_view text)
 {
@@ -92,14 +296,39 @@ Json read_toml(const std::filesystem::path& path)
     return parse_toml(read_file(path));
 }
 
-std::string render_toml(const Json& tables)
+std::string render_toml(const Json& tables, const std::vector<TomlPassage>& kept)
 {
-    std::string text;
-    for (const auto& [name, table] : tables.items()) {
-        text += fmt::format("{}[{}]\n", text.empty() ? "" : "\n", render_key(name));
-        for (const auto& assignment : render_assignments(table))
-            text += assignment + "\n";
+    std::vector<const TomlPassage*> left;
+    std::string roots;
+    for (const auto& passage : kept) {
+        if (tables.contains(passage.name))
+            continue;
+        if (passage.is_table)
+            left.push_back(&passage);
+        else
+            roots += passage.text;
     }
+    std::string text = roots;
+    const auto add = [&](const std::string& part) { text += (text.empty() ? "" : "\n") + part; };
+    const auto add_passages_after = [&](const std::optional<std::string>& table) {
+        for (const auto* passage : left) {
+            if (passage->after == table)
+                add(passage->text);
+        }
+        std::erase_if(left, [&](const TomlPassage* passage) { return passage->after == table; });
+    };
+
+    add_passages_after(std::nullopt);
+    for (const auto& [name, table] : tables.items()) {
+        std::string part = fmt::format("[{}]\n", render_key(name));
+        for (const auto& assignment : render_assignments(table))
+            part += assignment + "\n";
+        add(part);
+        add_passages_after(name);
+    }
+    // After a table that is no longer written.
+    for (const auto* passage : left)
+        add(passage->text);
     return text;
 }
 

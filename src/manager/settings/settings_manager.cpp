@@ -68,17 +68,27 @@ void SettingsManager::load(const OptionalPath& path, bool reject_unknown)
     if (!is_file(file))
         throw FileError(std::errc::no_such_file_or_directory, fmt::format("Settings file {} does not exist", file));
 
-    const auto document = read_toml(file);
+    const auto text = read_file(file);
+    const auto document = parse_toml(text);
     if (reject_unknown)
         refuse_unregistered(document, "TOML");
-    store(validated(document));
+    auto entries = validated(document);
+    for (auto& entry : entries)
+        entry.defaults_forced = false;
+    auto kept = unknown_passages(text, registered_sections());
+    store(std::move(entries));
+    const std::scoped_lock lock(mutex_);
+    kept_ = std::move(kept);
     path_ = file;
 }
 
 void SettingsManager::load_defaults(bool prevent_save)
 {
-    store(validated(Json::object()));
+    auto entries = validated(Json::object());
     prevent_save_ = prevent_save_ || prevent_save;
+    for (auto& entry : entries)
+        entry.defaults_forced = prevent_save_;
+    store(std::move(entries));
 }
 
 fs::path SettingsManager::save(const OptionalPath& path)
@@ -98,7 +108,10 @@ fs::path SettingsManager::save(const OptionalPath& path)
     if (!missing.empty())
         throw SettingsError("settings section(s) have not been loaded: " + sorted_list(missing));
 
-    replace_file(file, render_toml(document), {.temp_suffix = ".tmp"});
+    std::unique_lock lock(mutex_);
+    const auto kept = kept_;
+    lock.unlock();
+    replace_file(file, render_toml(document, kept), {.temp_suffix = ".tmp"});
     path_ = file;
     return file;
 }
@@ -125,8 +138,15 @@ std::shared_ptr<const Section> SettingsManager::set(const std::string& section, 
 {
     auto stored = make_section(*entry(section).model, values);
     const std::scoped_lock lock(mutex_);
-    find_entry(entries_, section).loaded = stored;
+    auto& found = find_entry(entries_, section);
+    found.defaults_forced = found.defaults_forced && found.loaded && found.loaded->values == stored->values;
+    found.loaded = stored;
     return stored;
+}
+
+bool SettingsManager::holds_forced_defaults(const std::string& section) const
+{
+    return entry(section).defaults_forced;
 }
 
 std::vector<std::string> SettingsManager::choices(const std::string& section, const std::string& field) const

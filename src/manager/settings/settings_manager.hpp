@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_lib/common/text.hpp"
+#include "core_lib/common/toml.hpp"
 #include "manager/settings/models.hpp"
 
 #include <memory>
@@ -39,7 +40,12 @@ public:
     virtual void load(const OptionalPath& path = std::nullopt, bool reject_unknown = false);
     /// With `prevent_save`, `save` writes nothing from now on, which protects a file that failed to load.
     virtual void load_defaults(bool prevent_save = false);
+    /// Tables of the file that no registered section knows, a plugin's own for one, go back where they were.
     virtual fs::path save(const OptionalPath& path = std::nullopt);
+
+    /// Whether the section holds the defaults that stand in for a file that could not be loaded. They are then no
+    /// choice of the player's, and nothing is to be done on their behalf. Any other value stored since is.
+    bool holds_forced_defaults(const std::string& section) const;
 
     virtual std::shared_ptr<const Section> get(const std::string& section) const;
     /// Keys that `values` lacks take their defaults, not their current values. Throws `ValidationError`.
@@ -81,6 +87,7 @@ private:
         std::string name;
         const SectionModel* model;
         std::shared_ptr<const Section> loaded;
+        bool defaults_forced = false;
     };
 
     std::vector<Entry> snapshot() const;
@@ -94,6 +101,7 @@ private:
     bool prevent_save_ = false;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
+    std::vector<TomlPassage> kept_; ///< From the file last loaded.
 };
 
 /// Registers the launcher's six sections, in the order in which the file lists them.

@@ -7,6 +7,8 @@
 namespace brackwood {
 namespace {
 
+using ::testing::ElementsAreArray;
+
 class Settings : public testing::Test {
 protected:
     Settings() { register_launcher_sections(settings); }
@@ -138,7 +140,7 @@ TEST_F(Settings, AFailedLoadListsEveryProblemAndChangesNothing)
     EXPECT_EQ(settings.path(), file);
 }
 
-TEST_F(Settings, DropsUnknownKeysWithAWarningAndUnknownTablesUnlessToldToRefuse)
+TEST_F(Settings, DropsUnknownKeysWithAWarningAndRefusesUnknownTablesOnlyWhenTold)
 {
     const auto* text = "[zeta]\n[alpha]\n[game]\nzeta = 1\nalpha = 2\nverify_hash_on_launch = false";
     EXPECT_EQ(error_of<SettingsError>([&] { load(text, true); }), "unregistered TOML section(s): alpha, zeta");
@@ -147,7 +149,108 @@ TEST_F(Settings, DropsUnknownKeysWithAWarningAndUnknownTablesUnlessToldToRefuse)
     load(text);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "GameSettings: ignored extra fields: ['alpha', 'zeta']\n");
     EXPECT_FALSE(settings.get<GameSettings>().verify_hash_on_launch);
-    EXPECT_THAT(read_file(settings.save()), Not(HasSubstr("zeta")));
+    EXPECT_THAT(read_file(settings.save()), Not(HasSubstr("zeta = 1")));
+}
+
+TEST_F(Settings, KeepsTablesThatNoSectionKnowsAsTheyWereAndWhereTheyWere)
+{
+    const auto tables_of = [](const std::string& text) {
+        auto lines = split(text, '\n');
+        std::erase_if(lines, [](const std::string& line) { return !line.starts_with('['); });
+        return lines;
+    };
+    const auto then_the_rest = [](std::vector<std::string> first) {
+        for (const char* table : {"[appearance]", "[account]", "[plugins]", "[page-bar]", "[game]"})
+            first.emplace_back(table);
+        return first;
+    };
+    const struct {
+        std::string text;
+        std::string kept; ///< As it has to come back.
+        std::vector<std::string> tables;
+    } cases[]{
+        {R"([general]
+language = 'en'
+
+# Its own.
+[someplugin]
+zeta = 1 # last
+alpha = 1979-05-27T07:32:00Z
+[someplugin.deep]
+list = [
+  1,
+  [2],
+]
+
+[game]
+)",
+         R"(
+# Its own.
+[someplugin]
+zeta = 1 # last
+alpha = 1979-05-27T07:32:00Z
+[someplugin.deep]
+list = [
+  1,
+  [2],
+]
+
+[appearance]
+)",
+         then_the_rest({"[general]", "[someplugin]", "[someplugin.deep]"})},
+        // A long string may hold what looks like a table, and an array of tables lives by its order.
+        {R"([general]
+[[hooks]]
+run = '''
+[game]
+'''
+[game]
+verify_hash_on_launch = false
+[[hooks]]
+run = """
+[x]\"""")",
+         R"(
+[[hooks]]
+run = '''
+[game]
+'''
+[[hooks]]
+run = """
+[x]\""""
+
+[appearance]
+)",
+         then_the_rest({"[general]", "[[hooks]]", "[game]", "[[hooks]]", R"([x]\"""")"})},
+        // What comes before every table stays there.
+        {"orphan = 3\nsomeplugin.key = 'v'\n['first one']\nx = 1\n[general]\n",
+         "orphan = 3\n\n[someplugin]\nkey = \"v\"\n\n['first one']\nx = 1\n\n[general]\n",
+         then_the_rest({"[someplugin]", "['first one']", "[general]"})},
+    };
+    for (const auto& [text, kept, tables] : cases) {
+        SCOPED_TRACE(text);
+        load(text);
+        settings.update<AppearanceSettings>([](auto& appearance) { appearance.theme = "dark"; });
+        const auto saved = read_file(settings.save());
+
+        EXPECT_THAT(saved, HasSubstr(kept));
+        EXPECT_THAT(tables_of(saved), ElementsAreArray(tables));
+        EXPECT_EQ(settings.get<GameSettings>().verify_hash_on_launch, !contains_text(text, "verify_hash_on_launch"));
+        load(saved);
+        EXPECT_EQ(settings.get<AppearanceSettings>().theme, "dark");
+        EXPECT_EQ(read_file(settings.save()), saved);
+    }
+}
+
+TEST_F(Settings, AKeptTableGivesWayToTheSectionThatComesToKnowIt)
+{
+    load("[someplugin]\ncount = 1\n[general]\n");
+    const SectionModel own("OwnSettings", {{.name = "count", .kind = FieldKind::Integer, .default_value = 0}});
+    settings.register_section("someplugin", own);
+    settings.set("someplugin", {{"count", 2}});
+
+    const auto saved = read_file(settings.save());
+    EXPECT_THAT(saved, Not(HasSubstr("count = 1")));
+    EXPECT_THAT(saved, testing::EndsWith("\n[someplugin]\ncount = 2\n"));
 }
 
 TEST_F(Settings, SetValidatesARecordAndReplacesTheWholeSection)
@@ -163,14 +266,20 @@ TEST_F(Settings, SetValidatesARecordAndReplacesTheWholeSection)
     EXPECT_EQ(before->values["language"], "en");
 }
 
-TEST_F(Settings, NeverSavesAgainOncePrevented)
+TEST_F(Settings, NeverSavesAgainOncePreventedAndTellsTheForcedDefaultsFromTheRest)
 {
     write_file(file, "broken");
     settings.load_defaults(true);
     settings.load_defaults();
+    settings.set(AccountSettings{});
     settings.set(GeneralSettings{.language = "en"});
     settings.save();
     EXPECT_EQ(read_file(file), "broken");
+
+    EXPECT_TRUE(settings.holds_forced_defaults("account"));
+    EXPECT_FALSE(settings.holds_forced_defaults("general"));
+    load("[general]");
+    EXPECT_FALSE(settings.holds_forced_defaults("account"));
 }
 
 TEST_F(Settings, RegistryRefusesMisuse)
