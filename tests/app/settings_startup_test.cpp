@@ -34,6 +34,37 @@ TEST(SettingsStartup, ReportsAnUnusableFileOnceAndNeverOverwritesIt)
     }
 }
 
+TEST(SettingsStartup, AFolderOrALinkToNothingIsReportedAsUnreadableAndLeftAlone)
+{
+    const std::function<void(const fs::path&)> obstacles[]{
+        [](const fs::path& file) { fs::create_directories(file / "inside"); },
+        [](const fs::path& file) { fs::create_symlink(file.parent_path() / "nowhere", file); },
+    };
+    for (const auto& place : obstacles) {
+        DialogDriver dialogs;
+        const TempDir folder;
+        const auto file = folder / "settings.toml";
+        place(file);
+        const auto entries = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+                names.push_back(fs::relative(entry.path(), folder.path()).string());
+            return names;
+        };
+        const auto before = entries();
+        SettingsManager settings(file);
+        register_launcher_sections(settings);
+
+        load_settings(settings);
+        settings.save();
+
+        ASSERT_EQ(dialogs.shown().size(), 1U);
+        EXPECT_THAT(dialogs.last().details, HasSubstr("\n\nThe settings file could not be read.\n"));
+        EXPECT_EQ(entries(), before);
+        EXPECT_FALSE(path_exists(folder / "nowhere"));
+    }
+}
+
 TEST(Directories, TheGameDirectoryFollowsTheCompatibilityMode)
 {
     TestApp app;

@@ -1,4 +1,6 @@
 #include "support/expect.hpp"
+#include "support/fake_sign_in.hpp"
+#include "support/keyring.hpp"
 #include "support/running_launcher.hpp"
 
 namespace brackwood {
@@ -63,6 +65,30 @@ TEST_F(Startup, RelativeDirectoriesStartFromTheCallersOwn)
     EXPECT_TRUE(is_file(folder / "work/data/settings.toml"));
     EXPECT_TRUE(is_folder(folder / "files"));
     EXPECT_FALSE(path_exists(folder / "work/files") || path_exists(folder / "work/work"));
+}
+
+TEST_F(Startup, SettingsThatCannotBeReadMoveNoTokenAndStillOpenTheWindow)
+{
+    const Keyring keyring;
+    const std::function<void()> obstacles[]{
+        [&] { write_file(settings_file, "[account]\ncredentials_save_method = 'fi"); },
+        [&] { fs::create_directories(settings_file / "inside"); },
+    };
+    for (const auto& place : obstacles) {
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        place();
+        write_accounts_file(folder.path());
+        const auto accounts = read_file(folder / "accounts.json");
+        const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
+
+        display.close("Settings Error");
+        EXPECT_TRUE(display.wait_for(WINDOW));
+        EXPECT_EQ(launcher.close(), 0);
+        EXPECT_EQ(read_file(folder / "accounts.json"), accounts);
+        EXPECT_THAT(keyring.secrets(), IsEmpty());
+        EXPECT_TRUE(is_file(settings_file) || is_folder(settings_file / "inside"));
+    }
 }
 
 TEST_F(Startup, BadSettingsGiveOneReportAndStayUntouched)

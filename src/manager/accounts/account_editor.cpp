@@ -178,7 +178,7 @@ bool AccountEditor::accepts(const ValidationResult& result)
 
 bool AccountEditor::put_tokens_away(Json& document, const std::string& account_id)
 {
-    return !manager_.settings_use_system_keyring() ||
+    return !manager_.keeps_tokens_in_store() ||
            tokens_.deposit(account_id, account_document::get_account(document, account_id));
 }
 

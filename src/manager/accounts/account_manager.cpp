@@ -89,6 +89,16 @@ bool AccountManager::settings_use_system_keyring() const
     return account_settings().credentials_save_method == "system-keyring";
 }
 
+bool AccountManager::token_setting_in_force() const
+{
+    return !app_.settings_manager().holds_forced_defaults(AccountSettings::SECTION);
+}
+
+bool AccountManager::keeps_tokens_in_store() const
+{
+    return token_setting_in_force() ? settings_use_system_keyring() : !contains_plaintext_tokens(*accounts());
+}
+
 int AccountManager::settings_token_refresh_interval() const
 {
     return account_settings().token_refresh_interval;

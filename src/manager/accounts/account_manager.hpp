@@ -65,6 +65,11 @@ public:
     // Settings, read anew each time.
     AccountSettings account_settings() const;
     bool settings_use_system_keyring() const;
+    /// False while the storage setting is a default that stands in for a settings file that could not be loaded: it
+    /// is then no choice of the player's, and no token is moved on its behalf.
+    bool token_setting_in_force() const;
+    /// Where tokens go: as the setting says, or, while it is not in force, where the document already keeps them.
+    bool keeps_tokens_in_store() const;
     int settings_token_refresh_interval() const;
     std::optional<std::string> settings_custom_client_id() const;
     virtual std::string get_client_id();

@@ -103,7 +103,7 @@ bool AccountStore::load(const fs::path& target)
 bool AccountStore::save(const fs::path& target, bool create_backup)
 {
     const State saved = state();
-    if (manager_.settings_use_system_keyring() && contains_plaintext_tokens(*saved.document)) {
+    if (manager_.keeps_tokens_in_store() && contains_plaintext_tokens(*saved.document)) {
         manager_.report_error("Refusing to save account data containing plaintext tokens.", "plaintext_credentials");
         return false;
     }
@@ -156,6 +156,8 @@ bool AccountStore::settle_unsaved_changes()
 /// At every moment each token is in the file, in the credential store, or in both.
 bool AccountStore::migrate_tokens(Json& document, const fs::path& target)
 {
+    if (!manager_.token_setting_in_force())
+        return true;
     const auto migration = manager_.settings_use_system_keyring() ? tokens_.migrate_to_store(document)
                                                                   : tokens_.migrate_to_document(document);
     if (migration && migration->changed) {
@@ -169,7 +171,7 @@ bool AccountStore::migrate_tokens(Json& document, const fs::path& target)
 /// The file itself is in order by now, so a copy that will not go is worth a warning and no more.
 void AccountStore::drop_exposed_copies(const fs::path& target, bool account_removed)
 {
-    const bool uses_keyring = manager_.settings_use_system_keyring();
+    const bool uses_keyring = manager_.token_setting_in_force() && manager_.settings_use_system_keyring();
     for (const char* suffix : COPY_SUFFIXES) {
         const auto copy = with_suffix(target, suffix);
         if (!path_exists(copy) || !(account_removed || (uses_keyring && may_hold_plaintext_tokens(copy))))

@@ -154,6 +154,40 @@ TEST_F(AccountStorage, AMoveToTheFileThatFailsHalfWayLosesNothing)
     EXPECT_THAT(error_codes, ElementsAre("load_failed", "load_failed", "credential_migration_failed"));
 }
 
+TEST_F(AccountStorage, WhileTheSettingsCannotBeReadTokensStayWhereTheFileHasThem)
+{
+    start_with({alex.account()});
+    const auto placeholders = read_file(file);
+    const auto entries = store->entries;
+    app.settings_manager().load_defaults(true);
+
+    ASSERT_TRUE(accounts.reload().first);
+    EXPECT_EQ(read_file(file), placeholders);
+    EXPECT_EQ(accounts.get_launch_account()->access_token, alex.access_token());
+
+    // Plain tokens, and no credential store to be had: the player stays signed in, and an edit keeps them plain.
+    write_accounts_file(app.work_dir(), {blair.account()});
+    const auto plain = read_file(file);
+    store->failing = "";
+    ASSERT_TRUE(accounts.reload().first);
+    EXPECT_EQ(read_file(file), plain);
+    EXPECT_EQ(accounts.get_launch_account()->access_token, blair.access_token());
+    ASSERT_TRUE(accounts.update_account("b", {.access_token = "renewed", .refresh_token = "renewed too"}));
+    ASSERT_TRUE(accounts.save());
+    EXPECT_THAT(files_holding("renewed too"), ElementsAre("accounts.json"));
+
+    EXPECT_EQ(store->entries, entries);
+    EXPECT_THAT(error_codes, IsEmpty());
+
+    // A storage method that the player chooses is in force again.
+    store->failing.reset();
+    keep_tokens_in("system-keyring");
+    keep_tokens_in("file");
+    keep_tokens_in("system-keyring");
+    ASSERT_TRUE(accounts.reload().first);
+    EXPECT_THAT(files_holding("renewed"), IsEmpty());
+}
+
 TEST_F(AccountStorage, AFailedCleanUpAfterAMoveOnlyWarns)
 {
     start_with({alex.account()});
