@@ -1,7 +1,9 @@
+#include "core_lib/constant.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
 #include "support/keyring.hpp"
 #include "support/running_launcher.hpp"
+#include "support/spyglass.hpp"
 
 namespace brackwood {
 namespace {
@@ -89,6 +91,22 @@ TEST_F(Startup, SettingsThatCannotBeReadMoveNoTokenAndStillOpenTheWindow)
         EXPECT_THAT(keyring.secrets(), IsEmpty());
         EXPECT_TRUE(is_file(settings_file) || is_folder(settings_file / "inside"));
     }
+}
+
+TEST_F(Startup, AnUnreadableJavaListIsToldOnceInThePlayersLanguageAndLeftInPlace)
+{
+    const Spyglass screen(folder.path(), display);
+    const std::string content = R"([{"major": 8, "executable": "/java"},)";
+    const auto jvms = write_file(folder / "jvms.json", content);
+    const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
+
+    const auto told = screen.find(fmt::format("無法讀取 {} 中的 Java 執行環境清單", jvms), "Label");
+    EXPECT_EQ(told.window, "警告");
+    display.press(told.window, "Return");
+    screen.find(LAUNCHER_VERSION, "Label"); // The home page, no longer behind the box.
+    EXPECT_EQ(display.count("警告"), 0U);
+    EXPECT_EQ(launcher.close(), 0);
+    EXPECT_EQ(read_file(jvms), content);
 }
 
 TEST_F(Startup, BadSettingsGiveOneReportAndStayUntouched)

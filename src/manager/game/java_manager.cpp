@@ -112,7 +112,26 @@ std::string JavaRequirement::major_text() const
     return major_version ? std::to_string(*major_version) : "None";
 }
 
-JavaManager::JavaManager(App& app) : app_(app), registry_(app.work_dir() / "jvms.json") {}
+void JavaManager::UnreadableFileNotice::give(const App& app)
+{
+    std::call_once(given, [&] { show_warning(app, text); });
+}
+
+JavaManager::JavaManager(App& app) : app_(app), registry_(app.work_dir() / "jvms.json")
+{
+    const auto failure = registry_.read_failure();
+    if (!failure)
+        return;
+    unreadable_file_notice_ = std::make_shared<UnreadableFileNotice>();
+    unreadable_file_notice_->text =
+        app.tr_text("The list of Java runtimes in {path} could not be read: {reason}\n"
+                    "The file is left as it is, and the launcher starts without the runtimes that it lists. Should the "
+                    "list change, the file is first renamed, so that nothing in it is lost.",
+                    {{"path", to_qt(registry_.path())}, {"reason", to_qt(*failure)}});
+    // Posted, so that the main window is there to show it.
+    QMetaObject::invokeMethod(
+        &app.widget_manager(), [notice = unreadable_file_notice_, &app] { notice->give(app); }, Qt::QueuedConnection);
+}
 
 fs::path JavaManager::launcher_runtime_dir() const
 {
@@ -145,6 +164,8 @@ std::vector<Json> JavaManager::get_or_cache_jvm_settings()
 
 void JavaManager::save_runtimes()
 {
+    if (unreadable_file_notice_)
+        unreadable_file_notice_->give(app_);
     registry_.save();
 }
 

@@ -3,6 +3,10 @@
 #include "core_lib/common/download.hpp"
 #include "manager/game/java_registry.hpp"
 
+#include <QString>
+
+#include <mutex>
+
 namespace brackwood {
 
 class App;
@@ -71,6 +75,7 @@ public:
     /// The stored form of the valid runtimes. Searches the machine when none is known.
     virtual std::vector<Json> get_or_cache_jvm_settings();
 
+    /// A file that could not be read is first set aside, once the player has been told of it.
     virtual void save_runtimes();
 
     /// Asks an executable for its version, and registers nothing. Throws `JavaRuntimeException`.
@@ -102,10 +107,20 @@ public:
                                        const RuntimeCallbacks& callbacks = {});
 
 private:
+    /// Tells the player, once, of a file that could not be read.
+    struct UnreadableFileNotice {
+        std::once_flag given;
+        QString text;
+
+        void give(const App& app);
+    };
+
     void report_missing(const std::vector<JavaRuntime>& runtimes);
 
     App& app_;
     JavaRegistry registry_;
+    /// Shared with the report that waits for the window.
+    std::shared_ptr<UnreadableFileNotice> unreadable_file_notice_;
     std::mutex install_lock_;
 };
 

@@ -61,26 +61,32 @@ JavaRuntime runtime_from_dict(const Json& entry)
             .component = text_at(entry, "component")};
 }
 
+/// Whatever stands at the path, a link to nowhere included: only a name with nothing at all is free.
+bool anything_at(const fs::path& path)
+{
+    std::error_code failure;
+    return fs::symlink_status(path, failure).type() != fs::file_type::not_found;
+}
+
+/// One runtime that cannot be read costs that runtime only.
 JavaRegistry::Runtimes read_runtimes(const fs::path& path)
 {
+    if (!is_file(path))
+        throw FileError(std::errc::no_such_file_or_directory, fmt::format("{} is not a readable file", path));
     const auto document = read_json_file(path);
     if (!document.is_array())
         throw ValueError("JVM settings root must be a list");
     JavaRegistry::Runtimes runtimes;
-    for (const auto& entry : document) {
-        if (entry.is_object())
-            runtimes.push_back(runtime_from_dict(entry));
+    for (std::size_t i = 0; i < document.size(); ++i) {
+        try {
+            if (!document[i].is_object())
+                throw ValueError("not an object");
+            runtimes.push_back(runtime_from_dict(document[i]));
+        } catch (const std::exception& error) {
+            main_logger.warning("Skipped entry {} of the JVM settings: {}", i + 1, error.what());
+        }
     }
     return runtimes;
-}
-
-void set_aside(const fs::path& path)
-{
-    auto copy = with_suffix(path, ".unreadable");
-    if (path_exists(copy))
-        copy = with_suffix(copy, "." + generate_random_suffix());
-    fs::rename(path, copy);
-    main_logger.warning("The unreadable JVM settings were kept as {}", copy);
 }
 
 } // namespace
@@ -98,14 +104,20 @@ Json JavaRuntime::to_dict() const
 
 JavaRegistry::JavaRegistry(fs::path path) : path_(std::move(path))
 {
-    if (!is_file(path_))
+    if (!anything_at(path_))
         return;
     try {
         runtimes_ = read_runtimes(path_);
     } catch (const std::exception& error) {
         main_logger.warning("Unable to read JVM settings: {}", error.what());
-        file_is_unreadable_ = true;
+        read_failure_ = error.what();
     }
+}
+
+std::optional<std::string> JavaRegistry::read_failure() const
+{
+    const std::scoped_lock lock(mutex_);
+    return read_failure_;
 }
 
 JavaRegistry::Runtimes JavaRegistry::list() const
@@ -127,9 +139,15 @@ void JavaRegistry::edit(const std::function<void(Runtimes&)>& change)
 void JavaRegistry::save()
 {
     const std::scoped_lock lock(mutex_);
-    if (file_is_unreadable_ && is_file(path_))
-        set_aside(path_);
-    file_is_unreadable_ = false;
+    if (read_failure_ && anything_at(path_)) {
+        auto aside = with_suffix(path_, ".unreadable");
+        if (anything_at(aside))
+            aside = with_suffix(aside, "." + generate_random_suffix());
+        // A link goes aside itself, so that it still leads where it did.
+        fs::rename(path_, aside);
+        main_logger.warning("The unreadable JVM settings were kept as {}", aside);
+    }
+    read_failure_.reset();
 
     auto document = Json::array();
     for (const auto& runtime : runtimes_)

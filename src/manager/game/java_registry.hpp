@@ -36,10 +36,12 @@ class JavaRegistry {
 public:
     using Runtimes = std::vector<JavaRuntime>;
 
-    /// A file that cannot be read gives a warning and an empty list.
+    /// A file that cannot be read gives a warning and an empty list, and an entry that cannot be read a warning.
     explicit JavaRegistry(fs::path path);
 
     const fs::path& path() const { return path_; }
+    /// Why the file was there but could not be read, until the next save.
+    std::optional<std::string> read_failure() const;
 
     /// A copy, with `valid` tested anew.
     Runtimes list() const;
@@ -48,13 +50,14 @@ public:
     void edit(const std::function<void(Runtimes&)>& change);
 
     /// A file that could not be read is first set aside, as it may hold the only record of a hand-picked runtime.
+    /// The player must have been told of it by then.
     void save();
 
 private:
     fs::path path_;
     mutable std::mutex mutex_;
     Runtimes runtimes_;
-    bool file_is_unreadable_ = false;
+    std::optional<std::string> read_failure_;
 };
 
 } // namespace brackwood

@@ -73,24 +73,66 @@ TEST_F(JavaRuntimes, FillsInWhatAStoredEntryLeavesOut)
     EXPECT_THAT(java->get_or_cache_jvm_settings(), IsEmpty());
 }
 
-TEST_F(JavaRuntimes, SetsAnUnreadableFileAsideInsteadOfOverwritingIt)
+TEST_F(JavaRuntimes, DropsOnlyTheEntriesOfTheWrongShapeEachWithAWarning)
 {
-    const std::vector<std::string> damaged{"{}", "[", Json{stored("good", "custom"), {{"executable", "/x"}}}.dump(),
-                                           R"([{"major": 1e99, "executable": "/x"}])"};
-    for (const auto& content : damaged) {
-        const LogRecorder log;
-        EXPECT_THAT(restart(content).list_runtimes(), IsEmpty());
-        EXPECT_THAT(log.text(), HasSubstr("Unable to read JVM settings: "));
+    const LogRecorder log;
+    const Json entries{stored("good", "custom"),
+                       {{"major", "eight"}, {"executable", "/x"}},
+                       {{"major", 8}, {"executable", 8}},
+                       {{"major", 1e99}, {"executable", "/x"}},
+                       stored("also good", "system")};
+
+    EXPECT_THAT(restart(entries.dump()).list_runtimes(),
+                ElementsAre(Field(&JavaRuntime::id, "good"), Field(&JavaRuntime::id, "also good")));
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("Skipped entry 2 of the JVM settings: \"major\" must be a number"),
+                                  HasSubstr("Skipped entry 3 of the JVM settings: \"executable\" must be a string"),
+                                  HasSubstr("Skipped entry 4 "), Not(HasSubstr("Unable to read JVM settings"))));
+    QCoreApplication::processEvents();
+    EXPECT_THAT(app.ui().warnings(), IsEmpty());
+}
+
+TEST_F(JavaRuntimes, TellsOfAnUnreadableFileOnceAndSetsItAsideOnlyAfterwards)
+{
+    const std::function<void()> damage[]{
+        [&] { write_file(file, "{}"); },
+        [&] { write_file(file, "["); },
+        [&] { fs::create_directories(file / "inside"); },
+        [&] { fs::create_symlink(folder / "nowhere", file); },
+    };
+    for (const auto& place : damage) {
+        fs::remove(file);
+        place();
+        app.ui().clear();
+        const auto kind = fs::symlink_status(file).type();
+
+        EXPECT_THAT(restart().list_runtimes(), IsEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("could not be read")));
+        EXPECT_EQ(fs::symlink_status(file).type(), kind);
+
         java->save_runtimes();
         java->save_runtimes();
+        EXPECT_EQ(read_file(file), "[]");
+        EXPECT_EQ(app.ui().warnings().size(), 1U);
     }
 
+    // A save before the report's turn tells the player first.
+    write_file(file, "[");
+    app.ui().clear();
+    restart().save_runtimes();
+    EXPECT_EQ(app.ui().warnings().size(), 1U);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.ui().warnings().size(), 1U);
+
     std::vector<std::string> kept;
-    for (const auto& name : files_under(app.work_dir())) {
-        if (name.starts_with("jvms.json.unreadable"))
-            kept.push_back(read_file(app.work_dir() / name));
+    for (const auto& entry : fs::directory_iterator(app.work_dir())) {
+        if (!entry.path().filename().string().starts_with("jvms.json.unreadable"))
+            continue;
+        kept.push_back(entry.is_symlink()     ? "link to " + fs::read_symlink(entry).filename().string()
+                       : entry.is_directory() ? "folder"
+                                              : read_file(entry.path()));
     }
-    EXPECT_THAT(kept, ::testing::UnorderedElementsAreArray(damaged));
+    EXPECT_THAT(kept, UnorderedElementsAre("{}", "[", "[", "folder", "link to nowhere"));
 }
 
 TEST_F(JavaRuntimes, RegistersAnExecutableOnceHoweverItIsNamed)
