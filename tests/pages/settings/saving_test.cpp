@@ -86,6 +86,24 @@ TEST_F(SettingsSaving, LeavingSavesOnceShowsTheHintsInOrderAndComesBackInTheNewL
     EXPECT_FALSE(saved<GameSettings>().verify_hash_on_launch) << "The rebuilt editors are connected too.";
 }
 
+TEST_F(SettingsSaving, APluginsOwnTableSurvivesAThemeChangeInItsPlace)
+{
+    auto text = settings_file();
+    text.insert(text.find("[appearance]"),
+                "# Kept for a plugin that is not loaded.\n[someplugin]\nwords = ['b', 'a']\n\n");
+    write_file(app.root_settings_dir(), text);
+    app.settings_manager().load();
+
+    open("General");
+    select_value(page.appearance_page->theme_combo, "dark");
+    go_back();
+
+    EXPECT_EQ(saved<AppearanceSettings>().theme, "dark");
+    EXPECT_THAT(settings_file(),
+                HasSubstr("\"\n\n# Kept for a plugin that is not loaded.\n[someplugin]\nwords = ['b', 'a']\n"
+                          "\n[appearance]\ntheme = \"dark\"\n"));
+}
+
 TEST_F(SettingsSaving, ClosingTheWindowSavesAndKeepsWhatOthersChanged)
 {
     open("Game");
