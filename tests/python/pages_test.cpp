@@ -31,6 +31,12 @@ TEST(PagesFromPython, AccountRowsAndTheSignInDialogHaveTheirMembers)
         row.delete_account_callback()
         assert page._find_account_widget("r") is None and not app.account_manager.list_accounts()
 
+        from PyQt6.QtGui import QPixmap
+        chosen = []
+        made = AccountWidget(app, "m", "Mine", QPixmap(16, 16), "Available", switch_account_callback=lambda: chosen.append(1))
+        made.switch_account_callback()
+        equal((made.head_icon_label.size().width(), made.delete_account_callback, chosen), (16, None, [1]))
+
         dialog = LoginDialog(app, page, "ABCD", "  Refused.  ")
         equal((dialog.code, dialog.error_label.text(), dialog.error_label.isHidden()), ("ABCD", "Refused.", False))
         dialog.set_progress(35, "Waiting")

@@ -28,6 +28,19 @@ void bind_account_row(Module& module)
         return [callback](const Row& row) { return row.actions().*callback; };
     };
     module.type<Row>("AccountWidget")
+        .init("(self, app, account_id, account_name, account_head, login_status, parent=None, "
+              "delete_account_callback=None, check_account_callback=None, refresh_token_callback=None, "
+              "switch_account_callback=None)",
+              [](const GuiApp&, const QString& id, const QString& name, const QPixmap& head, const QString& status,
+                 QWidget* parent, std::function<void()> delete_account, std::function<void()> check_account,
+                 std::function<void()> refresh_token, std::function<void()> switch_account) {
+                  return new Row(current_app(), id, name, head, status,
+                                 {.switch_account = std::move(switch_account),
+                                  .check_account = std::move(check_account),
+                                  .refresh_token = std::move(refresh_token),
+                                  .delete_account = std::move(delete_account)},
+                                 parent);
+              })
         .field("app", &owning_app)
         .field("account_id", &Row::account_id)
         .field("layout", [](const Row& row) { return row.layout(); })
