@@ -19,6 +19,11 @@ TEST(DeveloperPageFromPython, APluginReadsTheSelectionAndRunsAStep)
         wait_until(lambda: page.ver_dropdown.count() > 0)
         equal(page.get_selected_version(), "1.21")
         equal(page.redownload_files([]), (True, []))
+        from concurrent.futures import ThreadPoolExecutor
+        calls = page.get_selected_version, page._get_selected_version_unsafe, lambda: page.redownload_files([])
+        answers = [ThreadPoolExecutor().submit(call) for call in calls]
+        wait_until(lambda: all(answer.done() for answer in answers))
+        equal([answer.result() for answer in answers], ["1.21", "1.21", (True, [])])
 
         printed = []
         page.signals.set_output.connect(printed.append)

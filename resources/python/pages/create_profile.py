@@ -47,6 +47,13 @@ class DisplayListItem(QListWidgetItem):
         self.setData(Qt.ItemDataRole.UserRole, value)
 
 
+def _make_version_row(target, row, display_text, raw_value):
+    if row < target.count():
+        target.insertItem(row, DisplayListItem(None, display_text, raw_value))
+    else:
+        DisplayListItem(target, display_text, raw_value)
+
+
 class PageSignal(QObject):
     """Any thread may emit these. The page's operation of the same name then runs on the GUI thread."""
 

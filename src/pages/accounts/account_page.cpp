@@ -128,9 +128,12 @@ void AccountPage::lay_out()
     add(refresh_avatar_cache_button, [this] { refresh_accounts_head(); });
     buttons->addStretch();
 
+    auto* list_column = new QVBoxLayout;
+    list_column->addWidget(account_list);
+
     auto* columns = new QHBoxLayout(this);
     set_spacing(columns, metrics::SPACE_L, metrics::SPACE_M);
-    columns->addWidget(account_list, 1);
+    columns->addLayout(list_column, 1);
     columns->addLayout(buttons);
 }
 

@@ -36,6 +36,8 @@ public:
 
     /// The latest sign-in's dialog, which only success takes away.
     LoginDialog* login_dialog() const;
+    /// The row of that account, or null.
+    AccountWidget* find_account_widget(const QString& account_id) const;
     QToolButton* related_button() const;
 
     QListWidget* const account_list;
@@ -59,7 +61,6 @@ private:
     void render_accounts();
     void add_account_item(const AccountSummary& account, bool is_current);
     void add_empty_item();
-    AccountWidget* find_account_widget(const QString& account_id) const;
     /// `status` is a catalogue key.
     void set_status(const QString& account_id, const char* status);
     void show_login_status(const QString& account_id, const AccountLoginStatus& status);

@@ -27,6 +27,7 @@ public:
                   Actions actions = {}, QWidget* parent = nullptr);
 
     void show_right_click_menu(const QPoint& position);
+    const Actions& actions() const { return actions_; }
 
     const QString account_id;
     QLabel* const head_icon_label;

@@ -13,7 +13,8 @@ namespace brackwood {
 
 AskProfileInfoDialog::AskProfileInfoDialog(const App& app, const QString& title, const QString& default_profile_name,
                                            QWidget* parent)
-    : QDialog(parent), profile_name_input(new QLineEdit(default_profile_name)),
+    : QDialog(parent), profile_name_label(plain_label(app.tr_text("Profile name:"))),
+      profile_name_input(new QLineEdit(default_profile_name)),
       use_profile_isolation(new QCheckBox(app.tr_text("Use profile isolation")))
 {
     setWindowTitle(title);
@@ -34,7 +35,7 @@ AskProfileInfoDialog::AskProfileInfoDialog(const App& app, const QString& title,
 
     auto* layout = new QVBoxLayout(this);
     set_spacing(layout, metrics::SPACE_L, metrics::SPACE_S);
-    layout->addWidget(plain_label(app.tr_text("Profile name:")));
+    layout->addWidget(profile_name_label);
     layout->addWidget(profile_name_input);
     layout->addWidget(use_profile_isolation);
     layout->addSpacing(metrics::SPACE_S);

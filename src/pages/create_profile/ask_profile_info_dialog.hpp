@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 
 namespace brackwood {
@@ -17,6 +18,7 @@ public:
     AskProfileInfoDialog(const App& app, const QString& title, const QString& default_profile_name,
                          QWidget* parent = nullptr);
 
+    QLabel* const profile_name_label;
     QLineEdit* const profile_name_input;
     QCheckBox* const use_profile_isolation;
 };

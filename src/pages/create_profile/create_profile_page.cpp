@@ -7,6 +7,7 @@
 #include "manager/widget/widget_manager.hpp"
 #include "pages/create_profile/ask_profile_info_dialog.hpp"
 #include "pages/create_profile/loader_list.hpp"
+#include "pages/create_profile/version_rows.hpp"
 #include "pages/gui_app.hpp"
 #include "pages/install/install_java_dialog.hpp"
 #include "pages/install/loader_errors.hpp"
@@ -159,7 +160,7 @@ void CreateProfilePage::add_dropdown_items(QComboBox* target, const std::vector<
 void CreateProfilePage::add_version_row(QListWidget* target, const std::string& id, bool stable) const
 {
     const auto label = stable ? app_.tr_text("{version} (stable)", {{"version", id}}) : to_qt(id);
-    (new QListWidgetItem(label, target))->setData(Qt::UserRole, to_qt(id));
+    insert_version_row(target, target->count(), label, to_qt(id));
 }
 
 void CreateProfilePage::start_load_type_list()

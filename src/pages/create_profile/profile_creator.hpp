@@ -19,6 +19,9 @@ public:
 
     void create_modded(const NewProfile& profile, const LoaderChoice& choice);
 
+    /// The Forge or NeoForge installation opened last, until its dialog is deleted.
+    ForgeProfileInstallDialog* forge_install_dialog() const { return forge_install_dialog_; }
+
 Q_SIGNALS:
     void busy_changed(bool busy);
 

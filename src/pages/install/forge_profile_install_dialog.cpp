@@ -91,7 +91,8 @@ void ForgeProfileInstallDialog::build_layout()
 
 void ForgeProfileInstallDialog::open_and_start()
 {
-    setAttribute(Qt::WA_DeleteOnClose);
+    // Not while it runs: closed by the program, it must live on to tell its opener how the installation ended.
+    delete_when_closed_ = true;
     open();
     QTimer::singleShot(0, this, &ForgeProfileInstallDialog::start);
 }
@@ -119,7 +120,8 @@ void ForgeProfileInstallDialog::start()
                                                     callbacks);
         },
         [this](const std::optional<InstalledVersion>& version) {
-            if (version)
+            // A plugin's installer may answer with documents that hold nothing.
+            if (version && !version->vanilla.empty() && !version->manifest.empty())
                 installed(*version);
             else
                 failed({}, to_std(app_.tr_text("The installer did not return an installed version.")));
@@ -225,6 +227,11 @@ void ForgeProfileInstallDialog::finish(bool success)
     running_ = false;
     close_button->setEnabled(true);
     close_button->setFocus();
+    if (delete_when_closed_) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        if (isHidden())
+            deleteLater();
+    }
     Q_EMIT completed(success);
 }
 
@@ -242,7 +249,8 @@ void ForgeProfileInstallDialog::reject()
 
 void ForgeProfileInstallDialog::closeEvent(QCloseEvent* event)
 {
-    // The player cannot dismiss a running installation, but it must not veto the launcher's own quitting.
+    // The player cannot dismiss a running installation, but it must not veto the launcher's own quitting, nor a plugin.
+    // Closed, it still follows the installation to its end.
     if (running_)
         event->setAccepted(!event->spontaneous());
     else

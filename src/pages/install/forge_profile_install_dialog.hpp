@@ -22,7 +22,8 @@ struct NewProfile {
     bool switch_to_current = false;
 };
 
-/// Follows one Forge or NeoForge installation stage by stage. It cannot be closed until that has ended.
+/// Follows one Forge or NeoForge installation stage by stage. The player cannot close it until that has ended; closed
+/// by the program, it still reports the end through `completed`.
 class ForgeProfileInstallDialog : public QDialog {
     Q_OBJECT
 
@@ -31,7 +32,8 @@ public:
     ForgeProfileInstallDialog(App& app, LoaderChoice choice, std::optional<NewProfile> profile = {},
                               QWidget* parent = nullptr);
 
-    /// Shows the dialog over its parent, starts once it is on screen, and has it deleted when it closes.
+    /// Shows the dialog over its parent, starts once it is on screen, and has it deleted once it has closed and
+    /// the installation has ended.
     void open_and_start();
 
     /// Only the first call counts.
@@ -77,6 +79,7 @@ private:
     const std::optional<NewProfile> profile_;
     bool running_ = true;
     bool started_ = false;
+    bool delete_when_closed_ = false;
 };
 
 } // namespace brackwood

@@ -1,3 +1,4 @@
+#include "manager/game/launch_steps.hpp"
 #include "core_lib/common/process.hpp"
 #include "core_lib/game/asset.hpp"
 #include "core_lib/game/library_core.hpp"
@@ -29,78 +30,44 @@ LaunchAccount online_account(App& app)
     return std::move(*account);
 }
 
-/// A launch without a profile, whose output goes to the page.
+/// A launch without a profile, whose output goes to the page. It takes the steps of a profile's launch, with its files
+/// under the work directory.
 class TestLaunch {
 public:
     /// `secret` is kept out of all that is printed.
     TestLaunch(App& app, std::string ver, std::string secret)
-        : app_(app), game_(app.game_manager()), ver_(std::move(ver)), secret_(std::move(secret)),
-          layout_(layout_for(app, ver_)), game_dir_(fs::absolute(app.temp_dir() / "minecraft"))
+        : app_(app), ver_(std::move(ver)), secret_(std::move(secret)),
+          steps_(app.game_manager(), {.shared = layout_for(app, ver_),
+                                      .game_dir = fs::absolute(app.temp_dir() / "minecraft"),
+                                      .launcher_root = fs::absolute(app.work_dir())})
     {}
 
     void run(const LaunchAccount& account) const
     {
-        const auto document = game_.manifest().get_cached_version_manifest(ver_);
-        if (!document)
+        const auto version = app_.game_manager().manifest().resolve_manifest(ver_);
+        if (!version)
             return;
-        const auto sections = find_useful_part_in_specific_version_manifest(*document);
-        fs::create_directories(game_dir_);
+        const auto sections = find_useful_part_in_specific_version_manifest(version->manifest);
+        fs::create_directories(steps_.places().game_dir);
 
-        ensure_client_and_libraries(*document);
-        ensure_assets(*document);
-        const auto placeholders = placeholders_for(*document, account);
-        if (const auto java = choose_java(*document))
+        steps_.ensure_client(*version);
+        steps_.ensure_libraries(*version);
+        const auto asset_index = steps_.ensure_assets(*version);
+        auto placeholders = launch_placeholders(*version, account, steps_.places(), asset_index);
+        placeholders.version_type = "release";
+        if (const auto java = choose_java(*version))
             play(generate_launch_command(placeholders, sections.main_class, *java, sections.full_args()));
     }
 
 private:
-    void ensure_client_and_libraries(const Json& document) const
+    /// Declining the question for an executable launches with the system's Java. Absent when nobody answers.
+    std::optional<std::string> choose_java(const ResolvedVersionManifest& version) const
     {
-        if (!check_core_file_exists_and_verify(document, layout_.client_jar(ver_)))
-            download_core_file(document, layout_.client_jar(ver_));
-        if (!check_full_libraries_exists(document, layout_.libraries_dir(), layout_.natives_dir(ver_)))
-            download_full_libraries(document, layout_.libraries_dir(), layout_.natives_dir(ver_));
-    }
+        if (const auto known = steps_.find_java(version))
+            return known->executable.string();
 
-    /// The game runs without the assets that fail.
-    void ensure_assets(const Json& document) const
-    {
-        if (check_assets_exist(document, layout_.assets_dir(), layout_.root))
-            return;
-        const auto row = game_.manifest().create_download_progress_callback("Downloading missing assets");
-        try {
-            const auto fails = brackwood::download_assets(document, layout_.assets_dir(), layout_.root,
-                                                          {.allow_missing = true, .progress_callback = row.callback});
-            if (fails.empty())
-                Q_EMIT downloads(app_).finished(row.task_id);
-            else
-                Q_EMIT downloads(app_).failed(row.task_id, to_qt(failed_assets_text(fails.size())));
-        } catch (const std::exception& error) {
-            Q_EMIT downloads(app_).failed(row.task_id, to_qt(error.what()));
-            throw;
-        }
-    }
-
-    ArgumentMappings placeholders_for(const Json& document, const LaunchAccount& account) const
-    {
-        auto placeholders = launch_placeholders({document, ver_, ver_}, account, {layout_, game_dir_, layout_.root});
-        placeholders.version_type = "release";
-        placeholders.launcher_version = "0.1";
-        placeholders.client_jar_name.reset();
-        return placeholders;
-    }
-
-    /// Absent when nobody answers.
-    std::optional<std::string> choose_java(const Json& document) const
-    {
-        const auto major = JavaRequirement::of(document).major_version;
-        if (!major)
-            throw ValueError(fmt::format("Version {} names no major version of Java.", ver_));
-        if (auto known = game_.java().get_support_runtime_jvm_executable(*major, true))
-            return known;
-
-        const auto chosen =
-            app_.widget_manager().ask(java_executable_request(std::to_string(*major)), QUESTION_TIMEOUT);
+        const auto major = JavaRequirement::of(version.manifest).major_text();
+        const auto chosen = app_.widget_manager().ask(java_executable_request(major), QUESTION_TIMEOUT);
         if (!chosen) {
             show_error(app_, JAVA_SELECTION_TIMED_OUT);
             return {};
@@ -117,7 +84,7 @@ private:
     {
         print(app_, "Launch command: " + conceal_token(quoted_list(command), secret_));
         this_worker::throw_if_stopped();
-        const auto process = spawn_process(command, {.working_dir = game_dir_, .merge_error = true});
+        const auto process = spawn_process(command, {.working_dir = steps_.places().game_dir, .merge_error = true});
         read_lines(*process, Process::Stream::Output, [&](std::string line) {
             line.erase(line.find_last_not_of(WHITESPACE) + 1);
             print(app_, conceal_token(line, secret_));
@@ -125,11 +92,9 @@ private:
     }
 
     App& app_;
-    GameManager& game_;
     const std::string ver_;
     const std::string secret_;
-    const GameLayout layout_;
-    const fs::path game_dir_;
+    const LaunchSteps steps_;
 };
 
 } // namespace

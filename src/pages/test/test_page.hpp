@@ -63,6 +63,8 @@ public:
 
     /// On any thread. Absent, after an error box, when none is selected.
     std::optional<std::string> get_selected_version();
+    /// On any thread. Throws `VersionNotSelectedException` when none is selected.
+    std::string require_selected_version();
 
     /// Blocks for the player's answer, so it belongs on a worker.
     std::pair<bool, std::vector<FileObject>> redownload_files(const std::vector<FileObject>& files);
@@ -95,7 +97,6 @@ private:
     void connect_signals();
     void retranslate_ui();
     void start_step(QPushButton* step_button, Step step);
-    std::string require_selected_version();
 
     GuiApp& app_;
     LatestLoad types_load_{this};

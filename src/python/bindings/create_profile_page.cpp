@@ -2,9 +2,19 @@
 
 #include "manager/game/game_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
+#include "pages/create_profile/ask_profile_info_dialog.hpp"
 #include "pages/create_profile/loader_list.hpp"
+#include "pages/create_profile/version_rows.hpp"
 #include "pages/install/selected_value.hpp"
 #include "python/bindings/widget_fields.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 
 namespace brackwood::python {
 namespace {
@@ -68,6 +78,7 @@ void bind_fields(Class& type)
         .field("signals", &signals_of)
         .field("loader_list", &loader_list)
         .field("dialog", [](const Page& page) { return page.dialog.data(); })
+        .field("_forge_install_dialog", [](Page& page) { return page.creator().forge_install_dialog(); })
         .field("version_type_label", &Page::version_type_label)
         .field("version_type_dropdown", &Page::version_type_dropdown)
         .field("mod_loader_icon_label", &Page::mod_loader_icon_label)
@@ -111,7 +122,41 @@ void bind_loader(Class& type, const LoaderRow& loader)
         .def((filler_name(loader) + "(self)").c_str(), [loader](Page& page) { page.load_builds_of(loader); });
 }
 
+/// Plugins read a row's id from the row itself, so every row of the version lists is made by Python, even those that
+/// were listed before the interpreter started.
+void make_rows_of_display_class(const Module& module)
+{
+    QList<QListWidget*> lists;
+    for (const auto* window : QApplication::topLevelWidgets()) {
+        for (const auto* page : window->findChildren<Page*>())
+            lists << page->version_list << page->mod_loader_version_list;
+    }
+    set_version_row_maker(
+        [make = Shared(module.object().attr("_make_version_row"))](QListWidget* list, int row, const QString& label,
+                                                                   const QString& id) {
+            with_python([&] { make.get()(to_python(list), row, to_python(label), to_python(id)); });
+        },
+        lists);
+}
+
 } // namespace
+
+BRACKWOOD_MODULE("pages.install")
+{
+    using Dialog = ForgeProfileInstallDialog;
+    module.type<Dialog>("ForgeProfileInstallDialog")
+        .field("app", &owning_app)
+        .field("is_running", &Dialog::is_running)
+        .field("summary_label", &Dialog::summary_label)
+        .field("status_label", &Dialog::status_label)
+        .field("item_label", &Dialog::item_label)
+        .field("progress_bar", &Dialog::progress_bar)
+        .field("details", &Dialog::details)
+        .field("close_button", &Dialog::close_button)
+        .def("start(self)", &Dialog::start)
+        .signal("completed", &Dialog::completed)
+        .signal("version_installed", &Dialog::version_installed);
+}
 
 BRACKWOOD_MODULE("pages.create_profile")
 {
@@ -126,10 +171,21 @@ BRACKWOOD_MODULE("pages.create_profile")
         .def("create_profile(self, profile_prefix='Minecraft')", &Page::create_profile)
         .def("create_install_jvm_dialog(self)", &Page::create_install_jvm_dialog);
 
+    module.type<AskProfileInfoDialog>("CreateProfilePage.AskProfileInfoDialog")
+        .init("(self, app, title, default_profile_name, parent=None)",
+              [](const GuiApp&, const QString& title, const QString& default_profile_name, QWidget* parent) {
+                  return new AskProfileInfoDialog(current_app(), title, default_profile_name, parent);
+              })
+        .field("app", &owning_app)
+        .field("profile_name_label", &AskProfileInfoDialog::profile_name_label)
+        .field("profile_name_input", &AskProfileInfoDialog::profile_name_input)
+        .field("use_profile_isolation", &AskProfileInfoDialog::use_profile_isolation);
+
     module.def("_add_version_row(page, target, id, stable)", &Page::add_version_row);
     module.def("_selected_entry(dropdown)", [](const QComboBox& dropdown) { return selected_value(&dropdown); });
     module.def("_selected_row(target)", [](const QListWidget& list) { return selected_value(&list); });
     module.run_source();
+    make_rows_of_display_class(module);
 }
 
 } // namespace brackwood::python

@@ -3,6 +3,7 @@
 #include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "pages/accounts/account_page.hpp"
+#include "pages/accounts/account_widget.hpp"
 #include "pages/accounts/login_dialog.hpp"
 #include "pages/settings/appearance_page.hpp"
 #include "pages/settings/editor_pages.hpp"
@@ -10,13 +11,85 @@
 #include "python/bindings/widget_fields.hpp"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 
 namespace brackwood::python {
 
+namespace {
+
+void bind_account_row(Module& module)
+{
+    using Row = AccountWidget;
+    const auto action = [](std::function<void()> Row::Actions::*callback) {
+        return [callback](const Row& row) { return row.actions().*callback; };
+    };
+    module.type<Row>("AccountWidget")
+        .init("(self, app, account_id, account_name, account_head, login_status, parent=None, "
+              "delete_account_callback=None, check_account_callback=None, refresh_token_callback=None, "
+              "switch_account_callback=None)",
+              [](const GuiApp&, const QString& id, const QString& name, const QPixmap& head, const QString& status,
+                 QWidget* parent, std::function<void()> delete_account, std::function<void()> check_account,
+                 std::function<void()> refresh_token, std::function<void()> switch_account) {
+                  return new Row(current_app(), id, name, head, status,
+                                 {.switch_account = std::move(switch_account),
+                                  .check_account = std::move(check_account),
+                                  .refresh_token = std::move(refresh_token),
+                                  .delete_account = std::move(delete_account)},
+                                 parent);
+              })
+        .field("app", &owning_app)
+        .field("account_id", &Row::account_id)
+        .field("layout", [](const Row& row) { return row.layout(); })
+        .field("head_icon_label", &Row::head_icon_label)
+        .field("account_name", &Row::account_name)
+        .field("status_label", &Row::status_label)
+        .field("delete_account_callback", action(&Row::Actions::delete_account))
+        .field("check_account_callback", action(&Row::Actions::check_account))
+        .field("refresh_token_callback", action(&Row::Actions::refresh_token))
+        .field("switch_account_callback", action(&Row::Actions::switch_account))
+        .def("show_right_click_menu(self, position)", &Row::show_right_click_menu);
+}
+
+void bind_login_dialog(Module& module)
+{
+    using Dialog = LoginDialog;
+    module.type<Dialog>("LoginDialog")
+        .init("(self, app, parent=None, code='', error_message='')",
+              [](const GuiApp&, QWidget* parent, const QString& code, const QString& error_message) {
+                  return new Dialog(current_app(), parent, code, error_message);
+              })
+        .field("app", &owning_app)
+        .field("title_label", &Dialog::title_label)
+        .field("help_label", &Dialog::help_label)
+        .field("progress_label", &Dialog::progress_label)
+        .field("code_edit", &Dialog::code_edit)
+        .field("error_label", &Dialog::error_label)
+        .field("copy_code_button", &Dialog::copy_code_button)
+        .field("open_browser_button", &Dialog::open_browser_button)
+        .field("layout", [](const Dialog& dialog) { return dialog.layout(); })
+        .field("center_layout", layout_field(&Dialog::code_edit))
+        .field("button_layout", layout_field(&Dialog::copy_code_button))
+        .property("code", &Dialog::code)
+        .def("set_code(self, code)",
+             [](Dialog& dialog, const std::optional<QString>& code) { dialog.set_code(code.value_or(QString())); })
+        .def("set_progress(self, value, message, busy=False)", &Dialog::set_progress)
+        .def("set_error_message(self, message)",
+             [](Dialog& dialog, const std::optional<QString>& message) {
+                 dialog.set_error_message(message.value_or(QString()));
+             })
+        .def("copy_code(self)", &Dialog::copy_code);
+}
+
+} // namespace
+
 BRACKWOOD_MODULE("pages.accounts")
 {
+    bind_account_row(module);
+    bind_login_dialog(module);
     using Page = AccountPage;
     module.type<Page>("AccountPage")
         .field("app", &owning_app)
@@ -38,7 +111,8 @@ BRACKWOOD_MODULE("pages.accounts")
         .def("reload_accounts(self)", &Page::reload_accounts)
         .def("refresh_accounts_head(self)", &Page::refresh_accounts_head)
         .def("start_login_page(self)", &Page::start_login_page)
-        .def("open_sign_in_page(self)", &Page::open_sign_in_page);
+        .def("open_sign_in_page(self)", &Page::open_sign_in_page)
+        .def("_find_account_widget(self, account_id)", &Page::find_account_widget);
 }
 
 BRACKWOOD_MODULE("pages.settings")

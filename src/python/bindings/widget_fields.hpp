@@ -46,4 +46,18 @@ auto part_field(Part Page::*part, Member member)
     return [part, member](const Page& page) { return std::invoke(member, *(page.*part)); };
 }
 
+/// A method of a page that any thread may call. It may wait for the GUI thread, so it runs without the interpreter
+/// lock.
+template <class Page, class R, class... P>
+auto on_any_thread(R (Page::*method)(P...))
+{
+    return [method](py::handle self, P... arguments) -> R {
+        auto* page = dynamic_cast<Page*>(find_qt_object(self));
+        if (!page)
+            throw_wrong_type(Page::staticMetaObject.className(), self);
+        const Unlock unlock;
+        return (page->*method)(std::forward<P>(arguments)...);
+    };
+}
+
 } // namespace brackwood::python

@@ -2,6 +2,7 @@
 #include "core_lib/game/mod/forge_like.hpp"
 #include "pages/create_profile/ask_profile_info_dialog.hpp"
 #include "pages/create_profile/create_profile_page.hpp"
+#include "pages/install/forge_profile_install_dialog.hpp"
 #include "pages/install/install_java_dialog.hpp"
 #include "support/dialog_driver.hpp"
 #include "support/expect.hpp"
@@ -137,6 +138,21 @@ TEST_F(CreateProfile, RunsEachIsolatedProfileInADirectoryOfItsOwn)
     EXPECT_NE(plain, forge);
     for (const auto& directory : {plain, forge})
         EXPECT_THAT(directory.lexically_relative(app.work_dir()).string(), MatchesRegex("profiles/[0-9a-f]{32}"));
+}
+
+TEST_F(CreateProfile, OffersCreationAgainWhenTheProgramClosesTheInstallationDialog)
+{
+    open();
+    choose("Forge");
+    dialogs.drive<AskProfileInfoDialog>(
+        [](AskProfileInfoDialog& dialog) { QTest::keyClick(dialog.profile_name_input, Qt::Key_Return); });
+    page->create_profile_button->click();
+    auto* installer = page->findChild<ForgeProfileInstallDialog*>();
+    ASSERT_TRUE(installer);
+    installer->close();
+
+    ASSERT_TRUE(wait_until([&] { return page->create_profile_button->isEnabled(); }));
+    EXPECT_TRUE(profile_named("Forge 1.21"));
 }
 
 TEST_F(CreateProfile, FillsEachListFromTheChoiceBeforeIt)

@@ -194,6 +194,21 @@ TEST_F(AddModdedVersion, AddsAForgeVersionAfterAFailedAttempt)
     EXPECT_EQ(new_profiles(), 0);
 }
 
+TEST_F(AddModdedVersion, HearsTheEndOfAnInstallationWhoseDialogTheProgramClosed)
+{
+    const auto installer = publish_forge();
+    open("Forge");
+    dialog->add_button->click();
+    const QPointer report = dialog->findChild<ForgeProfileInstallDialog*>();
+    ASSERT_TRUE(report);
+    report->close();
+    EXPECT_FALSE(report->isVisible());
+
+    settle();
+    EXPECT_THAT(created, ElementsAre(installer.version_id));
+    EXPECT_TRUE(wait_until([&] { return report.isNull(); }));
+}
+
 TEST_F(AddModdedVersion, IgnoresALoadThatAnotherChoiceSuperseded)
 {
     publish({.id = "24w01a", .type = "snapshot"});

@@ -180,7 +180,7 @@ TEST_F(DeveloperPage, AnOnlineLaunchEchoesTheGameButNeverTheToken)
     EXPECT_THAT(printed, HasSubstr("\nargument: token:<access token>::\nready\n"));
     EXPECT_THAT(printed, HasSubstr("The fake game crashed"));
     EXPECT_THAT(printed + log.text(), Not(HasSubstr(TOKEN_MARK)));
-    EXPECT_EQ(last_row(), "Downloading missing assets: finished");
+    EXPECT_EQ(last_row(), "Downloading assets: finished");
 }
 
 TEST_F(DeveloperPage, AnOfflineLaunchGoesOnWithoutAnAssetOrAKnownJava)
@@ -190,11 +190,24 @@ TEST_F(DeveloperPage, AnOfflineLaunchGoesOnWithoutAnAssetOrAKnownJava)
     open();
     EXPECT_THAT(run(page->button_7), StartsWith("Use system environment java.\nLaunch command: ['java', "));
     EXPECT_EQ(GameReport::await(app.temp_dir() / "minecraft").option("--accessToken"), "0");
-    EXPECT_EQ(last_row(), "Downloading missing assets: 1 asset files failed to download.");
+    EXPECT_EQ(last_row(), "Downloading assets: finished");
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(StartsWith("Some assets could not be downloaded.")));
 
     app.ui().choose("/no/java");
     EXPECT_THAT(run(page->button_7), StartsWith("Use specified java executable path: /no/java\n"));
     EXPECT_THAT(app.ui().errors(), ElementsAre(StartsWith("Unable to launch error.")));
+}
+
+TEST_F(DeveloperPage, LaunchesAVersionThatInheritsFromAnother)
+{
+    write_file(game().manifest().get_specific_version_manifest_path("child"),
+               R"({"id": "child", "inheritsFrom": "1.21", "type": "release", "libraries": []})");
+    open();
+    page->ver_dropdown->addItem("child");
+    page->ver_dropdown->setCurrentText("child");
+    EXPECT_THAT(run(page->button_7), HasSubstr("\nready\n")) << join(app.ui().errors(), "\n");
+    EXPECT_EQ(GameReport::await(app.temp_dir() / "minecraft").option("--version"), "child");
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
 }
 
 TEST_F(DeveloperPage, ARunningGameAndAStalledDownloadDoNotDelayQuitting)
