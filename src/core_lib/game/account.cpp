@@ -55,15 +55,21 @@ bool is_record_valid(const Json& record, const std::optional<std::string>& accou
            is_valid_account_avatar(*avatar);
 }
 
+/// The member, after a missing or null one has been given `repair` when that is allowed.
+const Json& repaired(Json& record, const char* key, const Json& repair, bool fix_wrong)
+{
+    if (fix_wrong && member(record, key).is_null())
+        record[key] = repair;
+    return member(record, key);
+}
+
+/// Step by step, so that a repair is made only when every earlier step passed, and stays when a later one fails.
 bool check_record(Json& record, const std::optional<std::string>& account_id, bool fix_wrong)
 {
-    if (fix_wrong && has_identity(record, account_id)) {
-        if (member(record, "userProperties").is_null())
-            record["userProperties"] = Json::array();
-        if (member(record, "avatar").is_null())
-            record["avatar"] = "";
-    }
-    return is_record_valid(record, account_id);
+    if (!has_identity(record, account_id) || !repaired(record, "userProperties", Json::array(), fix_wrong).is_array())
+        return false;
+    const Json& avatar = repaired(record, "avatar", "", fix_wrong);
+    return avatar.is_string() && is_valid_account_avatar(avatar.get_ref<const std::string&>());
 }
 
 bool has_document_shape(const Json& accounts)
@@ -88,6 +94,19 @@ void require_account(const Json& accounts, const std::string& account_id)
 {
     if (!is_account_exists(accounts, account_id))
         throw AccountKeyNotFoundException(fmt::format("Specified account id {} not found.", account_id));
+}
+
+/// The same refusal, with the failed look-up as its cause.
+void look_up_account(const Json& accounts, const std::string& account_id)
+{
+    if (is_account_exists(accounts, account_id))
+        return;
+    try {
+        throw KeyError(account_id);
+    } catch (const KeyError&) {
+        std::throw_with_nested(
+            AccountKeyNotFoundException(fmt::format("Specified account id {} not found.", account_id)));
+    }
 }
 
 void require_document(const Json& accounts)
@@ -230,13 +249,13 @@ bool is_account_exists(const Json& accounts, const std::string& account_id)
 
 const Json& get_account(const Json& accounts, const std::string& account_id)
 {
-    require_account(accounts, account_id);
+    look_up_account(accounts, account_id);
     return member(list_accounts(accounts), account_id);
 }
 
 Json& get_account(Json& accounts, const std::string& account_id)
 {
-    require_account(accounts, account_id);
+    look_up_account(accounts, account_id);
     return accounts[RECORDS][account_id];
 }
 
@@ -278,14 +297,14 @@ std::pair<Json&, std::string> create_account(const Account& account, Json& accou
 
 void update_account(Json& accounts, const std::string& account_id, Json& account_data, bool fix_wrong)
 {
-    Json& record = get_account(accounts, account_id);
+    require_account(accounts, account_id);
     require_valid_record(check_record(account_data, account_id, fix_wrong));
-    record = account_data;
+    accounts[RECORDS][account_id] = account_data;
 }
 
 void remove_account(Json& accounts, const std::string& account_id)
 {
-    require_account(accounts, account_id);
+    look_up_account(accounts, account_id);
     const bool was_current = get_current_account_id(accounts) == account_id;
     accounts[RECORDS].erase(account_id);
     if (was_current)
@@ -302,7 +321,8 @@ const Json& get_account_avatar(const Json& accounts, const std::string& account_
 
 void save_account_avatar(Json& accounts, const std::string& account_id, const std::string& avatar)
 {
-    Json& record = get_account(accounts, account_id);
+    require_account(accounts, account_id);
+    Json& record = accounts[RECORDS][account_id];
     if (!is_valid_account_avatar(avatar))
         throw AccountSaveException("Invalid account avatar: " + avatar);
     require_valid_record(record.is_object());
@@ -312,9 +332,13 @@ void save_account_avatar(Json& accounts, const std::string& account_id, const st
 void save_account_avatar_bytes(Json& accounts, const std::string& account_id, std::string_view image)
 {
     require_account(accounts, account_id);
-    if (image.empty())
-        throw AccountSaveException("Invalid account avatar bytes.");
-    save_account_avatar(accounts, account_id, bytes_to_data_url(image));
+    std::string avatar;
+    try {
+        avatar = bytes_to_data_url(image);
+    } catch (const ValueError&) {
+        std::throw_with_nested(AccountSaveException("Invalid account avatar bytes."));
+    }
+    save_account_avatar(accounts, account_id, avatar);
 }
 
 Json read_account_file(const fs::path& account_filepath)

@@ -48,9 +48,13 @@ void save_account_avatar(Json& accounts, const std::string& account_id, const Av
         document::save_account_avatar(accounts, account_id, std::get<std::string>(avatar_raw));
 }
 
-std::pair<Json*, std::string> add_account(Json& accounts, const Json& account, bool overwrite)
+/// The record is stored as the plugin's own object, also in the place of one that it replaces.
+std::pair<py::object, std::string> add_account(py::handle accounts, py::handle account, bool overwrite)
 {
-    return {&accounts, document::add_account(accounts, account, overwrite)};
+    Json checked = load_document(accounts);
+    auto id = document::add_account(checked, load_document(account), overwrite);
+    accounts[py::str("accounts")][dump_text(id)] = account;
+    return {py::reinterpret_borrow<py::object>(accounts), std::move(id)};
 }
 
 std::pair<Json*, std::string> create_account(const Account& account, py::handle accounts)
