@@ -52,6 +52,9 @@ public:
     BRACKWOOD_PATCHABLE(has_saved_head, 1)
     BRACKWOOD_PATCHABLE(get_head_pixmap, 2)
     BRACKWOOD_PATCHABLE(request_account_head, 4)
+
+    // Only Python has it, and the launcher looks it up as an attribute.
+    Operation register_plugin_apis{*this, "register_plugin_apis"};
 };
 
 const std::vector<std::string> TOKEN_FIELDS{"access_token", "refresh_token"};
