@@ -67,17 +67,21 @@ TEST_F(AccountsFromPython, TheRecordCheckStopsAtItsFirstFailureAndLookUpsCarryTh
 {
     python.run(R"py(
         from core_lib.game.account import *
+        from core_lib.game.account import _check_account, _datetime_string
         made = create_account_data_from_object(Account("a", "Alex", "t", "r", "now", "later"))
         unsupported = "data:image/jpg;base64,"
-        for changes, valid, after in [
-            ({"userProperties": "none", "avatar": None}, False, ("none", None)),
-            ({"minecraftProfile": {}, "userProperties": None, "avatar": None}, False, (None, None)),
-            ({"userProperties": None, "avatar": unsupported}, False, ([], unsupported)),
-            ({"userProperties": None, "avatar": None}, True, ([], "")),
+        for changes, account_id, valid, after in [
+            ({"userProperties": "none", "avatar": None}, None, False, ("none", None)),
+            ({"minecraftProfile": {}, "userProperties": None, "avatar": None}, None, False, (None, None)),
+            ({"userProperties": None, "avatar": None}, "b", False, (None, None)),
+            ({"userProperties": None, "avatar": unsupported}, "a", False, ([], unsupported)),
+            ({"userProperties": None, "avatar": None}, "a", True, ([], "")),
         ]:
             record = dict(made, **changes)
-            equal(is_account_valid(record, fix_wrong=True), valid)
+            equal(_check_account(record, account_id, fix_wrong=True), valid)
             equal((record["userProperties"], record["avatar"]), after)
+        equal(_datetime_string(datetime(2024, 5, 1, 10, tzinfo=timezone.utc), "at"), "2024-05-01T10:00:00Z")
+        with raises(TypeError, '"at" must be'): _datetime_string(5, "at")
 
         document = get_account_sample()
         create_account(Account("a", "Alex", "t", "r", "now", "later"), document)

@@ -198,6 +198,11 @@ bool is_valid_account_avatar(std::string_view avatar, const std::vector<std::str
     return true;
 }
 
+bool check_account(Json& account, const std::optional<std::string>& account_id, bool fix_wrong)
+{
+    return check_record(account, account_id, fix_wrong);
+}
+
 bool is_account_valid(const Json& account_data)
 {
     return is_record_valid(account_data, std::nullopt);

@@ -44,6 +44,8 @@ Account convert_account_data_to_object(const Json& accounts, const std::string& 
 bool is_valid_account_avatar(std::string_view avatar,
                              const std::vector<std::string>& support_type = SUPPORT_DATA_URL_IMAGE_TYPE);
 
+/// With `account_id`, the record must carry that id too.
+bool check_account(Json& account, const std::optional<std::string>& account_id, bool fix_wrong = false);
 bool is_account_valid(const Json& account_data);
 /// `fix_wrong` supplies a missing "userProperties" or "avatar".
 bool is_account_valid(Json& account_data, bool fix_wrong);
