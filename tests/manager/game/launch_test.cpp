@@ -246,6 +246,13 @@ TEST_F(LaunchAfterExpiry, StartsTheGameWithTheRenewedTokenWhateverTheBackgroundR
         EXPECT_EQ(stand_in.count(MICROSOFT_TOKEN_URL), 1) << refresher;
         expire();
     }
+
+    // A plugin may run the whole launch on the GUI thread, which must go on serving the refresh.
+    fs::remove(GameReport::file_in(profile.game_dir));
+    const auto result = launcher.launch(profile);
+    ASSERT_TRUE(result.success()) << result.error_message.value_or("");
+    EXPECT_EQ(wait_for_exit(*result.process), 0);
+    EXPECT_EQ(GameReport::await(profile.game_dir).option("--accessToken"), player.access_token(++generation));
     EXPECT_THAT(ui.errors(), IsEmpty());
 }
 
