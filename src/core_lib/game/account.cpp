@@ -215,11 +215,13 @@ bool is_account_valid(Json& account_data, bool fix_wrong)
 
 bool is_accounts_valid(const Json& accounts)
 {
+    if (!has_document_shape(accounts))
+        return false;
     for (const auto& [id, record] : list_accounts(accounts).items()) {
         if (!is_record_valid(record, id))
             return false;
     }
-    return has_document_shape(accounts) && !current_id_dangles(accounts);
+    return !current_id_dangles(accounts);
 }
 
 bool is_accounts_valid(Json& accounts, bool fix_wrong, bool ignore_invalid_account)
