@@ -21,13 +21,13 @@ struct GameSession {
 /// so a failure leaves the chain with each of them shown by its name instead.
 class HeldTokens {
 public:
-    const std::string& hold(const std::string& token, const char* name)
+    void hold(const std::string& token, const char* name)
     {
         if (!token.empty())
             tokens_.emplace_back(token, name);
-        return token;
     }
 
+    /// The concealed copies carry no cause, since a report of one would repeat the service's text as it came.
     template <typename Steps>
     auto conceal_failures(const Steps& steps)
     {
@@ -41,7 +41,6 @@ public:
         } catch (const AuthenticationException& error) {
             throw AuthenticationException(conceal(error.what()), conceal(error.user_message()));
         }
-        // The copies carry no cause: a report of one would repeat the service's text as it came.
     }
 
 private:
