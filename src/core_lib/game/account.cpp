@@ -29,9 +29,22 @@ constexpr const char* RECORDS = "accounts";
 constexpr const char* CURRENT_ID = "activeAccountId";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-Json text_or_null(const std::optional<std::string>& text)
+/// Keeps the default for a member that is absent or of the wrong type.
+void read_record_value(const Json& value, std::string& field)
 {
-    return text ? Json(*text) : Json();
+    if (value.is_string())
+        field = value.get<std::string>();
+}
+
+void read_record_value(const Json& value, Json& field)
+{
+    if (value.is_array())
+        field = value;
+}
+
+void read_record_value(const Json& value, std::optional<std::string>& field)
+{
+    field = value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
 }
 
 bool has_texts(const Json& object, std::initializer_list<const char*> keys)
@@ -142,36 +155,21 @@ Json get_account_sample()
 
 Json create_account_data_from_object(const Account& account)
 {
-    return {{"accessToken", account.access_token},
-            {"accessTokenExpiresAt", account.access_token_expires_at},
-            {"refreshToken", account.refresh_token},
-            {"refreshTokenExpiresAt", account.refresh_token_expires_at},
-            {"avatar", account.avatar},
-            {"accountID", account.account_id},
-            {"minecraftProfile", {{"uuid", account.minecraft_uuid}, {"name", account.minecraft_name}}},
-            {"type", account.type},
-            {"userProperties", account.user_properties},
-            {"username", account.username},
-            {"xuid", text_or_null(account.xuid)}};
+    Json record = Json::object();
+    for_each_field(ACCOUNT_RECORD_FIELDS,
+                   [&](const auto& field) { set_record_field(record, field.member, account.*field.member); });
+    return record;
 }
 
 Account convert_account_data_to_object(const Json& accounts, const std::string& account_id)
 {
     const Json& record = get_account(accounts, account_id);
-    const Json& profile = member(record, "minecraftProfile");
-    const auto text = [&](const char* key) { return text_at(record, key).value_or(""); };
-    return {.account_id = text_at(record, "accountID").value_or(account_id),
-            .username = text("username"),
-            .access_token = text("accessToken"),
-            .refresh_token = text("refreshToken"),
-            .access_token_expires_at = text("accessTokenExpiresAt"),
-            .refresh_token_expires_at = text("refreshTokenExpiresAt"),
-            .minecraft_uuid = text_at(profile, "uuid").value_or(""),
-            .minecraft_name = text_at(profile, "name").value_or(""),
-            .avatar = text("avatar"),
-            .type = text_at(record, "type").value_or("msa"),
-            .user_properties = array_at(record, "userProperties"),
-            .xuid = text_at(record, "xuid")};
+    Account account{.account_id = account_id};
+    for_each_field(ACCOUNT_RECORD_FIELDS, [&](const auto& field) {
+        const Json& holder = field.in_profile ? member(record, "minecraftProfile") : record;
+        read_record_value(member(holder, field.key), account.*field.member);
+    });
+    return account;
 }
 
 bool is_valid_account_avatar(std::string_view avatar, const std::vector<std::string>& support_type)
@@ -282,7 +280,7 @@ void set_current_account_id(Json& accounts, const std::optional<std::string>& ac
     if (account_id)
         require_account(accounts, *account_id);
     require_document(accounts);
-    accounts[CURRENT_ID] = text_or_null(account_id);
+    accounts[CURRENT_ID] = record_value(account_id);
 }
 
 std::string add_account(Json& accounts, const Json& account, bool overwrite)

@@ -34,26 +34,17 @@ std::string display_name_of(const Account& account)
     return "Unnamed Account";
 }
 
-AccountSummary summary_of(const Account& account)
-{
-    return {.display_name = display_name_of(account),
-            .id = account.account_id,
-            .username = account.username,
-            .minecraft_uuid = account.minecraft_uuid,
-            .minecraft_name = account.minecraft_name,
-            .avatar = account.avatar,
-            .account_type = account.type};
-}
-
 AccountDetail detail_of(const Account& account)
 {
-    return {summary_of(account),
-            account.access_token,
-            account.refresh_token,
-            account.access_token_expires_at,
-            account.refresh_token_expires_at,
-            account.user_properties,
-            account.xuid};
+    AccountDetail detail;
+    for_each_field(ACCOUNT_FIELDS, [&](const auto& field) { detail.*field.detail = account.*field.account; });
+    detail.display_name = display_name_of(account);
+    return detail;
+}
+
+AccountSummary summary_of(const Account& account)
+{
+    return detail_of(account);
 }
 
 } // namespace
