@@ -27,10 +27,6 @@ constexpr Service SERVICES[] = {
     {"launcher.profiles.current_id", "profile_manager.get_current_profile_id"},
     {"launcher.profiles.set_current", "profile_manager.set_current_profile"},
     {"launcher.profiles.reload", "profile_manager.reload"},
-    {"launcher.accounts.list", "account_manager.list_accounts"},
-    {"launcher.accounts.contains", "account_manager.contains"},
-    {"launcher.accounts.current_id", "account_manager.get_current_account_id"},
-    {"launcher.accounts.set_current", "account_manager.set_current_account"},
     {"launcher.game.versions.list", "game_manager.manifest.list_available_profile_versions"},
     {"launcher.game.java.list", "game_manager.java.list_runtimes"},
     {"launcher.game.is_profile_running", "game_manager.launch.is_profile_running"},
@@ -110,6 +106,7 @@ void register_services(GuiApp& app, ApiRegistry& registry)
         if (app.main_window() || !std::string_view(target).starts_with("main_window."))
             registry.register_api(py::str(name), find_target(app, target));
     }
+    find_target(app, "account_manager.register_plugin_apis")(find_target(app, "plugin_manager"));
 
     auto& manager = app.plugin_manager();
     auto& launch = app.game_manager().launch();

@@ -1,3 +1,4 @@
+#include "core_lib/game/authentication.hpp"
 #include "core_lib/game/profile.hpp"
 #include "support/expect.hpp"
 #include "support/playable_game.hpp"
@@ -14,11 +15,12 @@ constexpr const char* LOG_WINDOW = "Minecraft Log - Survival (1.21)";
 /// The real program, signed in and open at the launch page.
 class Playing : public testing::Test {
 protected:
-    GameReport press_launch(const std::string& java_args, const std::string& game_settings = {})
+    GameReport press_launch(const std::string& java_args, const std::string& game_settings = {},
+                            const Account& account = FakePlayer().account())
     {
         const auto document = services.publish({.id = "1.21"}).manifest;
         write_file(work_dir / "game" / document.path, document.content);
-        write_accounts_file(work_dir);
+        write_accounts_file(work_dir, {account});
         auto profiles = profile_document::get_profile_sample();
         profile_document::create_profile(
             profiles, {.version_id = "1.21", .version_type = "release", .java_args = java_args, .name = "Survival"});
@@ -57,6 +59,25 @@ TEST_F(Playing, QuittingLeavesTheGameRunning)
     display.close(LOG_WINDOW);
     EXPECT_EQ(launcher->close(), 0);
     EXPECT_TRUE(is_running(game));
+    EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK)));
+}
+
+TEST_F(Playing, AGameLaunchedWhileTheExpiredTokenIsRenewedGetsTheNewOne)
+{
+    const FakePlayer player;
+    const FakeSignIn sign_in{services.stand_in, player};
+    // The start sets off the renewal, which is still under way when the player presses the button.
+    services.stand_in.disturb(
+        MINECRAFT_LOGIN_URL, [](Reply& reply) { reply.delay = 4s; }, 1);
+    Account expired = player.account();
+    expired.access_token_expires_at = expiry_text(utc_now() - 1h);
+
+    const auto game = press_launch("", "", expired);
+
+    EXPECT_EQ(game.option("--accessToken"), player.access_token(1));
+    EXPECT_EQ(services.stand_in.count(MICROSOFT_TOKEN_URL), 1);
+    display.close(LOG_WINDOW);
+    EXPECT_EQ(launcher->close(), 0);
     EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK)));
 }
 

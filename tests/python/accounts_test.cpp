@@ -63,6 +63,46 @@ TEST_F(AccountsFromPython, TheDocumentFunctionsWorkOnThePluginsOwnDicts)
     )py");
 }
 
+TEST_F(AccountsFromPython, TheRecordCheckStopsAtItsFirstFailureAndLookUpsCarryTheirCause)
+{
+    python.run(R"py(
+        from core_lib.game.account import *
+        from core_lib.game.account import _check_account, _datetime_string
+        made = create_account_data_from_object(Account("a", "Alex", "t", "r", "now", "later"))
+        unsupported = "data:image/jpg;base64,"
+        for changes, account_id, valid, after in [
+            ({"userProperties": "none", "avatar": None}, None, False, ("none", None)),
+            ({"minecraftProfile": {}, "userProperties": None, "avatar": None}, None, False, (None, None)),
+            ({"userProperties": None, "avatar": None}, "b", False, (None, None)),
+            ({"userProperties": None, "avatar": unsupported}, "a", False, ([], unsupported)),
+            ({"userProperties": None, "avatar": None}, "a", True, ([], "")),
+        ]:
+            record = dict(made, **changes)
+            equal(_check_account(record, account_id, fix_wrong=True), valid)
+            equal((record["userProperties"], record["avatar"]), after)
+        equal(_datetime_string(datetime(2024, 5, 1, 10, tzinfo=timezone.utc), "at"), "2024-05-01T10:00:00Z")
+        with raises(TypeError, '"at" must be'): _datetime_string(5, "at")
+
+        document = get_account_sample()
+        create_account(Account("a", "Alex", "t", "r", "now", "later"), document)
+        create_account(Account("b", "Blair", "t", "r", "now", "later"), document)
+        for call, cause in [
+            (lambda: get_account(document, "x"), KeyError),
+            (lambda: get_current_account(dict(document, activeAccountId="x")), KeyError),
+            (lambda: convert_account_data_to_object(document, "x"), KeyError),
+            (lambda: get_account_avatar(document, "x"), KeyError),
+            (lambda: remove_account(document, "x"), KeyError),
+            (lambda: save_account_avatar(document, "a", b""), ValueError),
+        ]:
+            with raises(AccountException) as caught: call()
+            assert isinstance(caught.value.__cause__, cause), (caught.value, caught.value.__cause__)
+
+        replacement = dict(get_account(document, "a"), username="Ash")
+        assert add_account(document, replacement, overwrite=True) == (document, "a")
+        assert get_account(document, "a") is replacement and list(document["accounts"]) == ["a", "b"]
+    )py");
+}
+
 TEST_F(AccountsFromPython, APluginWalksTheSignInChainItself)
 {
     services.approve();
@@ -103,6 +143,28 @@ TEST_F(AccountsFromPython, TheFailuresOfAPluginsOwnRequestsAreExplained)
             def fail(): raise error
             with raises(kind) as caught: auth_exception_handler(fail, "with_token", stage="Trying")
             assert advice in caught.value.user_message, caught.value.user_message
+    )py");
+}
+
+TEST_F(AccountsFromPython, ValidationNamesEveryWrongValueRaisesNothingAndIgnoresTheXboxId)
+{
+    python.run(R"py(
+        not_a_list = {"user_properties": "User properties must be a list."}
+        for request, errors in [
+            (CreateAccountRequest("a", "A", "t", "r", "now", "later", xuid=5), {}),
+            (CreateAccountRequest("a", "A", "t", "r", "now", "later", user_properties=()), not_a_list),
+            (CreateAccountRequest("a", "A", "t", "r", "now", "later", user_properties=object()), not_a_list),
+            (CreateAccountRequest(None, 5, "t", "r", 7, "later", minecraft_uuid=b"u"),
+             {"account_id": "Account Id cannot be empty.", "username": "Username cannot be empty.",
+              "minecraft_uuid": "Minecraft Uuid must be a string.",
+              "access_token_expires_at": "Access Token Expires At must be a non-empty string or datetime."}),
+            (UpdateAccountRequest(xuid=object()), {}),
+            (UpdateAccountRequest(user_properties=("a",)), not_a_list),
+            (UpdateAccountRequest(account_type=0, avatar=[]),
+             {"account_type": "Account Type cannot be empty.", "avatar": "Avatar must be a string."}),
+        ]:
+            check = accounts.validate if isinstance(request, CreateAccountRequest) else accounts.validate_update
+            equal(check(request).errors, errors)
     )py");
 }
 
@@ -156,6 +218,31 @@ TEST_F(AccountsFromPython, TheServicesSwitchAccountsWithoutSaving)
         assert set_current(None) and current_id() is None and accounts.is_modified
     )py");
     EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
+TEST_F(AccountsFromPython, TheAdviceTablesAndTheNamedServicesAreReachable)
+{
+    python.run(R"py(
+        import io, urllib.error
+        from core_lib.game.authentication import auth_exception_handler, suggestions, xsts_suggestions
+        equal(sorted(xsts_suggestions), [0x8015DC09, 0x8015DC0B, 0x8015DC0C, 0x8015DC0D, 0x8015DC0E])
+        equal(sorted(suggestions), [400, 401, 403, 429])
+        for status, body, advice in [(401, b"{}", suggestions[401]),
+                                     (401, b'{"XErr": "2148916235"}', xsts_suggestions[2148916235])]:
+            def refuse(): raise urllib.error.HTTPError("https://example.org", status, "", {}, io.BytesIO(body))
+            with raises(AuthenticationException) as caught: auth_exception_handler(refuse)
+            assert caught.value.user_message.endswith(advice), caught.value.user_message
+
+        class Registry:
+            def __init__(self): self.names = []
+            def register_api(self, name, callback): self.names.append((name, callback.__name__))
+        registry = Registry()
+        accounts.register_plugin_apis(registry)
+        equal(registry.names, [("launcher.accounts.list", "list_accounts"), ("launcher.accounts.contains", "contains"),
+                               ("launcher.accounts.current_id", "get_current_account_id"),
+                               ("launcher.accounts.set_current", "set_current_account")])
+        with raises(ValueError, "already registered"): accounts.register_plugin_apis(app.plugin_manager)
+    )py");
 }
 
 TEST_F(AccountsFromPython, APluginSignsInAndKeepsTheTokensInAVaultOfItsOwn)

@@ -29,9 +29,22 @@ constexpr const char* RECORDS = "accounts";
 constexpr const char* CURRENT_ID = "activeAccountId";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
-Json text_or_null(const std::optional<std::string>& text)
+/// Keeps the default for a member that is absent or of the wrong type.
+void read_record_value(const Json& value, std::string& field)
 {
-    return text ? Json(*text) : Json();
+    if (value.is_string())
+        field = value.get<std::string>();
+}
+
+void read_record_value(const Json& value, Json& field)
+{
+    if (value.is_array())
+        field = value;
+}
+
+void read_record_value(const Json& value, std::optional<std::string>& field)
+{
+    field = value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
 }
 
 bool has_texts(const Json& object, std::initializer_list<const char*> keys)
@@ -55,15 +68,21 @@ bool is_record_valid(const Json& record, const std::optional<std::string>& accou
            is_valid_account_avatar(*avatar);
 }
 
+/// The member, after a missing or null one has been given `repair` when that is allowed.
+const Json& repaired(Json& record, const char* key, const Json& repair, bool fix_wrong)
+{
+    if (fix_wrong && member(record, key).is_null())
+        record[key] = repair;
+    return member(record, key);
+}
+
+/// Step by step, so that a repair is made only when every earlier step passed, and stays when a later one fails.
 bool check_record(Json& record, const std::optional<std::string>& account_id, bool fix_wrong)
 {
-    if (fix_wrong && has_identity(record, account_id)) {
-        if (member(record, "userProperties").is_null())
-            record["userProperties"] = Json::array();
-        if (member(record, "avatar").is_null())
-            record["avatar"] = "";
-    }
-    return is_record_valid(record, account_id);
+    if (!has_identity(record, account_id) || !repaired(record, "userProperties", Json::array(), fix_wrong).is_array())
+        return false;
+    const Json& avatar = repaired(record, "avatar", "", fix_wrong);
+    return avatar.is_string() && is_valid_account_avatar(avatar.get_ref<const std::string&>());
 }
 
 bool has_document_shape(const Json& accounts)
@@ -88,6 +107,19 @@ void require_account(const Json& accounts, const std::string& account_id)
 {
     if (!is_account_exists(accounts, account_id))
         throw AccountKeyNotFoundException(fmt::format("Specified account id {} not found.", account_id));
+}
+
+/// The same refusal, with the failed look-up as its cause.
+void look_up_account(const Json& accounts, const std::string& account_id)
+{
+    if (is_account_exists(accounts, account_id))
+        return;
+    try {
+        throw KeyError(account_id);
+    } catch (const KeyError&) {
+        std::throw_with_nested(
+            AccountKeyNotFoundException(fmt::format("Specified account id {} not found.", account_id)));
+    }
 }
 
 void require_document(const Json& accounts)
@@ -123,36 +155,21 @@ Json get_account_sample()
 
 Json create_account_data_from_object(const Account& account)
 {
-    return {{"accessToken", account.access_token},
-            {"accessTokenExpiresAt", account.access_token_expires_at},
-            {"refreshToken", account.refresh_token},
-            {"refreshTokenExpiresAt", account.refresh_token_expires_at},
-            {"avatar", account.avatar},
-            {"accountID", account.account_id},
-            {"minecraftProfile", {{"uuid", account.minecraft_uuid}, {"name", account.minecraft_name}}},
-            {"type", account.type},
-            {"userProperties", account.user_properties},
-            {"username", account.username},
-            {"xuid", text_or_null(account.xuid)}};
+    Json record = Json::object();
+    for_each_field(ACCOUNT_RECORD_FIELDS,
+                   [&](const auto& field) { set_record_field(record, field.member, account.*field.member); });
+    return record;
 }
 
 Account convert_account_data_to_object(const Json& accounts, const std::string& account_id)
 {
     const Json& record = get_account(accounts, account_id);
-    const Json& profile = member(record, "minecraftProfile");
-    const auto text = [&](const char* key) { return text_at(record, key).value_or(""); };
-    return {.account_id = text_at(record, "accountID").value_or(account_id),
-            .username = text("username"),
-            .access_token = text("accessToken"),
-            .refresh_token = text("refreshToken"),
-            .access_token_expires_at = text("accessTokenExpiresAt"),
-            .refresh_token_expires_at = text("refreshTokenExpiresAt"),
-            .minecraft_uuid = text_at(profile, "uuid").value_or(""),
-            .minecraft_name = text_at(profile, "name").value_or(""),
-            .avatar = text("avatar"),
-            .type = text_at(record, "type").value_or("msa"),
-            .user_properties = array_at(record, "userProperties"),
-            .xuid = text_at(record, "xuid")};
+    Account account{.account_id = account_id};
+    for_each_field(ACCOUNT_RECORD_FIELDS, [&](const auto& field) {
+        const Json& holder = field.in_profile ? member(record, "minecraftProfile") : record;
+        read_record_value(member(holder, field.key), account.*field.member);
+    });
+    return account;
 }
 
 bool is_valid_account_avatar(std::string_view avatar, const std::vector<std::string>& support_type)
@@ -179,6 +196,11 @@ bool is_valid_account_avatar(std::string_view avatar, const std::vector<std::str
     return true;
 }
 
+bool check_account(Json& account, const std::optional<std::string>& account_id, bool fix_wrong)
+{
+    return check_record(account, account_id, fix_wrong);
+}
+
 bool is_account_valid(const Json& account_data)
 {
     return is_record_valid(account_data, std::nullopt);
@@ -191,11 +213,13 @@ bool is_account_valid(Json& account_data, bool fix_wrong)
 
 bool is_accounts_valid(const Json& accounts)
 {
+    if (!has_document_shape(accounts))
+        return false;
     for (const auto& [id, record] : list_accounts(accounts).items()) {
         if (!is_record_valid(record, id))
             return false;
     }
-    return has_document_shape(accounts) && !current_id_dangles(accounts);
+    return !current_id_dangles(accounts);
 }
 
 bool is_accounts_valid(Json& accounts, bool fix_wrong, bool ignore_invalid_account)
@@ -230,13 +254,13 @@ bool is_account_exists(const Json& accounts, const std::string& account_id)
 
 const Json& get_account(const Json& accounts, const std::string& account_id)
 {
-    require_account(accounts, account_id);
+    look_up_account(accounts, account_id);
     return member(list_accounts(accounts), account_id);
 }
 
 Json& get_account(Json& accounts, const std::string& account_id)
 {
-    require_account(accounts, account_id);
+    look_up_account(accounts, account_id);
     return accounts[RECORDS][account_id];
 }
 
@@ -256,7 +280,7 @@ void set_current_account_id(Json& accounts, const std::optional<std::string>& ac
     if (account_id)
         require_account(accounts, *account_id);
     require_document(accounts);
-    accounts[CURRENT_ID] = text_or_null(account_id);
+    accounts[CURRENT_ID] = record_value(account_id);
 }
 
 std::string add_account(Json& accounts, const Json& account, bool overwrite)
@@ -278,14 +302,14 @@ std::pair<Json&, std::string> create_account(const Account& account, Json& accou
 
 void update_account(Json& accounts, const std::string& account_id, Json& account_data, bool fix_wrong)
 {
-    Json& record = get_account(accounts, account_id);
+    require_account(accounts, account_id);
     require_valid_record(check_record(account_data, account_id, fix_wrong));
-    record = account_data;
+    accounts[RECORDS][account_id] = account_data;
 }
 
 void remove_account(Json& accounts, const std::string& account_id)
 {
-    require_account(accounts, account_id);
+    look_up_account(accounts, account_id);
     const bool was_current = get_current_account_id(accounts) == account_id;
     accounts[RECORDS].erase(account_id);
     if (was_current)
@@ -302,7 +326,8 @@ const Json& get_account_avatar(const Json& accounts, const std::string& account_
 
 void save_account_avatar(Json& accounts, const std::string& account_id, const std::string& avatar)
 {
-    Json& record = get_account(accounts, account_id);
+    require_account(accounts, account_id);
+    Json& record = accounts[RECORDS][account_id];
     if (!is_valid_account_avatar(avatar))
         throw AccountSaveException("Invalid account avatar: " + avatar);
     require_valid_record(record.is_object());
@@ -312,9 +337,13 @@ void save_account_avatar(Json& accounts, const std::string& account_id, const st
 void save_account_avatar_bytes(Json& accounts, const std::string& account_id, std::string_view image)
 {
     require_account(accounts, account_id);
-    if (image.empty())
-        throw AccountSaveException("Invalid account avatar bytes.");
-    save_account_avatar(accounts, account_id, bytes_to_data_url(image));
+    std::string avatar;
+    try {
+        avatar = bytes_to_data_url(image);
+    } catch (const ValueError&) {
+        std::throw_with_nested(AccountSaveException("Invalid account avatar bytes."));
+    }
+    save_account_avatar(accounts, account_id, avatar);
 }
 
 Json read_account_file(const fs::path& account_filepath)

@@ -4,6 +4,8 @@
 #include "core_lib/common/text.hpp"
 #include "core_lib/common/timestamp.hpp"
 
+#include <tuple>
+
 namespace brackwood {
 
 /// One record of the accounts document. A token may be the placeholder `SYSTEM_KEYRING_KEYWORD`.
@@ -27,6 +29,38 @@ struct Account {
 /// A time as the document holds it: "2024-05-01T10:00:00Z", with six digits of fraction only when there is one.
 std::string expiry_text(Timestamp time);
 
+/// Where a record keeps a field of `Account`: under `key`, in the record itself or in its "minecraftProfile".
+template <class Value>
+struct AccountRecordField {
+    Value Account::*member;
+    const char* key;
+    bool in_profile = false;
+};
+
+/// Every field of `Account`, in the order in which a record holds them. The conversions both ways follow it, and so
+/// does an edit of one field of a stored record.
+inline constexpr std::tuple ACCOUNT_RECORD_FIELDS{
+    AccountRecordField<std::string>{&Account::access_token, "accessToken"},
+    AccountRecordField<std::string>{&Account::access_token_expires_at, "accessTokenExpiresAt"},
+    AccountRecordField<std::string>{&Account::refresh_token, "refreshToken"},
+    AccountRecordField<std::string>{&Account::refresh_token_expires_at, "refreshTokenExpiresAt"},
+    AccountRecordField<std::string>{&Account::avatar, "avatar"},
+    AccountRecordField<std::string>{&Account::account_id, "accountID"},
+    AccountRecordField<std::string>{&Account::minecraft_uuid, "uuid", true},
+    AccountRecordField<std::string>{&Account::minecraft_name, "name", true},
+    AccountRecordField<std::string>{&Account::type, "type"},
+    AccountRecordField<Json>{&Account::user_properties, "userProperties"},
+    AccountRecordField<std::string>{&Account::username, "username"},
+    AccountRecordField<std::optional<std::string>>{&Account::xuid, "xuid"},
+};
+
+/// Calls `visit` with each entry of a table such as `ACCOUNT_RECORD_FIELDS`, in its order.
+template <class Table, class Visit>
+void for_each_field(const Table& table, const Visit& visit)
+{
+    std::apply([&](const auto&... field) { (visit(field), ...); }, table);
+}
+
 } // namespace brackwood
 
 /// The accounts document: {"accounts": {id: record, ...}, "activeAccountId": id or null}. Members that are not known
@@ -44,6 +78,8 @@ Account convert_account_data_to_object(const Json& accounts, const std::string& 
 bool is_valid_account_avatar(std::string_view avatar,
                              const std::vector<std::string>& support_type = SUPPORT_DATA_URL_IMAGE_TYPE);
 
+/// With `account_id`, the record must carry that id too.
+bool check_account(Json& account, const std::optional<std::string>& account_id, bool fix_wrong = false);
 bool is_account_valid(const Json& account_data);
 /// `fix_wrong` supplies a missing "userProperties" or "avatar".
 bool is_account_valid(Json& account_data, bool fix_wrong);
@@ -62,6 +98,10 @@ std::optional<std::string> get_current_account_id(const Json& accounts);
 /// Null when no account is current.
 const Json* get_current_account(const Json& accounts);
 void set_current_account_id(Json& accounts, const std::optional<std::string>& account_id);
+
+/// Sets one field of a stored record, and leaves the rest of it as it is.
+template <class Value>
+void set_record_field(Json& record, Value Account::*member, const Value& value);
 
 /// Answers the record's id. Throws `AccountException` for an invalid record, or an id that is taken.
 std::string add_account(Json& accounts, const Json& account, bool overwrite = false);
@@ -89,5 +129,32 @@ struct SaveOptions {
 /// Replaces the file in one step; only its owner can read it or its backup. Throws `AccountSaveException`.
 void create_or_save_account_file(const Json& accounts, const fs::path& account_filepath,
                                  const SaveOptions& options = {});
+
+/// How a record holds a value: an absent Xbox id as null.
+inline Json record_value(const std::string& value)
+{
+    return value;
+}
+
+inline Json record_value(const Json& value)
+{
+    return value;
+}
+
+inline Json record_value(const std::optional<std::string>& value)
+{
+    return value ? Json(*value) : Json();
+}
+
+template <class Value>
+void set_record_field(Json& record, Value Account::*member, const Value& value)
+{
+    for_each_field(ACCOUNT_RECORD_FIELDS, [&](const auto& field) {
+        if constexpr (std::is_same_v<decltype(field.member), Value Account::*>) {
+            if (field.member == member)
+                (field.in_profile ? record["minecraftProfile"] : record)[field.key] = record_value(value);
+        }
+    });
+}
 
 } // namespace brackwood::account_document

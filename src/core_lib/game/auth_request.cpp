@@ -3,11 +3,8 @@
 #include "core_lib/common/text.hpp"
 
 #include <cmath>
-#include <map>
 
 namespace brackwood {
-
-namespace {
 
 const std::map<std::int64_t, const char*> XSTS_SUGGESTIONS{
     {2148916233, "This Microsoft account does not have an Xbox profile. Sign in at xbox.com and create one, then try "
@@ -25,6 +22,8 @@ const std::map<int, const char*> STATUS_SUGGESTIONS{
           "Or check the client id has authorized to use Minecraft API."},
     {429, "The authentication service received too many requests. Wait a moment and try again."},
 };
+
+namespace {
 
 constexpr const char* DEFAULT_SUGGESTION =
     "The authentication service returned an unexpected response. Try again later.";

@@ -2,7 +2,13 @@
 
 #include "core_lib/common/http.hpp"
 
+#include <map>
+
 namespace brackwood {
+
+/// What the player can do about a refusal: by the Xbox error number in its `XErr`, which wins, else by its status.
+extern const std::map<std::int64_t, const char*> XSTS_SUGGESTIONS;
+extern const std::map<int, const char*> STATUS_SUGGESTIONS;
 
 /// Whether a failure is one of an existing sign-in (`AuthenticationSessionException`) or of a new one
 /// (`AuthenticationException`).

@@ -14,38 +14,20 @@ namespace {
 
 Account account_of(const CreateAccountRequest& request)
 {
-    return {.account_id = request.account_id,
-            .username = request.username,
-            .access_token = request.access_token,
-            .refresh_token = request.refresh_token,
-            .access_token_expires_at = request.access_token_expires_at,
-            .refresh_token_expires_at = request.refresh_token_expires_at,
-            .minecraft_uuid = request.minecraft_uuid,
-            .minecraft_name = request.minecraft_name,
-            .avatar = request.avatar,
-            .type = request.account_type,
-            .user_properties = request.user_properties,
-            .xuid = request.xuid};
+    Account account;
+    for_each_field(ACCOUNT_FIELDS, [&](const auto& field) { account.*field.account = request.*field.create; });
+    return account;
 }
 
 /// Edits the stored record instead of building a new one, to keep the members that the launcher does not know.
 Json with_changes(Json record, const UpdateAccountRequest& changes)
 {
-    const auto assign = [](Json& object, const char* key, const auto& value) {
-        if (value)
-            object[key] = *value;
-    };
-    assign(record, "username", changes.username);
-    assign(record, ACCESS_TOKEN_KEYWORD, changes.access_token);
-    assign(record, REFRESH_TOKEN_KEYWORD, changes.refresh_token);
-    assign(record, "accessTokenExpiresAt", changes.access_token_expires_at);
-    assign(record, "refreshTokenExpiresAt", changes.refresh_token_expires_at);
-    assign(record, "avatar", changes.avatar);
-    assign(record, "type", changes.account_type);
-    assign(record, "xuid", changes.xuid);
-    assign(record["minecraftProfile"], "uuid", changes.minecraft_uuid);
-    assign(record["minecraftProfile"], "name", changes.minecraft_name);
-    assign(record, "userProperties", changes.user_properties);
+    for_each_field(ACCOUNT_FIELDS, [&]<class Value, class Changed>(const AccountField<Value, Changed>& field) {
+        if (!field.update)
+            return;
+        if (const auto value = change_of<Value>(changes.*field.update))
+            account_document::set_record_field(record, field.account, *value);
+    });
     return record;
 }
 

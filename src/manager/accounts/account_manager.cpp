@@ -2,6 +2,7 @@
 
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/account.hpp"
+#include "core_lib/qt/async.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_editor.hpp"
 #include "manager/accounts/account_store.hpp"
@@ -14,7 +15,11 @@
 #include "manager/accounts/token_store.hpp"
 #include "manager/app.hpp"
 #include "manager/settings/settings_manager.hpp"
+#include "manager/widget/request.hpp"
 #include "manager/widget/widget_manager.hpp"
+
+#include <QEventLoop>
+#include <QPointer>
 
 namespace brackwood {
 
@@ -29,26 +34,17 @@ std::string display_name_of(const Account& account)
     return "Unnamed Account";
 }
 
-AccountSummary summary_of(const Account& account)
-{
-    return {.display_name = display_name_of(account),
-            .id = account.account_id,
-            .username = account.username,
-            .minecraft_uuid = account.minecraft_uuid,
-            .minecraft_name = account.minecraft_name,
-            .avatar = account.avatar,
-            .account_type = account.type};
-}
-
 AccountDetail detail_of(const Account& account)
 {
-    return {summary_of(account),
-            account.access_token,
-            account.refresh_token,
-            account.access_token_expires_at,
-            account.refresh_token_expires_at,
-            account.user_properties,
-            account.xuid};
+    AccountDetail detail;
+    for_each_field(ACCOUNT_FIELDS, [&](const auto& field) { detail.*field.detail = account.*field.account; });
+    detail.display_name = display_name_of(account);
+    return detail;
+}
+
+AccountSummary summary_of(const Account& account)
+{
+    return detail_of(account);
 }
 
 } // namespace
@@ -326,6 +322,33 @@ void AccountManager::stop_token_refresh_daemon()
 void AccountManager::set_token_refresh_interval(int seconds)
 {
     parts_->refresher.set_interval(std::chrono::seconds(seconds));
+}
+
+std::optional<std::string> AccountManager::refresh_token_before_launch(const std::string& account_id)
+{
+    using namespace std::chrono_literals;
+    const auto settled = std::make_shared<SignalTransferItem<TokenRefresher::Outcome>>();
+    if (!is_main_thread()) {
+        GuiChannel(this).post([this, account_id, settled] {
+            parts_->refresher.renew_for_launch(account_id,
+                                               [settled](const auto& failure) { settled->answer(failure); });
+        });
+        settled->wait(std::nullopt);
+        return settled->result().value_or(std::nullopt);
+    }
+
+    // A plugin may launch on the GUI thread itself, which must go on serving the refresh meanwhile.
+    QEventLoop loop;
+    parts_->refresher.renew_for_launch(account_id, [settled, loop = QPointer(&loop)](const auto& failure) {
+        settled->answer(failure);
+        if (loop)
+            loop->quit();
+    });
+    if (!settled->wait(0ms))
+        loop.exec();
+    if (!settled->wait(0ms))
+        throw Cancelled(); // The application is quitting.
+    return settled->result().value_or(std::nullopt);
 }
 
 bool AccountManager::start_login()

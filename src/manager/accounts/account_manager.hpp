@@ -127,6 +127,9 @@ public:
     virtual void start_token_refresh_daemon();
     virtual void stop_token_refresh_daemon();
     virtual void set_token_refresh_interval(int seconds);
+    /// For a launch: renews the account's access token when it has expired or is about to, joining a refresh that is
+    /// under way, whether or not the background refresh is on. Blocks until then, and answers why the refresh failed.
+    std::optional<std::string> refresh_token_before_launch(const std::string& account_id);
 
     // Signing in, reported through `login_signal`.
     /// False while another sign-in runs.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_lib/common/json.hpp"
+#include "core_lib/game/account.hpp"
 
 // Expiry times are ISO 8601 texts, kept as they were given; `expiry_text` makes one.
 
@@ -71,6 +71,55 @@ struct UpdateAccountRequest {
     std::optional<Json> user_properties;
     std::optional<std::string> xuid;
 };
+
+/// A field of an account in the records that are copied from one another: `Account`, which stands for the stored
+/// record, the two requests and `AccountDetail`.
+template <class Value, class Changed = std::optional<Value>>
+struct AccountField {
+    Value Account::*account;
+    Value CreateAccountRequest::*create;
+    Changed UpdateAccountRequest::*update; ///< Null for the id, which no update changes.
+    Value AccountDetail::*detail;
+};
+
+/// Every field of an account, which is all that a copy between those records needs to know of them.
+inline constexpr std::tuple ACCOUNT_FIELDS{
+    AccountField<std::string>{&Account::account_id, &CreateAccountRequest::account_id, nullptr, &AccountDetail::id},
+    AccountField<std::string>{&Account::username, &CreateAccountRequest::username, &UpdateAccountRequest::username,
+                              &AccountDetail::username},
+    AccountField<std::string>{&Account::access_token, &CreateAccountRequest::access_token,
+                              &UpdateAccountRequest::access_token, &AccountDetail::access_token},
+    AccountField<std::string>{&Account::refresh_token, &CreateAccountRequest::refresh_token,
+                              &UpdateAccountRequest::refresh_token, &AccountDetail::refresh_token},
+    AccountField<std::string>{&Account::access_token_expires_at, &CreateAccountRequest::access_token_expires_at,
+                              &UpdateAccountRequest::access_token_expires_at, &AccountDetail::access_token_expires_at},
+    AccountField<std::string>{&Account::refresh_token_expires_at, &CreateAccountRequest::refresh_token_expires_at,
+                              &UpdateAccountRequest::refresh_token_expires_at,
+                              &AccountDetail::refresh_token_expires_at},
+    AccountField<std::string>{&Account::minecraft_uuid, &CreateAccountRequest::minecraft_uuid,
+                              &UpdateAccountRequest::minecraft_uuid, &AccountDetail::minecraft_uuid},
+    AccountField<std::string>{&Account::minecraft_name, &CreateAccountRequest::minecraft_name,
+                              &UpdateAccountRequest::minecraft_name, &AccountDetail::minecraft_name},
+    AccountField<std::string>{&Account::avatar, &CreateAccountRequest::avatar, &UpdateAccountRequest::avatar,
+                              &AccountDetail::avatar},
+    AccountField<std::string>{&Account::type, &CreateAccountRequest::account_type, &UpdateAccountRequest::account_type,
+                              &AccountDetail::account_type},
+    AccountField<Json>{&Account::user_properties, &CreateAccountRequest::user_properties,
+                       &UpdateAccountRequest::user_properties, &AccountDetail::user_properties},
+    // An update cannot take the Xbox id away, so its absence there means no change, as for the other fields.
+    AccountField<std::optional<std::string>, std::optional<std::string>>{
+        &Account::xuid, &CreateAccountRequest::xuid, &UpdateAccountRequest::xuid, &AccountDetail::xuid},
+};
+
+/// The value that an update gives the field, if it changes it.
+template <class Value, class Changed>
+std::optional<Value> change_of(const Changed& change)
+{
+    if constexpr (std::is_same_v<Value, Changed>)
+        return change ? std::optional<Value>(change) : std::nullopt;
+    else
+        return change;
+}
 
 struct AccountLoginStatus {
     bool success = false; ///< The Minecraft services gave a verdict.

@@ -38,15 +38,14 @@ CreateAccountRequest request_for(const LoginResult& login)
 /// The avatar and the user properties stay as they are stored.
 UpdateAccountRequest changes_for(const CreateAccountRequest& request)
 {
-    return {.username = request.username,
-            .access_token = request.access_token,
-            .refresh_token = request.refresh_token,
-            .access_token_expires_at = request.access_token_expires_at,
-            .refresh_token_expires_at = request.refresh_token_expires_at,
-            .minecraft_uuid = request.minecraft_uuid,
-            .minecraft_name = request.minecraft_name,
-            .account_type = request.account_type,
-            .xuid = request.xuid};
+    UpdateAccountRequest changes;
+    for_each_field(ACCOUNT_FIELDS, [&](const auto& field) {
+        if (field.update)
+            changes.*field.update = request.*field.create;
+    });
+    changes.avatar.reset();
+    changes.user_properties.reset();
+    return changes;
 }
 
 } // namespace

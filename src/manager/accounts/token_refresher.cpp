@@ -45,6 +45,29 @@ int TokenRefresher::queue_one(const std::string& account_id)
     return queue_where([&](const AccountDetail& account) { return account.id == account_id; });
 }
 
+/// Only Microsoft accounts are refreshed, so the expiry of any other kind is left for its owner to judge. An expiry
+/// that cannot be read is not known to have passed, and the background check takes care of it.
+void TokenRefresher::renew_for_launch(const std::string& account_id, OnSettled settled)
+{
+    const bool running = running_ == account_id;
+    const auto queued = std::ranges::find(queue_, account_id);
+    if (!running && queued == queue_.end()) {
+        const auto account = refreshable(account_id);
+        const auto expiry = account ? parse_timestamp(account->access_token_expires_at) : std::nullopt;
+        if (!expiry || *expiry > utc_now() + LAUNCH_MARGIN)
+            return settled(std::nullopt);
+    }
+    waiting_.emplace(account_id, std::move(settled));
+    if (running)
+        return;
+    // The player is waiting for this one, and the background's accounts are not.
+    if (queued != queue_.end())
+        queue_.erase(queued);
+    queue_.push_front(account_id);
+    queue_active_ = true;
+    start_next();
+}
+
 /// The timer keeps running while the setting is off, so that turning it on needs no further step.
 void TokenRefresher::check()
 {
@@ -83,6 +106,8 @@ void TokenRefresher::start_next()
         queue_.pop_front();
         if (const auto account = refreshable(id))
             begin_turn(*account);
+        else
+            settle(id, std::nullopt);
     }
     if (!running_ && std::exchange(queue_active_, false))
         Q_EMIT manager_.token_refresh_queue_finished();
@@ -130,14 +155,25 @@ void TokenRefresher::store(const std::string& account_id, const UpdateAccountReq
 
 void TokenRefresher::fail(const std::string& account_id, const std::string& message)
 {
+    outcome_ = message;
     App::logger.warning("Unable to refresh token for account {}: {}", account_id, message);
     Q_EMIT manager_.token_refresh_failed(to_qt(account_id), to_qt(message));
 }
 
 void TokenRefresher::end_turn()
 {
-    running_.reset();
+    if (const auto id = std::exchange(running_, std::nullopt))
+        settle(*id, std::exchange(outcome_, std::nullopt));
     GuiChannel(&manager_).post([this] { start_next(); });
+}
+
+void TokenRefresher::settle(const std::string& account_id, const Outcome& outcome)
+{
+    std::vector<OnSettled> settled;
+    for (auto [waiter, end] = waiting_.equal_range(account_id); waiter != end; waiter = waiting_.erase(waiter))
+        settled.push_back(std::move(waiter->second));
+    for (const auto& answer : settled)
+        answer(outcome);
 }
 
 } // namespace brackwood

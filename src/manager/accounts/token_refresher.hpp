@@ -5,15 +5,24 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
+#include <map>
 
 namespace brackwood {
 
 class AccountManager;
 
-/// Renews the tokens of Microsoft accounts in the background, strictly one account at a time. A launch uses the stored
-/// token as it is, so this is what keeps a player signed in.
+/// Renews the tokens of Microsoft accounts, strictly one account at a time: in the background, and for a launch that
+/// would otherwise hand the game a token that has expired.
 class TokenRefresher {
 public:
+    /// Why a refresh ended without new tokens, or nothing when they were stored.
+    using Outcome = std::optional<std::string>;
+    using OnSettled = std::function<void(const Outcome& failure)>;
+
+    /// How close to its expiry a token is too old to start a game with, since a game checks it only once started.
+    static constexpr std::chrono::minutes LAUNCH_MARGIN{1};
+
     explicit TokenRefresher(AccountManager& manager);
 
     /// Checks on the next turn of the event loop, and from then on at every interval.
@@ -26,6 +35,10 @@ public:
     int queue_all();
     int queue_one(const std::string& account_id);
 
+    /// Calls `settled` once the account's access token is good for the launch margin: at once when it already is, or
+    /// when its refresh ends, joining one that is queued or under way rather than starting a second.
+    void renew_for_launch(const std::string& account_id, OnSettled settled);
+
 private:
     void check();
     std::optional<AccountDetail> refreshable(const std::string& account_id);
@@ -37,11 +50,14 @@ private:
     void store(const std::string& account_id, const UpdateAccountRequest& renewed);
     void fail(const std::string& account_id, const std::string& message);
     void end_turn();
+    void settle(const std::string& account_id, const Outcome& outcome);
 
     AccountManager& manager_;
     QTimer timer_;
     std::deque<std::string> queue_;
     std::optional<std::string> running_;
+    Outcome outcome_; ///< Of the running turn.
+    std::multimap<std::string, OnSettled> waiting_;
     bool queue_active_ = false; ///< Something was queued, and `token_refresh_queue_finished` is still owed.
 };
 

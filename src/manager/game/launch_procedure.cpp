@@ -52,11 +52,16 @@ private:
         return std::move(*version);
     }
 
+    /// A game checks its token only once it has started, so one that has expired must be renewed first.
     LaunchAccount launch_account() const
     {
-        if (app_.account_manager().get_current_account_id().value_or("").empty())
+        AccountManager& accounts = app_.account_manager();
+        const auto current_id = accounts.get_current_account_id().value_or("");
+        if (current_id.empty())
             throw LaunchFailure("Select a account before launching.");
-        auto account = app_.account_manager().get_launch_account();
+        if (const auto failure = accounts.refresh_token_before_launch(current_id))
+            throw LaunchFailure(*failure);
+        auto account = accounts.get_launch_account();
         if (!account)
             throw LaunchFailure("Select a launch account before launching.");
         result_.access_token = account->access_token;

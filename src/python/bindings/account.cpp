@@ -20,6 +20,12 @@ Json* document_to_check(py::handle value)
     }
 }
 
+bool check_account(py::handle account, const std::optional<std::string>& account_id, bool fix_wrong)
+{
+    Json* record = document_to_check(account);
+    return record && document::check_account(*record, account_id, fix_wrong);
+}
+
 bool is_account_valid(py::handle account_data, bool fix_wrong)
 {
     Json* record = document_to_check(account_data);
@@ -48,9 +54,13 @@ void save_account_avatar(Json& accounts, const std::string& account_id, const Av
         document::save_account_avatar(accounts, account_id, std::get<std::string>(avatar_raw));
 }
 
-std::pair<Json*, std::string> add_account(Json& accounts, const Json& account, bool overwrite)
+/// The record is stored as the plugin's own object, also in the place of one that it replaces.
+std::pair<py::object, std::string> add_account(py::handle accounts, py::handle account, bool overwrite)
 {
-    return {&accounts, document::add_account(accounts, account, overwrite)};
+    Json checked = load_document(accounts);
+    auto id = document::add_account(checked, load_document(account), overwrite);
+    accounts[py::str("accounts")][dump_text(id)] = account;
+    return {py::reinterpret_borrow<py::object>(accounts), std::move(id)};
 }
 
 std::pair<Json*, std::string> create_account(const Account& account, py::handle accounts)
@@ -76,12 +86,14 @@ void bind_record(Module& module)
                   {.required = 6, .frozen = false, .secret = {"access_token", "refresh_token"}});
     module.def("create_account_data_from_object(account)", &document::create_account_data_from_object);
     module.def("convert_account_data_to_object(accounts, account_id)", &document::convert_account_data_to_object);
+    module.def("_datetime_string(value, field_name)", &datetime_string);
 }
 
 void bind_checks(Module& module)
 {
     module.constant("SUPPORT_DATA_URL_IMAGE_TYPE", document::SUPPORT_DATA_URL_IMAGE_TYPE);
     module.def("is_valid_account_avatar(avatar, support_type=None)", &is_valid_account_avatar);
+    module.def("_check_account(account, account_id=None, fix_wrong=False)", &check_account);
     module.def("is_account_valid(account_data, fix_wrong=False)", &is_account_valid);
     module.def("is_accounts_valid(accounts, fix_wrong=False, ignore_invalid_account=False)", &is_accounts_valid);
 }

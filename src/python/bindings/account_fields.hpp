@@ -16,6 +16,14 @@ inline std::optional<std::string> load_expiry(py::handle value)
     return std::nullopt;
 }
 
+/// An expiry time for the record, which refuses anything else with a `TypeError`.
+inline std::string datetime_string(py::handle value, const std::string& field_name)
+{
+    if (auto expiry = load_expiry(value))
+        return *expiry;
+    throw py::type_error(fmt::format("\"{}\" must be a datetime or a string", field_name));
+}
+
 /// A field that is read from Python by `load` instead of by its type's conversion.
 template <class Record, class Value, class Load>
 Member field_loaded_by(const char* name, Value Record::*field, Load load)
@@ -44,11 +52,7 @@ template <class Record>
 std::vector<Member> expiry_fields()
 {
     const auto field = [](const char* name, std::string Record::*text) {
-        return field_loaded_by(name, text, [name](py::handle value) {
-            if (auto expiry = load_expiry(value))
-                return *expiry;
-            throw py::type_error(fmt::format("\"{}\" must be a datetime or a string", name));
-        });
+        return field_loaded_by(name, text, [name](py::handle value) { return datetime_string(value, name); });
     };
     return {field("access_token_expires_at", &Record::access_token_expires_at),
             field("refresh_token_expires_at", &Record::refresh_token_expires_at)};

@@ -52,9 +52,25 @@ public:
     BRACKWOOD_PATCHABLE(has_saved_head, 1)
     BRACKWOOD_PATCHABLE(get_head_pixmap, 2)
     BRACKWOOD_PATCHABLE(request_account_head, 4)
+
+    // Only Python has it, and the launcher looks it up as an attribute.
+    Operation register_plugin_apis{*this, "register_plugin_apis"};
 };
 
 const std::vector<std::string> TOKEN_FIELDS{"access_token", "refresh_token"};
+
+/// Only a list is taken as user properties; anything else, a tuple included, is loaded as a value that validation
+/// names.
+Json load_properties(py::handle value)
+{
+    return py::isinstance<py::list>(value) ? load_document(value) : Json();
+}
+
+/// The Xbox id is never validated, so a value that is no text is taken for no id.
+std::optional<std::string> load_xuid(py::handle value)
+{
+    return py::isinstance<py::str>(value) ? std::optional(load_text(value)) : std::nullopt;
+}
 
 /// A value of the wrong type is for validation to name, not for the conversion to refuse: it is loaded as one that
 /// the field's rule rejects.
@@ -76,8 +92,11 @@ std::vector<Member> validated_fields()
                        field_loaded_by("avatar", &Request::avatar, text),
                        field_loaded_by("access_token_expires_at", &Request::access_token_expires_at, expiry),
                        field_loaded_by("refresh_token_expires_at", &Request::refresh_token_expires_at, expiry)};
-    if constexpr (requires { &Request::account_id; })
+    fields.push_back(field_loaded_by("xuid", &Request::xuid, load_xuid));
+    if constexpr (requires { &Request::account_id; }) {
         fields.push_back(field_loaded_by("account_id", &Request::account_id, filled));
+        fields.push_back(field_loaded_by("user_properties", &Request::user_properties, load_properties));
+    }
     return fields;
 }
 
@@ -90,7 +109,7 @@ Member changed_properties_field(const Shared& unset)
     };
     const auto set = [unset](void* request, py::handle value) {
         if (!value.is(unset.get()))
-            static_cast<UpdateAccountRequest*>(request)->user_properties.emplace(from_python<Json>(value));
+            static_cast<UpdateAccountRequest*>(request)->user_properties.emplace(load_properties(value));
     };
     return {"user_properties", get, set, true};
 }
@@ -143,6 +162,20 @@ void bind_requests(Module& module)
     module.record("UpdateAccountRequest", replacing(update, own_fields), {.required = 0, .secret = TOKEN_FIELDS});
 }
 
+/// What plugins reach by name. None of these creates, changes or removes an account, and none reads a token.
+constexpr std::pair<const char*, const char*> NAMED_SERVICES[]{
+    {"launcher.accounts.list", "list_accounts"},
+    {"launcher.accounts.contains", "contains"},
+    {"launcher.accounts.current_id", "get_current_account_id"},
+    {"launcher.accounts.set_current", "set_current_account"},
+};
+
+void register_plugin_apis(py::handle self, py::handle plugin_manager)
+{
+    for (const auto& [name, operation] : NAMED_SERVICES)
+        plugin_manager.attr("register_api")(name, self.attr(operation));
+}
+
 py::object custom_client_id(py::handle self)
 {
     const auto id = from_python<Manager&>(self).settings_custom_client_id();
@@ -186,6 +219,7 @@ void bind_queries(Class& manager)
         .def("get_token(self, account_id, token_type)", &Manager::get_token)
         .def("delete_token(self, account_id, token_type, missing_ok=False)", &Manager::delete_token)
         .def("get_actual_token(self, token_type, raw_value, account_id)", &Manager::get_actual_token)
+        .def("register_plugin_apis(self, plugin_manager)", &register_plugin_apis)
         .def("has_saved_head(self, existing_avatar)", [](Manager& self, py::handle avatar) {
             return py::isinstance<py::str>(avatar) && self.has_saved_head(load_text(avatar));
         });

@@ -55,6 +55,9 @@ BRACKWOOD_MODULE("core_lib.game.authentication")
     module.constant("MINECRAFT_ENTITLEMENTS_URL", MINECRAFT_ENTITLEMENTS_URL);
     module.constant("MINECRAFT_PROFILE_URL", MINECRAFT_PROFILE_URL);
     module.constant("_MINECRAFT_RELYING_PARTY", MINECRAFT_RELYING_PARTY);
+    module.constant("xsts_suggestions",
+                    std::map<std::int64_t, std::string>(XSTS_SUGGESTIONS.begin(), XSTS_SUGGESTIONS.end()));
+    module.constant("suggestions", std::map<int, std::string>(STATUS_SUGGESTIONS.begin(), STATUS_SUGGESTIONS.end()));
 
     module.tuple(BRACKWOOD_FIELDS(IssuedToken, token, answer));
     module.tuple(BRACKWOOD_FIELDS(MicrosoftTokens, access_token, refresh_token, answer));

@@ -69,6 +69,15 @@ TEST(AccountDocument, IsJudgedRepairedAndPruned)
         EXPECT_EQ(is_accounts_valid(pruned, false, true), row.valid_when_ignoring);
         EXPECT_EQ(is_accounts_valid(pruned), row.valid_when_ignoring);
     }
+
+    // The check stops at the first failure, so a document of the wrong shape says nothing of its records.
+    const LogRecorder log;
+    Json misshapen = document_of({"a"});
+    misshapen["activeAccountId"] = 1;
+    misshapen["accounts"]["a"]["avatar"] = "data:image/jpg;base64,";
+    EXPECT_FALSE(is_accounts_valid(misshapen));
+    EXPECT_FALSE(is_accounts_valid(misshapen, true, true));
+    EXPECT_THAT(log.text(), Not(HasSubstr("Unsupported image type")));
 }
 
 TEST(AccountDocument, EditsKeepTheOrderAndARealCurrentAccount)

@@ -117,6 +117,71 @@ TEST_F(AccountEdits, DeletingAllAsksFirstAndSaves)
     EXPECT_THAT(store->entries, IsEmpty());
 }
 
+TEST_F(AccountEdits, EveryFieldOfARequestReachesTheRecordAndTheDetail)
+{
+    keep_tokens_in("file");
+    start_with({});
+    const CreateAccountRequest request{"n",
+                                       "Noor",
+                                       "access-1",
+                                       "refresh-1",
+                                       "soon",
+                                       "later",
+                                       "uuid-1",
+                                       "Nur",
+                                       "data:image/png;base64,QQ==",
+                                       "legacy",
+                                       Json::array({"p1"}),
+                                       "xuid-1"};
+    const UpdateAccountRequest changes{.username = "Noa",
+                                       .access_token = "access-2",
+                                       .refresh_token = "refresh-2",
+                                       .access_token_expires_at = "sooner",
+                                       .refresh_token_expires_at = "later still",
+                                       .minecraft_uuid = "uuid-2",
+                                       .minecraft_name = "Nura",
+                                       .avatar = "data:image/png;base64,Qg==",
+                                       .account_type = "msa",
+                                       .user_properties = Json::array({"p2"}),
+                                       .xuid = "xuid-2"};
+    const auto record = [&] {
+        EXPECT_TRUE(accounts.save());
+        return read_json_file(file).at("accounts").at("n");
+    };
+    const auto detail = [&] {
+        const auto found = accounts.get_account("n").value();
+        return std::vector<Json>{found.id,
+                                 found.username,
+                                 found.access_token,
+                                 found.refresh_token,
+                                 found.access_token_expires_at,
+                                 found.refresh_token_expires_at,
+                                 found.minecraft_uuid,
+                                 found.minecraft_name,
+                                 found.avatar,
+                                 found.account_type,
+                                 found.user_properties,
+                                 *found.xuid};
+    };
+
+    ASSERT_EQ(accounts.create_account(request), "n");
+    EXPECT_EQ(dump_json(record()), dump_json(Json::parse(R"({"accessToken": "access-1", "accessTokenExpiresAt": "soon",
+        "refreshToken": "refresh-1", "refreshTokenExpiresAt": "later", "avatar": "data:image/png;base64,QQ==",
+        "accountID": "n", "minecraftProfile": {"uuid": "uuid-1", "name": "Nur"}, "type": "legacy",
+        "userProperties": ["p1"], "username": "Noor", "xuid": "xuid-1"})")));
+    EXPECT_THAT(detail(), ElementsAre("n", "Noor", "access-1", "refresh-1", "soon", "later", "uuid-1", "Nur",
+                                      "data:image/png;base64,QQ==", "legacy", Json::array({"p1"}), "xuid-1"));
+
+    ASSERT_TRUE(accounts.update_account("n", changes));
+    EXPECT_EQ(dump_json(record()),
+              dump_json(Json::parse(R"({"accessToken": "access-2", "accessTokenExpiresAt": "sooner",
+        "refreshToken": "refresh-2", "refreshTokenExpiresAt": "later still", "avatar": "data:image/png;base64,Qg==",
+        "accountID": "n", "minecraftProfile": {"uuid": "uuid-2", "name": "Nura"}, "type": "msa",
+        "userProperties": ["p2"], "username": "Noa", "xuid": "xuid-2"})")));
+    EXPECT_THAT(detail(), ElementsAre("n", "Noa", "access-2", "refresh-2", "sooner", "later still", "uuid-2", "Nura",
+                                      "data:image/png;base64,Qg==", "msa", Json::array({"p2"}), "xuid-2"));
+}
+
 TEST_F(AccountEdits, SigningInAgainAfterAFailedLoadUpdatesTheStoredAccount)
 {
     write_accounts_file(app.work_dir(), {alex.account(), blair.account()});

@@ -156,6 +156,36 @@ TEST_F(AccountWorkers, ASignInUsesTheCustomClientIdAndCannotBeCancelledOnceAppro
     EXPECT_EQ(accounts.login_succeeded(*result), "a");
 }
 
+TEST_F(AccountWorkers, ARefusalThatEchoesTheRequestIsShownWithEveryTokenMasked)
+{
+    const struct {
+        const char* url;
+        const char* shown;
+    } cases[]{{XBOX_AUTH_URL, "d=<Microsoft token>"},
+              {XSTS_AUTH_URL, "[\"<Xbox token>\"]"},
+              {MINECRAFT_LOGIN_URL, "hash-a;<XSTS token>"},
+              {MINECRAFT_PROFILE_URL, "Bearer <access token>"}};
+
+    for (const auto& [url, shown] : cases) {
+        FakeSignIn services{server, alex};
+        services.approve();
+        server.route(url, [](const Request& request) {
+            const auto credentials =
+                request.headers.contains("authorization") ? request.headers.at("authorization") : "";
+            return json_reply({{"Message", request.body + credentials}}, 400);
+        });
+        std::optional<std::string> failure;
+        QObject::connect(&accounts.login_signal, &LoginSignal::login_failed,
+                         [&](const QString& message) { failure = to_std(message); });
+
+        ASSERT_TRUE(accounts.start_login());
+        ASSERT_TRUE(wait_until([&] { return failure.has_value(); })) << url;
+        EXPECT_THAT(*failure, AllOf(HasSubstr("Server message: "), HasSubstr(shown), Not(HasSubstr(TOKEN_MARK))))
+            << url;
+        QObject::disconnect(&accounts.login_signal, &LoginSignal::login_failed, nullptr, nullptr);
+    }
+}
+
 TEST_F(AccountWorkers, ACancelledSignInEndsAtOnceAndWithoutAFailure)
 {
     services.amend_device_code({{"interval", 3600}});

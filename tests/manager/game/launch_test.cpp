@@ -1,4 +1,5 @@
 #include "core_lib/common/process.hpp"
+#include "core_lib/game/authentication.hpp"
 #include "core_lib/game/version_list.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "support/expect.hpp"
@@ -203,6 +204,69 @@ TEST_F(Launch, EndsWithTheTextOfTheStepThatFailed)
     launcher.extra_arguments_hook.set_target(
         [&](const auto&, const auto&) -> ExtraArguments { throw ValueError("bad " + player.access_token()); });
     EXPECT_EQ(failure_of(profile), "Unable to launch. An unknown error occurred:\nValueError: bad <access token>");
+}
+
+class LaunchAfterExpiry : public Launch {
+protected:
+    LaunchAfterExpiry() { expire(); }
+
+    /// Leaves half a minute, which is too little for a game.
+    void expire()
+    {
+        ASSERT_TRUE(accounts.update_account(player.id, {.access_token_expires_at = expiry_text(utc_now() + 30s)}));
+        ASSERT_TRUE(accounts.save());
+    }
+
+    AccountManager& accounts = app.account_manager();
+    const LaunchProfile profile = add_profile();
+    FakeSignIn services{stand_in, player};
+};
+
+TEST_F(LaunchAfterExpiry, StartsTheGameWithTheRenewedTokenWhateverTheBackgroundRefreshDoes)
+{
+    const struct {
+        const char* refresher;
+        bool enabled;
+        std::chrono::seconds slow;
+    } cases[]{{"on", true, 0s}, {"slow, and under way at the launch", true, 4s}, {"off", false, 0s}};
+
+    int generation = 0;
+    for (const auto& [refresher, enabled, slow] : cases) {
+        app.configure<AccountSettings>([&](auto& settings) { settings.enable_token_updater = enabled; });
+        stand_in.forget_requests();
+        if (slow > 0s) {
+            stand_in.disturb(
+                MINECRAFT_LOGIN_URL, [&](Reply& reply) { reply.delay = slow; }, 1);
+            // As at a start, whose load sets off the background refresh.
+            ASSERT_TRUE(accounts.reload().first);
+            ASSERT_TRUE(wait_until([&] { return stand_in.count(MINECRAFT_LOGIN_URL) == 1; }));
+        }
+
+        EXPECT_EQ(play(profile).option("--accessToken"), player.access_token(++generation)) << refresher;
+        EXPECT_EQ(stand_in.count(MICROSOFT_TOKEN_URL), 1) << refresher;
+        expire();
+    }
+
+    // A plugin may run the whole launch on the GUI thread, which must go on serving the refresh.
+    fs::remove(GameReport::file_in(profile.game_dir));
+    const auto result = launcher.launch(profile);
+    ASSERT_TRUE(result.success()) << result.error_message.value_or("");
+    EXPECT_EQ(wait_for_exit(*result.process), 0);
+    EXPECT_EQ(GameReport::await(profile.game_dir).option("--accessToken"), player.access_token(++generation));
+    EXPECT_THAT(ui.errors(), IsEmpty());
+}
+
+TEST_F(LaunchAfterExpiry, FailsWithTheRefreshersOwnMessageWhichShowsNoToken)
+{
+    const LogRecorder log;
+    const auto echo = "invalid_grant for refresh_token=" + player.refresh_token();
+    stand_in.reply(MICROSOFT_TOKEN_URL, json_reply({{"error_description", echo}}, 400));
+
+    EXPECT_EQ(failure_of(profile), "Refreshing Microsoft credentials failed (HTTP 400). The authentication request or "
+                                   "session was rejected. Server message: invalid_grant for "
+                                   "refresh_token=<refresh token>");
+    EXPECT_THAT(log.text(), AllOf(HasSubstr("refresh_token=<refresh token>"), Not(HasSubstr(TOKEN_MARK))));
+    EXPECT_FALSE(is_file(GameReport::file_in(profile.game_dir)));
 }
 
 TEST_F(Launch, OffersAMissingJavaInstallsItAndUsesIt)
