@@ -22,9 +22,14 @@ LaunchAccount offline_account()
             .xuid = "null"};
 }
 
+/// An expired token is renewed first, as for a profile's launch: the game would only find out once it had started.
 LaunchAccount online_account(App& app)
 {
-    auto account = app.account_manager().get_launch_account();
+    AccountManager& accounts = app.account_manager();
+    if (const auto current = accounts.get_current_account_id(); current && !current->empty())
+        if (const auto failure = accounts.refresh_token_before_launch(*current))
+            throw std::runtime_error(*failure);
+    auto account = accounts.get_launch_account();
     if (!account)
         throw std::runtime_error("Select a usage account in account page before use online launch.");
     return std::move(*account);
