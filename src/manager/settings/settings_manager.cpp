@@ -98,7 +98,7 @@ fs::path SettingsManager::save(const OptionalPath& path)
     if (!missing.empty())
         throw SettingsError("settings section(s) have not been loaded: " + sorted_list(missing));
 
-    replace_file(file, render_toml(document), {.temp_suffix = ".tmp"});
+    replace_file(file, render_toml(document), {.keep_link = true, .temp_suffix = ".tmp"});
     path_ = file;
     return file;
 }
