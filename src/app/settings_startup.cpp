@@ -54,7 +54,8 @@ void report(const fs::path& file, const std::exception_ptr& failure)
 void load_settings(SettingsManager& settings)
 {
     const auto file = settings.path().value();
-    if (!is_file(file)) {
+    // Only where there is nothing at all: a link that leads nowhere is reported like any file that cannot be read.
+    if (std::error_code ignored; fs::symlink_status(file, ignored).type() == fs::file_type::not_found) {
         settings.load_defaults();
         settings.save();
         return;

@@ -81,6 +81,19 @@ TEST_F(Startup, BadSettingsGiveOneReportAndStayUntouched)
     EXPECT_EQ(read_file(settings_file), content);
 }
 
+TEST_F(Startup, ASettingsFileThatLinksNowhereIsReportedAndStaysALink)
+{
+    const auto target = folder / "moved/settings.toml";
+    fs::create_directories(settings_file.parent_path());
+    fs::create_symlink(target, settings_file);
+    const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
+
+    display.close("Settings Error");
+    EXPECT_EQ(launcher.close(), 0);
+    EXPECT_EQ(fs::read_symlink(settings_file), target);
+    EXPECT_FALSE(path_exists(target.parent_path()));
+}
+
 TEST_F(Startup, OneWorkDirectoryTakesOneLauncherAtATimeUntilItEndsHoweverItEnds)
 {
     write_english_settings(folder.path());
