@@ -1,5 +1,7 @@
+#include "core_lib/game/version_list.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/playable_game.hpp"
 
 #include <sys/fsuid.h>
@@ -96,6 +98,24 @@ TYPED_TEST(FailingDisk, FailsEverySaveClearlyAndLeavesTheOldFiles)
     EXPECT_THAT(settings_error, HasSubstr(TypeParam::REASON));
     EXPECT_EQ(this->contents(), before);
     EXPECT_EQ(app.profile_manager().get_launch_profile(profile.profile_id), profile);
+}
+
+class NoRoomLeft : public testing::Test, protected PlayableGame {};
+
+TEST_F(NoRoomLeft, TellsWhyTheListOfVersionsCouldNotBeSaved)
+{
+    auto& manifests = game().manifest();
+    const auto folder = manifests.version_manifest_path().parent_path();
+    fs::create_directories(folder);
+    {
+        const FullFileSystem full(folder);
+        EXPECT_FALSE(manifests.get_cached_version_manifest());
+        EXPECT_THAT(files_under(folder), ElementsAre(".filler"));
+    }
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre(fmt::format("Unable to save the version manifest: {}", FullFileSystem::REASON)));
+    // Fetching it again would not have made room.
+    EXPECT_EQ(stand_in.count(MOJANG_VERSION_MANIFEST_V2), 1);
 }
 
 } // namespace

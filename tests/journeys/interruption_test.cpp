@@ -50,15 +50,23 @@ protected:
     std::mt19937 random{std::random_device()()};
 };
 
-TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocuments)
+/// Only a save that was cut short leaves a file by such a name.
+bool is_save_leftover(const std::string& name)
+{
+    return contains_text(name, ".tmp") || contains_text(name, ".bak.");
+}
+
+TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocumentsAndNothingElse)
 {
     // Each document holds a number. All three are set to the next, in turn, for ever.
     keep_busy_with(R"py(
+        import os
         from itertools import count
         from manager.accounts import UpdateAccountRequest
         from manager.profile import UpdateProfileRequest
 
         def setup(context):
+            print("present", *(name for folder in (".", "data") for name in os.listdir(folder)), "end")
             profiles, accounts, settings = (context.get_instance(f"{name}_manager") for name in ("profile", "account", "settings"))
             (profile,), (account,) = profiles.list_profiles(), accounts.list_accounts()
             stored = profile.name, accounts.get_account(account.id).username, settings.get("page-bar").last_focused_page
@@ -72,12 +80,19 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocuments)
     )py");
 
     std::int64_t last_saved = 0;
+    int starts_after_leftovers = 0;
     for (int round = 0; round < 12; ++round) {
+        const auto before = files_under(work_dir.path());
+        starts_after_leftovers += std::ranges::any_of(before, is_save_leftover) ? 1 : 0;
         const RunningLauncher launcher({.work_dir = work_dir.path()});
         ASSERT_TRUE(launcher.wait_for_output("saved "));
         kill_within(launcher, 100ms);
 
         const auto output = launcher.output();
+        const auto from = output.find("present ");
+        EXPECT_THAT(split(output.substr(from, output.find(" end\n", from) - from), ' '),
+                    Not(Contains(testing::Truly(is_save_leftover))))
+            << "left before this start: " << join(before, " ");
         const auto loaded = split(output.substr(output.find("loaded ")), ' ');
         for (int document = 1; document <= 3; ++document)
             EXPECT_THAT(parse_integer(loaded.at(document)).value() - last_saved, testing::AnyOf(0, 1, 2)) << output;
@@ -87,6 +102,7 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocuments)
         }
     }
     EXPECT_GT(last_saved, 0);
+    EXPECT_GT(starts_after_leftovers, 0);
 }
 
 TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)

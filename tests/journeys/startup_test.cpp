@@ -1,4 +1,5 @@
 #include "core_lib/constant.hpp"
+#include "core_lib/game/profile_file.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
 #include "support/keyring.hpp"
@@ -121,6 +122,51 @@ TEST_F(Startup, BadSettingsGiveOneReportAndStayUntouched)
     EXPECT_EQ(display.count("Settings Error"), 0U);
     EXPECT_EQ(launcher.close(), 0);
     EXPECT_EQ(read_file(settings_file), content);
+}
+
+TEST_F(Startup, ASettingsFileThatLinksNowhereIsReportedAndStaysALink)
+{
+    const auto target = folder / "moved/settings.toml";
+    fs::create_directories(settings_file.parent_path());
+    fs::create_symlink(target, settings_file);
+    const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
+
+    display.close("Settings Error");
+    EXPECT_EQ(launcher.close(), 0);
+    EXPECT_EQ(fs::read_symlink(settings_file), target);
+    EXPECT_FALSE(path_exists(target.parent_path()));
+}
+
+TEST_F(Startup, OneWorkDirectoryTakesOneLauncherAtATimeUntilItEndsHoweverItEnds)
+{
+    write_english_settings(folder.path());
+    write_file(folder / "launcher_profiles.json", dump_json(profile_document::get_profile_sample()));
+    write_accounts_file(folder.path());
+    const auto contents = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& name : files_under(folder.path()))
+            files[name] = read_file(folder / name);
+        return files;
+    };
+    const RunningLauncher first({.work_dir = folder.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for(WINDOW));
+    const auto before = contents();
+
+    const RunningLauncher second({.work_dir = folder.path(), .display = &display});
+    display.close("Already Running");
+    EXPECT_EQ(second.wait_for_exit(), 0);
+    EXPECT_EQ(contents(), before);
+
+    const TempDir another;
+    const RunningLauncher beside({.work_dir = another.path(), .display = &display});
+    EXPECT_TRUE(wait_until([&] { return display.count(WINDOW) == 2; }));
+
+    first.process().kill();
+    ASSERT_TRUE(first.wait_for_exit());
+    ASSERT_TRUE(wait_until([&] { return display.count(WINDOW) == 1; }));
+    const RunningLauncher after_a_kill({.work_dir = folder.path(), .display = &display});
+    EXPECT_TRUE(wait_until([&] { return display.count(WINDOW) == 2; }));
+    EXPECT_FALSE(after_a_kill.process().poll());
 }
 
 } // namespace

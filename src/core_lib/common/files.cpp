@@ -22,22 +22,63 @@ int close_stream(std::FILE* stream)
     return std::fclose(stream);
 }
 
-void replace(const fs::path& target, const ReplaceOptions& options, const std::function<void(OutputFile&)>& fill)
+void replace(const fs::path& path, const ReplaceOptions& options, const std::function<void(OutputFile&)>& fill)
 {
+    const auto target = options.keep_link ? linked_file(path) : path;
     if (target.has_parent_path())
         fs::create_directories(target.parent_path());
 
-    StagedFile staged(target, options.temp_suffix);
-    OutputFile output(staged.path(), options.owner_only);
+    StagedFile staged(target, options.temp_suffix + "." + generate_random_suffix());
+    auto output = staged.create(options.owner_only);
     fill(output);
     if (options.sync)
         output.sync();
     output.close();
 
+    // The backup stays beside the name that the program knows, where it looks for it.
     if (options.backup && is_file(target))
-        replace_with_copy(target, with_suffix(target, ".bak"),
-                          {.sync = options.sync, .owner_only = options.owner_only, .temp_suffix = options.temp_suffix});
+        replace_with_copy(target, with_suffix(path, ".bak"),
+                          {.sync = options.sync,
+                           .owner_only = options.owner_only,
+                           .keep_link = options.keep_link,
+                           .temp_suffix = options.temp_suffix});
     staged.commit();
+}
+
+/// `document` ".bak"? ".tmp" and, from any but the oldest builds, a point and the random part.
+bool is_staging_name(std::string_view name, std::string_view document)
+{
+    if (!name.starts_with(document))
+        return false;
+    name.remove_prefix(document.size());
+    if (name.starts_with(".bak"))
+        name.remove_prefix(4);
+    if (!name.starts_with(".tmp"))
+        return false;
+    name.remove_prefix(4);
+    static const auto random_part = generate_random_suffix().size();
+    const auto is_random_symbol = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+    return name.empty() || (name.size() == 1 + random_part && name.front() == '.' &&
+                            std::all_of(name.begin() + 1, name.end(), is_random_symbol));
+}
+
+void remove_leftovers_beside(const fs::path& document, std::chrono::seconds older_than)
+{
+    const auto folder = document.has_parent_path() ? document.parent_path() : fs::path(".");
+    const auto name = document.filename().string();
+    const auto now = fs::file_time_type::clock::now();
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code unreadable;
+        if (!is_staging_name(entry.path().filename().string(), name) || entry.is_directory(unreadable))
+            continue;
+        if (older_than.count() > 0 && now - entry.last_write_time(unreadable) < older_than)
+            continue;
+        if (std::error_code kept; !fs::remove(entry.path(), kept) && kept)
+            core_logger.warning("Unable to remove {}, left by an unfinished save: {}", entry.path(), kept.message());
+        else
+            core_logger.info("Removed {}, left by an unfinished save.", entry.path());
+    }
 }
 
 } // namespace
@@ -88,8 +129,8 @@ void read_chunks(const fs::path& path, const ChunkCallback& consume)
     }
 }
 
-OutputFile::OutputFile(fs::path path, bool owner_only)
-    : path_(std::move(path)), stream_(open_for_writing(path_, owner_only), close_stream)
+OutputFile::OutputFile(fs::path path, bool owner_only, bool new_file)
+    : path_(std::move(path)), stream_(open_for_writing(path_, owner_only, new_file), close_stream)
 {
     if (!stream_)
         throw_errno("write", path_);
@@ -121,8 +162,18 @@ StagedFile::StagedFile(fs::path target, std::string_view suffix)
 StagedFile::~StagedFile()
 {
     std::error_code error;
-    if (!committed_ && is_file(path_) && !fs::remove(path_, error))
+    if (!committed_ && ours_ && is_file(path_) && !fs::remove(path_, error))
         core_logger.warning("Unable to remove temporary file {}: {}", path_, error.message());
+}
+
+OutputFile StagedFile::create(bool owner_only)
+{
+    try {
+        return OutputFile(path_, owner_only, true);
+    } catch (const std::system_error& error) {
+        ours_ = error.code() != std::errc::file_exists;
+        throw;
+    }
 }
 
 void StagedFile::commit()
@@ -146,6 +197,28 @@ fs::path with_suffix(fs::path path, std::string_view suffix)
 {
     path += suffix;
     return path;
+}
+
+fs::path linked_file(const fs::path& path)
+{
+    std::error_code error;
+    if (!fs::is_symlink(path, error))
+        return path;
+    auto target = fs::canonical(path, error);
+    if (error)
+        throw FileError(error,
+                        fmt::format("Unable to write {}: the link leads to no file ({})", path, error.message()));
+    return target;
+}
+
+void remove_staging_leftovers(const fs::path& document, std::chrono::seconds older_than)
+{
+    remove_leftovers_beside(document, older_than);
+    std::error_code error;
+    if (!fs::is_symlink(document, error))
+        return;
+    if (const auto target = fs::canonical(document, error); !error)
+        remove_leftovers_beside(target, older_than);
 }
 
 } // namespace brackwood

@@ -3,6 +3,7 @@
 #include "core_lib/common/exception.hpp"
 #include "core_lib/common/text.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -28,7 +29,8 @@ void read_chunks(const fs::path& path, const ChunkCallback& consume);
 /// A file being written. Only `close` tells whether everything reached it.
 class OutputFile {
 public:
-    explicit OutputFile(fs::path path, bool owner_only = false);
+    /// A `new_file` is created, and is an error if anything is there already, even a link.
+    explicit OutputFile(fs::path path, bool owner_only = false, bool new_file = false);
 
     void write(std::string_view bytes);
     void sync();
@@ -50,6 +52,10 @@ public:
 
     const fs::path& path() const { return path_; }
 
+    /// Creates the sibling, which must not exist yet, so that no two writers ever share one. What was there instead is
+    /// not this one's to remove.
+    OutputFile create(bool owner_only = false);
+
     /// Renames the sibling over the target in one step.
     void commit();
 
@@ -57,16 +63,23 @@ private:
     fs::path target_;
     fs::path path_;
     bool committed_ = false;
+    bool ours_ = true;
 };
 
 struct ReplaceOptions {
     bool sync = true;        ///< Off for content that a digest protects and a download restores.
     bool backup = false;     ///< Copy the present file to its ".bak" sibling first.
     bool owner_only = false; ///< For the file, its sibling and its backup.
-    std::string temp_suffix; ///< See `StagedFile`. A fixed one, such as ".tmp", is for files with one writer.
+    /// For a document that the player may have linked elsewhere: the link stays, and the file that it leads to is
+    /// replaced, staged beside that file. A link that leads to no file is an error, so it is never replaced.
+    bool keep_link = false;
+    /// Put before the random part of the sibling's name, as in "accounts.json.tmp.k3v9x0qa", by which a start finds
+    /// what a killed save left behind (see `remove_staging_leftovers`).
+    std::string temp_suffix;
 };
 
-/// Replaces a file in one step, creating its folder: whatever happens, it holds the old content or the new.
+/// Replaces a file in one step, creating its folder: whatever happens, it holds the old content or the new. The
+/// sibling in which the new content is staged has a name of its own, so writers that meet never share one.
 void replace_file(const fs::path& target, std::string_view content, const ReplaceOptions& options = {});
 
 /// The same, with the content of another file.
@@ -74,5 +87,14 @@ void replace_with_copy(const fs::path& source, const fs::path& target, const Rep
 
 /// `path` with `suffix` added to its whole name.
 fs::path with_suffix(fs::path path, std::string_view suffix);
+
+/// The file that a document's path names: the path itself, or the file that a link there leads to.
+/// Throws `FileError` for a link that leads to no file.
+fs::path linked_file(const fs::path& path);
+
+/// Removes the siblings that saves of `document` with the `temp_suffix` ".tmp" and a backup stage their content in, and
+/// that only a save killed on the way leaves behind, beside a link and beside the file that it leads to. For a
+/// folder that others share, `older_than` spares what may still be another launcher's save. Failures are logged.
+void remove_staging_leftovers(const fs::path& document, std::chrono::seconds older_than = {});
 
 } // namespace brackwood

@@ -365,8 +365,8 @@ void create_or_save_account_file(const Json& accounts, const fs::path& account_f
         throw AccountSaveException(fmt::format("Account file already exists: {}", account_filepath));
 
     const auto text = replace_all(dump_json(accounts), "\n", get_platform_info().line_ending());
-    // Fixed names, so that what a crash leaves behind is found and does not pile up: it may hold tokens.
-    const ReplaceOptions privately{.owner_only = true, .temp_suffix = ".tmp"};
+    // Named after the file, so that the next start finds and removes what a crash left behind: it may hold tokens.
+    const ReplaceOptions privately{.owner_only = true, .keep_link = true, .temp_suffix = ".tmp"};
     try {
         if (exists && options.create_backup) {
             const auto backup = options.account_file_bak_filepath.value_or(with_suffix(account_filepath, ".bak"));

@@ -8,6 +8,9 @@ namespace brackwood::profile_document {
 
 namespace {
 
+/// Before a random part, so that the next start knows what a killed save left behind.
+constexpr const char* STAGING_SUFFIX = ".tmp";
+
 bool has_name_and_version(const Json& profile)
 {
     return member(profile, "name").is_string() && filled_text_at(profile, "lastVersionId");
@@ -24,11 +27,11 @@ bool has_both_sections(const Json& profiles)
     return member(profiles, "profiles").is_object() && member(profiles, "settings").is_object();
 }
 
-void write_document(const Json& profiles, const fs::path& path)
+void write_document(const Json& profiles, StagedFile& staged)
 {
     try {
         const auto text = replace_all(dump_json(profiles), "\n", get_platform_info().line_ending());
-        OutputFile file(path);
+        auto file = staged.create();
         file.write(text);
         file.sync();
         file.close();
@@ -65,14 +68,21 @@ void create_or_save_profile_file(const Json& profiles, const fs::path& profile_f
     if (exists && !options.overwrite)
         throw ProfileSaveException(fmt::format("Profile file already exists: {}", profile_filepath));
 
-    StagedFile staged(profile_filepath, ".tmp");
-    write_document(profiles, staged.path());
+    // Staged under a name of its own, as another program may save the same file at the same time. A link stays one.
+    std::optional<StagedFile> staged;
+    try {
+        staged.emplace(linked_file(profile_filepath), STAGING_SUFFIX + ("." + generate_random_suffix()));
+    } catch (const std::system_error& error) {
+        std::throw_with_nested(ProfileSaveException(fmt::format("Unable to save profile file: {}", error.what())));
+    }
+    write_document(profiles, *staged);
     try {
         // The backup is a copy, so that there is no moment without a profiles file.
         if (exists && options.create_backup)
             replace_with_copy(profile_filepath,
-                              options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak")));
-        staged.commit();
+                              options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak")),
+                              {.keep_link = true, .temp_suffix = STAGING_SUFFIX});
+        staged->commit();
     } catch (const std::system_error& error) {
         std::throw_with_nested(ProfileSaveException(fmt::format("Unable to save profile file: {}", error.what())));
     } catch (const std::exception& error) {

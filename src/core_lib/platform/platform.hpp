@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 // All that differs in code between operating systems is in this folder. Elsewhere a platform is a value, so that the
 // rules of each can be tested on any.
@@ -40,9 +42,30 @@ void name_this_thread(const std::string& name);
 
 // Streams that no child process inherits. Null on failure, with `errno` set.
 std::FILE* open_for_reading(const std::filesystem::path& path);
-std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only);
+/// A `new_file` is created, and fails with EEXIST when anything is there, a link included.
+std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, bool new_file = false);
 
 /// Waits until what was flushed is on the disk. False on failure, with `errno` set.
 bool sync_to_disk(std::FILE* stream);
+
+/// An exclusive lock on a file, for as long as this lives. The system gives it up when the process ends, however it
+/// ends, and no child process inherits it.
+class FileLock {
+public:
+    /// Creates the file if need be. Absent while another holds the lock; throws `std::system_error` when the file
+    /// cannot be opened.
+    static std::optional<FileLock> try_lock(const std::filesystem::path& path);
+
+    FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, NONE)) {}
+    FileLock& operator=(FileLock&&) = delete;
+    ~FileLock();
+
+private:
+    static constexpr std::intptr_t NONE = -1;
+
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+
+    std::intptr_t handle_; ///< A descriptor, or a handle on Windows.
+};
 
 } // namespace brackwood

@@ -154,7 +154,8 @@ void JavaRegistry::save()
         document.push_back(runtime.to_dict());
     constexpr bool ASCII_ONLY = true;
     const auto text = document.dump(4, ' ', ASCII_ONLY, Json::error_handler_t::replace);
-    replace_file(path_, replace_all(text, "\n", get_platform_info().line_ending()), {.temp_suffix = ".tmp"});
+    replace_file(path_, replace_all(text, "\n", get_platform_info().line_ending()),
+                 {.keep_link = true, .temp_suffix = ".tmp"});
 }
 
 } // namespace brackwood

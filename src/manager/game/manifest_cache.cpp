@@ -14,6 +14,37 @@ namespace {
 
 constexpr int REFRESH_ATTEMPTS = 3;
 
+/// A document that arrived whole, but that the file system would not store. Fetching it again would not make room on a
+/// full disk, so it ends the attempts, and the player is told the system's reason rather than of a failed fetch.
+struct ManifestUnsaved : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+/// The file system's reason under an error, if it has one.
+std::optional<std::string> system_reason(const std::exception& error)
+{
+    try {
+        std::rethrow_if_nested(error);
+    } catch (const std::system_error& cause) {
+        return cause.code().message();
+    } catch (const std::exception& cause) {
+        return system_reason(cause);
+    } catch (...) {
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+/// Logs why a refresh failed, and gives up the attempts when another would not help.
+void give_up_if_unsaved(const App& app, const std::string& what, const std::exception& error)
+{
+    app.logger.warning("{}: {}", what, error.what());
+    if (dynamic_cast<const VersionManifestSaveException*>(&error)) {
+        if (auto reason = system_reason(error))
+            throw ManifestUnsaved(*reason);
+    }
+}
+
 } // namespace
 
 ManifestCache::ManifestCache(ManifestManager& manager) : manager_(manager), app_(manager.app()) {}
@@ -101,7 +132,7 @@ std::optional<Json> ManifestCache::refresh_from_vendor(const OptionalId& version
         return document;
     } catch (const std::exception& error) {
         this_worker::throw_if_stopped();
-        app_.logger.warning("Unable to refresh version manifest: {}", error.what());
+        give_up_if_unsaved(app_, "Unable to refresh version manifest", error);
         return std::nullopt;
     }
 }
@@ -120,7 +151,7 @@ std::optional<Json> ManifestCache::refresh_custom(const std::string& version_id,
         throw;
     } catch (const std::exception& error) {
         this_worker::throw_if_stopped();
-        app_.logger.warning("Unable to refresh custom manifest {}: {}", version_id, error.what());
+        give_up_if_unsaved(app_, "Unable to refresh custom manifest " + version_id, error);
         return std::nullopt;
     }
 }
@@ -128,12 +159,19 @@ std::optional<Json> ManifestCache::refresh_custom(const std::string& version_id,
 std::optional<Json> ManifestCache::refresh_or_use_cached(const std::function<std::optional<Json>()>& refresh,
                                                          std::optional<Json> cached)
 {
-    for (int attempt = 0; attempt < REFRESH_ATTEMPTS; ++attempt) {
-        if (auto document = refresh())
-            return document;
+    std::optional<std::string> unsaved;
+    try {
+        for (int attempt = 0; attempt < REFRESH_ATTEMPTS; ++attempt) {
+            if (auto document = refresh())
+                return document;
+        }
+    } catch (const ManifestUnsaved& failure) {
+        unsaved = failure.what();
     }
     if (!cached) {
-        show_error(app_, app_.tr_text("Unable to fetch version manifest and no valid cached manifest is available."));
+        show_error(app_, unsaved ? app_.tr_text("Unable to save the version manifest: {error}", {{"error", *unsaved}})
+                                 : app_.tr_text("Unable to fetch version manifest and no valid cached manifest is "
+                                                "available."));
         return std::nullopt;
     }
     return may_use_expired() ? std::move(cached) : std::nullopt;

@@ -111,7 +111,7 @@ fs::path SettingsManager::save(const OptionalPath& path)
     std::unique_lock lock(mutex_);
     const auto kept = kept_;
     lock.unlock();
-    replace_file(file, render_toml(document, kept), {.temp_suffix = ".tmp"});
+    replace_file(file, render_toml(document, kept), {.keep_link = true, .temp_suffix = ".tmp"});
     path_ = file;
     return file;
 }

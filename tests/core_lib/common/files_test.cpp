@@ -1,6 +1,7 @@
 #include "core_lib/common/confine.hpp"
 #include "core_lib/common/file_object.hpp"
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
 namespace brackwood {
@@ -10,7 +11,6 @@ TEST(ReplaceFile, KeepsAPrivateCopyOfThePreviousContent)
 {
     const TempDir folder;
     write_file(folder / "a.json", "old");
-    write_file(folder / "a.json.tmp", "left by a crash");
 
     replace_file(folder / "a.json", "new", {.backup = true, .owner_only = true, .temp_suffix = ".tmp"});
 
@@ -25,11 +25,85 @@ TEST(ReplaceFile, LeavesTheOldContentWhenTheDiskIsFull)
 {
     const TempDir folder;
     write_file(folder / "a", "old");
-    fs::create_symlink("/dev/full", folder / "a.tmp");
+    const FullFileSystem full(folder.path(), {"a"});
 
     EXPECT_THAT(error_of<std::system_error>([&] { replace_file(folder / "a", "new", {.temp_suffix = ".tmp"}); }),
-                HasSubstr("No space left"));
+                HasSubstr(FullFileSystem::REASON));
     EXPECT_EQ(read_file(folder / "a"), "old");
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("a"));
+}
+
+TEST(StagedFile, IsCreatedAnewAndNeverWritesThroughOrRemovesWhatIsThere)
+{
+    const TempDir folder;
+    write_file(folder / "other", "kept");
+    fs::create_symlink("other", folder / "a.tmp.k3v9x0qa");
+
+    EXPECT_THROW(StagedFile(folder / "a", ".tmp.k3v9x0qa").create(), std::system_error);
+    EXPECT_EQ(read_file(folder / "other"), "kept");
+    EXPECT_TRUE(fs::is_symlink(folder / "a.tmp.k3v9x0qa"));
+}
+
+TEST(ReplaceFile, KeepsALinkAndReplacesTheFileThatItLeadsTo)
+{
+    const TempDir folder;
+    write_file(folder / "elsewhere/a.json", "old");
+    fs::create_directory(folder / "work");
+    fs::create_symlink("../elsewhere/a.json", folder / "work/hop");
+    fs::create_symlink("hop", folder / "work/a.json");
+
+    replace_file(folder / "work/a.json", "new", {.backup = true, .keep_link = true, .temp_suffix = ".tmp"});
+
+    EXPECT_EQ(fs::read_symlink(folder / "work/a.json"), "hop");
+    EXPECT_EQ(fs::read_symlink(folder / "work/hop"), "../elsewhere/a.json");
+    EXPECT_EQ(read_file(folder / "elsewhere/a.json"), "new");
+    EXPECT_EQ(read_file(folder / "work/a.json.bak"), "old");
+    EXPECT_THAT(files_under(folder.path()),
+                ElementsAre("elsewhere/a.json", "work/a.json", "work/a.json.bak", "work/hop"));
+
+    // A link that leads nowhere stays as it is, and nothing is made where it points.
+    fs::create_symlink("../missing/b.json", folder / "work/b.json");
+    EXPECT_THAT(error_of<FileError>([&] { replace_file(folder / "work/b.json", "new", {.keep_link = true}); }),
+                HasSubstr("the link leads to no file"));
+    EXPECT_EQ(fs::read_symlink(folder / "work/b.json"), "../missing/b.json");
+    EXPECT_FALSE(path_exists(folder / "missing"));
+}
+
+TEST(RemoveStagingLeftovers, RemovesOnlyWhatASaveOfThatDocumentStagesIn)
+{
+    const TempDir folder;
+    const std::vector<std::string> leftovers{"a.json.tmp", "a.json.tmp.k3v9x0qa", "a.json.bak.tmp",
+                                             "a.json.bak.tmp.0123abcd"};
+    const std::vector<std::string> others{"a.json",
+                                          "a.json.bak",
+                                          "a.json.tmp.short",
+                                          "a.json.tmp.K3V9X0QA",
+                                          "a.json.tmp.k3v9x0qa.x",
+                                          "a.json.unreadable",
+                                          "b.json.tmp.k3v9x0qa",
+                                          "a.json.k3v9x0qa"};
+    for (const auto& name : leftovers)
+        write_file(folder / "work" / name, "left");
+    for (const auto& name : others)
+        write_file(folder / "work" / name, "kept");
+    fs::create_directory(folder / "work/a.json.tmp.abcdefgh");
+    // Beside a linked file, and what a younger save of another launcher may still be writing.
+    write_file(folder / "elsewhere/c.json", "kept");
+    write_file(folder / "elsewhere/c.json.tmp.k3v9x0qa", "left");
+    fs::create_symlink("../elsewhere/c.json", folder / "work/c.json");
+    write_file(folder / "work/c.json.tmp.abcdefgh", "left");
+    write_file(folder / "shared/d.json.tmp.old00000", "left");
+    fs::last_write_time(folder / "shared/d.json.tmp.old00000", fs::file_time_type::clock::now() - 2h);
+    write_file(folder / "shared/d.json.tmp.young000", "kept");
+
+    remove_staging_leftovers(folder / "work/a.json");
+    remove_staging_leftovers(folder / "work/c.json");
+    remove_staging_leftovers(folder / "shared/d.json", 1h);
+
+    for (const auto& name : files_under(folder.path()))
+        EXPECT_EQ(read_file(folder / name), "kept") << name;
+    EXPECT_THAT(files_under(folder.path()), testing::SizeIs(others.size() + 3));
+    EXPECT_TRUE(is_folder(folder / "work/a.json.tmp.abcdefgh"));
 }
 
 TEST(Confine, RefusesWhateverLeavesTheFolder)

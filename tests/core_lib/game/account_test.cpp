@@ -2,6 +2,7 @@
 
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
+#include "support/full_disk.hpp"
 
 namespace brackwood {
 namespace {
@@ -146,7 +147,7 @@ TEST_F(AccountFile, StaysInPlaceWhenASaveFailsOrIsRefused)
               "Refusing to save invalid account data.");
     EXPECT_THROW(create_or_save_account_file(document_of({}), file, {.overwrite = false}), AccountSaveException);
 
-    write_file(folder / "accounts.json.tmp/in the way", "");
+    const FullFileSystem full(folder.path(), {"accounts.json"});
     EXPECT_THAT(error_of<AccountSaveException>([&] { create_or_save_account_file(document_of({}), file); }),
                 HasSubstr("Unable to save account file: "));
     EXPECT_EQ(read_account_file(file), document_of({"a"}));

@@ -1,6 +1,7 @@
 #include "core_lib/game/profile.hpp"
 
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
 namespace brackwood::profile_document {
@@ -58,7 +59,7 @@ TEST(ProfileFile, StaysInPlaceWhenASaveFails)
     EXPECT_EQ(failure({.overwrite = false}), "Profile file already exists: " + file.string());
     write_file(folder / "profiles.json.bak" / "in the way", "");
     EXPECT_THAT(failure({}), testing::StartsWith("Unable to save profile file: "));
-    write_file(folder / "profiles.json.tmp" / "in the way", "");
+    const FullFileSystem full(folder.path(), {"profiles.json"});
     EXPECT_THAT(failure({}), testing::StartsWith("Unable to create profile file: "));
     EXPECT_EQ(read_file(file), "old");
 }

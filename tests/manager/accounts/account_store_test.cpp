@@ -1,5 +1,6 @@
 #include "accounts_fixture.hpp"
 
+#include "support/full_disk.hpp"
 #include "support/keyring.hpp"
 
 #include <thread>
@@ -141,10 +142,11 @@ TEST_F(AccountStorage, AMoveToTheFileThatFailsHalfWayLosesNothing)
     EXPECT_FALSE(accounts.reload().first);
     store->failing.reset();
 
-    const auto obstacle = write_file(app.work_dir() / "accounts.json.tmp/in the way", "");
-    EXPECT_FALSE(accounts.reload().first);
-    EXPECT_EQ(store->entries, entries);
-    fs::remove_all(obstacle.parent_path());
+    {
+        const FullFileSystem full(app.work_dir(), {"accounts.json"});
+        EXPECT_FALSE(accounts.reload().first);
+        EXPECT_EQ(store->entries, entries);
+    }
 
     store->entries.erase("Account b Token (refreshToken)");
     EXPECT_FALSE(accounts.reload().first);

@@ -3,6 +3,7 @@
 #include "core_lib/common/data_url.hpp"
 #include "manager/profiles/presentation.hpp"
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/test_app.hpp"
 
 namespace brackwood {
@@ -140,14 +141,15 @@ TEST_F(Profiles, AnUpdateTellsLeavingAValueFromClearingIt)
 TEST_F(Profiles, AFailedSaveLeavesMemoryAndFileAsTheyWere)
 {
     load(OFFICIAL_FILE);
-    write_file(with_suffix(profiles.path(), ".tmp") / "in the way", "");
-
-    EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21"}));
-    EXPECT_FALSE(profiles.update_profile("aa", {.name = "B"}));
-    EXPECT_FALSE(profiles.remove_profile("aa"));
-    EXPECT_FALSE(profiles.duplicate_profile("aa"));
-    EXPECT_FALSE(profiles.set_current_profile("aa"));
-    EXPECT_FALSE(profiles.update_last_used_time("aa"));
+    {
+        const FullFileSystem full(profiles.path().parent_path(), {profiles.path().filename().string()});
+        EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21"}));
+        EXPECT_FALSE(profiles.update_profile("aa", {.name = "B"}));
+        EXPECT_FALSE(profiles.remove_profile("aa"));
+        EXPECT_FALSE(profiles.duplicate_profile("aa"));
+        EXPECT_FALSE(profiles.set_current_profile("aa"));
+        EXPECT_FALSE(profiles.update_last_used_time("aa"));
+    }
 
     EXPECT_EQ(profiles.profiles(), parse_json(OFFICIAL_FILE));
     EXPECT_FALSE(profiles.is_modified());

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -94,9 +95,10 @@ std::FILE* open_for_reading(const fs::path& path)
     return std::fopen(path.c_str(), "rbe");
 }
 
-std::FILE* open_for_writing(const fs::path& path, bool owner_only)
+std::FILE* open_for_writing(const fs::path& path, bool owner_only, bool new_file)
 {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0666);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (new_file ? O_EXCL : O_TRUNC);
+    const int file = ::open(path.c_str(), flags, owner_only ? 0600 : 0666);
     if (file < 0)
         return nullptr;
     // A file that was there already has kept its mode. Where the file system has no modes, this fails harmlessly.
@@ -108,6 +110,27 @@ std::FILE* open_for_writing(const fs::path& path, bool owner_only)
 bool sync_to_disk(std::FILE* stream)
 {
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
+}
+
+// flock rather than fcntl: a lock of fcntl's would be lost as soon as any other descriptor of the file were closed.
+std::optional<FileLock> FileLock::try_lock(const fs::path& path)
+{
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0)
+        throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", path));
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+        return FileLock(file);
+    const int reason = errno;
+    ::close(file);
+    if (reason == EWOULDBLOCK)
+        return std::nullopt;
+    throw std::system_error(reason, std::generic_category(), fmt::format("Unable to lock {}", path));
+}
+
+FileLock::~FileLock()
+{
+    if (handle_ != NONE)
+        ::close(static_cast<int>(handle_));
 }
 
 } // namespace brackwood

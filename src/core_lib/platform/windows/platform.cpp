@@ -2,7 +2,10 @@
 
 #include "core_lib/platform/windows/wide.hpp"
 
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <clocale>
@@ -103,14 +106,47 @@ std::FILE* open_for_reading(const std::filesystem::path& path)
 }
 
 // A file takes its folder's access list, and the per-user data folder is already closed to other users.
-std::FILE* open_for_writing(const std::filesystem::path& path, bool /*owner_only*/)
+std::FILE* open_for_writing(const std::filesystem::path& path, bool /*owner_only*/, bool new_file)
 {
-    return _wfopen(path.c_str(), L"wbN");
+    const int flags = _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT | (new_file ? _O_EXCL : _O_TRUNC);
+    int file = -1;
+    if (_wsopen_s(&file, path.c_str(), flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0)
+        return nullptr;
+    std::FILE* stream = _wfdopen(file, L"wb");
+    if (!stream)
+        _close(file);
+    return stream;
 }
 
 bool sync_to_disk(std::FILE* stream)
 {
     return _commit(_fileno(stream)) == 0;
+}
+
+std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path)
+{
+    // A handle that is not inheritable, which is what no security attributes give.
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                                "Unable to open " + narrow(path.native()));
+    OVERLAPPED start{};
+    if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start))
+        return FileLock(reinterpret_cast<std::intptr_t>(file));
+    const auto reason = GetLastError();
+    CloseHandle(file);
+    if (reason == ERROR_LOCK_VIOLATION)
+        return std::nullopt;
+    throw std::system_error(static_cast<int>(reason), std::system_category(),
+                            "Unable to lock " + narrow(path.native()));
+}
+
+FileLock::~FileLock()
+{
+    if (handle_ != NONE)
+        CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
 } // namespace brackwood
