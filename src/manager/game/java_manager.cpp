@@ -169,6 +169,15 @@ void JavaManager::save_runtimes()
     registry_.save();
 }
 
+void JavaManager::record_runtimes()
+{
+    try {
+        save_runtimes();
+    } catch (const std::system_error& error) {
+        main_logger.warning("Unable to save JVM settings: {}", error.what());
+    }
+}
+
 JavaRuntime JavaManager::inspect_runtime(const fs::path& executable, const RuntimeOrigin& origin) const
 {
     const auto path = resolved(executable);
@@ -209,7 +218,7 @@ RuntimeSearch JavaManager::refresh_runtimes(const std::vector<std::string>& extr
 {
     const auto found = discover_runtimes(extra_install_patterns);
     registry_.edit([&](Runtimes& runtimes) { runtimes = with_system_replaced(runtimes, found.runtimes); });
-    save_runtimes();
+    record_runtimes();
     return {list_runtimes(), found.errors};
 }
 
@@ -222,7 +231,7 @@ JavaRuntime JavaManager::register_runtime(const fs::path& executable)
 
     auto runtime = inspect_runtime(executable, origin);
     registry_.edit([&](Runtimes& runtimes) { put(runtimes, runtime); });
-    save_runtimes();
+    record_runtimes();
     return runtime;
 }
 
@@ -233,7 +242,7 @@ bool JavaManager::unregister_runtime(const std::string& runtime_id)
         removed = std::erase_if(runtimes, [&](const JavaRuntime& runtime) { return runtime.id == runtime_id; }) > 0;
     });
     if (removed)
-        save_runtimes();
+        record_runtimes();
     return removed;
 }
 
@@ -309,7 +318,7 @@ JavaRuntime JavaManager::install_runtime(const std::string& component, const Run
         std::erase_if(runtimes, runs(runtime.executable));
         runtimes.push_back(runtime);
     });
-    save_runtimes();
+    record_runtimes();
     return runtime;
 }
 

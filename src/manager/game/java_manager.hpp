@@ -116,6 +116,9 @@ private:
     };
 
     void report_missing(const std::vector<JavaRuntime>& runtimes);
+    /// Saves after a change that the launcher made itself: the list in memory is what a launch needs, so a list that
+    /// cannot be written, as behind a link that leads nowhere, costs a warning and not the launch.
+    void record_runtimes();
 
     App& app_;
     JavaRegistry registry_;

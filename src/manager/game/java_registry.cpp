@@ -140,11 +140,16 @@ void JavaRegistry::save()
 {
     const std::scoped_lock lock(mutex_);
     if (read_failure_ && anything_at(path_)) {
-        auto aside = with_suffix(path_, ".unreadable");
+        // The player's link stays where it is: a copy of the file that it leads to goes aside, and the new list is
+        // written through the link. A link that leads nowhere throws here, and so is never replaced.
+        const auto unreadable = linked_file(path_);
+        auto aside = with_suffix(unreadable, ".unreadable");
         if (anything_at(aside))
             aside = with_suffix(aside, "." + generate_random_suffix());
-        // A link goes aside itself, so that it still leads where it did.
-        fs::rename(path_, aside);
+        if (fs::is_regular_file(unreadable))
+            fs::copy_file(unreadable, aside);
+        else
+            fs::rename(unreadable, aside);
         main_logger.warning("The unreadable JVM settings were kept as {}", aside);
     }
     read_failure_.reset();

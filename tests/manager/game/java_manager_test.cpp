@@ -97,7 +97,6 @@ TEST_F(JavaRuntimes, TellsOfAnUnreadableFileOnceAndSetsItAsideOnlyAfterwards)
         [&] { write_file(file, "{}"); },
         [&] { write_file(file, "["); },
         [&] { fs::create_directories(file / "inside"); },
-        [&] { fs::create_symlink(folder / "nowhere", file); },
     };
     for (const auto& place : damage) {
         fs::remove(file);
@@ -132,7 +131,32 @@ TEST_F(JavaRuntimes, TellsOfAnUnreadableFileOnceAndSetsItAsideOnlyAfterwards)
                        : entry.is_directory() ? "folder"
                                               : read_file(entry.path()));
     }
-    EXPECT_THAT(kept, UnorderedElementsAre("{}", "[", "[", "folder", "link to nowhere"));
+    EXPECT_THAT(kept, UnorderedElementsAre("{}", "[", "[", "folder"));
+}
+
+TEST_F(JavaRuntimes, KeepsThePlayersLinkWhenTheFileBehindItCannotBeRead)
+{
+    TempDir elsewhere;
+    const auto target = elsewhere.path() / "jvms.json";
+    fs::remove(file);
+    fs::create_symlink(target, file);
+
+    // Leading nowhere: told once, never replaced, and the launcher's own searches go on without it.
+    app.ui().clear();
+    EXPECT_THAT(restart().list_runtimes(), IsEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_THROW(java->save_runtimes(), std::system_error);
+    EXPECT_NO_THROW(java->refresh_runtimes());
+    EXPECT_EQ(app.ui().warnings().size(), 1U);
+    EXPECT_EQ(fs::read_symlink(file), target);
+    EXPECT_FALSE(path_exists(target));
+
+    // Leading to a damaged list: that file goes aside beside itself, and the new one is written through the link.
+    write_file(target, "[");
+    restart().save_runtimes();
+    EXPECT_EQ(fs::read_symlink(file), target);
+    EXPECT_EQ(read_file(target), "[]");
+    EXPECT_EQ(read_file(elsewhere.path() / "jvms.json.unreadable"), "[");
 }
 
 TEST_F(JavaRuntimes, RegistersAnExecutableOnceHoweverItIsNamed)
