@@ -57,6 +57,26 @@ TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
     EXPECT_EQ(widgets.ask(path(), 0ms), to_qt(java));
 }
 
+TEST_F(Messages, AQuestionHasATextAreaOnlyForItsDetails)
+{
+    const struct {
+        QString details;
+        bool use_plain_text;
+        DialogKind kind;
+    } cases[]{
+        {"Why", true, DialogKind::Details},
+        {"", true, DialogKind::Box},
+        {"Why", false, DialogKind::Box},
+    };
+    for (const auto& [details, use_plain_text, kind] : cases) {
+        dialogs.answer(QMessageBox::Yes);
+        const auto request = std::make_shared<AskForRequest>("Title", "Again?", details, use_plain_text);
+        EXPECT_EQ(widgets.ask(request, 0ms), true);
+        EXPECT_EQ(dialogs.last().kind, kind) << details.toStdString() << use_plain_text;
+        EXPECT_EQ(dialogs.last().text, "Again?");
+    }
+}
+
 TEST_F(Messages, AWorkerGetsItsAnswerAndALateOneHarmsNothing)
 {
     std::optional<bool> answer;
