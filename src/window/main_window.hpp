@@ -24,6 +24,7 @@ class ManageProfilePage;
 class PluginPages;
 class ProgressDialog;
 class SettingsPage;
+class StartupReports;
 class TestPage;
 
 /// The one main window: a stack of pages, the bar that switches between them, and the GUI side of every message and
@@ -121,6 +122,7 @@ private:
     void fill_page_bar();
 
     GuiApp& app_;
+    StartupReports* const startup_reports_;
     std::unique_ptr<PluginPages> plugin_pages_;
     /// The page to start on, while the plugin that adds it has not done so.
     std::optional<QString> pending_page_button_;

@@ -37,6 +37,41 @@ TEST(StartingPages, AreHeardAndAnswered)
     EXPECT_TRUE(wait_until([&] { return is_one_of("early", dialogs.messages()); }));
 }
 
+/// Has a worker report an error, and the launch page then meet a missing icon, while the window is being built.
+class ResourceErrorAtStart : public TestApp {
+public:
+    void apply_qss(const fs::path& qss_relative_path, QWidget* target) override
+    {
+        if (qss_relative_path == "profile.qss") {
+            start_worker("reporter", [this] {
+                Q_EMIT widget_manager().signal.show_error_message("from a worker");
+                Q_EMIT widget_manager().signal.show_info_message("and another");
+            }).wait();
+            get_icon(icon_dir() / "missing.png");
+        }
+        TestApp::apply_qss(qss_relative_path, target);
+    }
+};
+
+TEST(StartingPages, OpenAWorkersBoxesOnlyOnceTheResourceErrorIsClosed)
+{
+    DialogDriver dialogs;
+    std::size_t shown_over_it = 0;
+    dialogs.drive<QMessageBox>([&](QMessageBox& box) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        shown_over_it = dialogs.shown().size() - 1;
+        box.close();
+    });
+    ResourceErrorAtStart app;
+    app.open_window();
+
+    ASSERT_TRUE(wait_until([&] { return dialogs.shown().size() == 3; }));
+    EXPECT_EQ(shown_over_it, 0);
+    EXPECT_EQ(dialogs.shown()[0].title, "Resource Error");
+    EXPECT_THAT(dialogs.messages(), ElementsAre(HasSubstr("missing.png"), "from a worker", "and another"));
+}
+
 TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
 {
     const auto detailed = std::make_shared<AskForRequest>("Title", "Again?", "Why");
@@ -55,6 +90,26 @@ TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
     const auto java = write_file(app.work_dir() / "java.exe", "");
     dialogs.choose({java});
     EXPECT_EQ(widgets.ask(path(), 0ms), to_qt(java));
+}
+
+TEST_F(Messages, AQuestionHasATextAreaOnlyForItsDetails)
+{
+    const struct {
+        QString details;
+        bool use_plain_text;
+        DialogKind kind;
+    } cases[]{
+        {"Why", true, DialogKind::Details},
+        {"", true, DialogKind::Box},
+        {"Why", false, DialogKind::Box},
+    };
+    for (const auto& [details, use_plain_text, kind] : cases) {
+        dialogs.answer(QMessageBox::Yes);
+        const auto request = std::make_shared<AskForRequest>("Title", "Again?", details, use_plain_text);
+        EXPECT_EQ(widgets.ask(request, 0ms), true);
+        EXPECT_EQ(dialogs.last().kind, kind) << details.toStdString() << use_plain_text;
+        EXPECT_EQ(dialogs.last().text, "Again?");
+    }
 }
 
 TEST_F(Messages, AWorkerGetsItsAnswerAndALateOneHarmsNothing)

@@ -113,6 +113,7 @@ void AccountPage::lay_out()
 {
     account_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     account_list->setResizeMode(QListView::Adjust);
+    AccountWidget::open_menus_from_keyboard(*account_list);
     delete_all_button->setProperty("danger", true);
 
     auto* buttons = new QVBoxLayout;
@@ -178,11 +179,17 @@ void AccountPage::render_accounts()
     // Read before clearing: the first question may load the document, which renders too.
     const auto current_id = accounts_.get_current_account_id();
     const auto accounts = accounts_.list_accounts();
+    // The keyboard's place, which the player has just used to switch or refresh.
+    const auto* focused = account_list->currentItem();
+    const QVariant focused_id = focused ? focused->data(Qt::UserRole) : QVariant();
 
     account_list->clear();
     current_id_ = current_id;
-    for (const auto& account : accounts)
+    for (const auto& account : accounts) {
         add_account_item(account, account.id == current_id);
+        if (focused_id == to_qt(account.id))
+            account_list->setCurrentRow(account_list->count() - 1);
+    }
     if (accounts.empty())
         add_empty_item();
     update_related_button();

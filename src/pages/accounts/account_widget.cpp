@@ -5,10 +5,48 @@
 #include "core_lib/qt/widgets.hpp"
 #include "pages/gui_app.hpp"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QListWidget>
 #include <QMenu>
 
 namespace brackwood {
+namespace {
+
+/// The keys themselves, or the context-menu event that some systems make of them: whichever comes second goes to the
+/// menu that the first has opened.
+bool asks_for_menu(const QEvent& event)
+{
+    if (event.type() == QEvent::ContextMenu)
+        return static_cast<const QContextMenuEvent&>(event).reason() == QContextMenuEvent::Keyboard;
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    return (key.key() == Qt::Key_Menu && key.modifiers() == Qt::NoModifier) ||
+           (key.key() == Qt::Key_F10 && key.modifiers() == Qt::ShiftModifier);
+}
+
+class MenuKeys : public QObject {
+public:
+    explicit MenuKeys(QListWidget& list) : QObject(&list), list_(list) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        if (!asks_for_menu(*event) || QApplication::activePopupWidget())
+            return false;
+        auto* row = qobject_cast<AccountWidget*>(list_.itemWidget(list_.currentItem()));
+        if (!row)
+            return false;
+        row->show_right_click_menu(row->rect().center());
+        return true;
+    }
+
+private:
+    QListWidget& list_;
+};
+
+} // namespace
 
 AccountWidget::AccountWidget(GuiApp& app, QString id, const QString& name, const QPixmap& head, const QString& status,
                              Actions actions, QWidget* parent)
@@ -49,6 +87,11 @@ void AccountWidget::show_right_click_menu(const QPoint& position)
     menu->addSeparator();
     add(app_.tr_text("Delete account"), actions_.delete_account);
     menu->popup(mapToGlobal(position));
+}
+
+void AccountWidget::open_menus_from_keyboard(QListWidget& list)
+{
+    list.installEventFilter(new MenuKeys(list));
 }
 
 } // namespace brackwood

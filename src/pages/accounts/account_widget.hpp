@@ -5,6 +5,7 @@
 #include <functional>
 
 class QLabel;
+class QListWidget;
 
 namespace brackwood {
 
@@ -28,6 +29,9 @@ public:
 
     void show_right_click_menu(const QPoint& position);
     const Actions& actions() const { return actions_; }
+
+    /// Has the Menu key and Shift+F10 open the menu of the list's current row, which the list itself would ignore.
+    static void open_menus_from_keyboard(QListWidget& list);
 
     const QString account_id;
     QLabel* const head_icon_label;

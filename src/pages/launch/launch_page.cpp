@@ -79,6 +79,7 @@ void LaunchProfilePage::build_controls()
     status_label->setWordWrap(true);
 
     launch_button->setObjectName("launchButton");
+    launch_button->setAutoDefault(true); // Which outside a dialog only lets Enter press it, as Space does.
     launch_button->setMinimumWidth(120);
     log_button->setObjectName("logButton");
     log_button->setFocusPolicy(Qt::TabFocus);

@@ -17,5 +17,7 @@ using LogLines = std::deque<LogLine>;
 
 inline constexpr int MAX_LOG_LINES = 100'000;
 inline constexpr int LOG_TRIM_LINES = 10'000;
+/// The most characters of one line of a message that the plain text shows. The rest costs the window dearly.
+inline constexpr std::size_t MAX_SHOWN_LINE_LENGTH = 2'000;
 
 } // namespace brackwood

@@ -24,6 +24,27 @@ bool offer(const std::function<bool(const Value&)>& operation, const Value& valu
     }
 }
 
+bool begins_character(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+}
+
+/// Where the character after the first `count` begins, or the end.
+std::size_t offset_after(std::string_view text, std::size_t count)
+{
+    std::size_t at = 0;
+    for (; at < text.size(); ++at) {
+        if (begins_character(text[at]) && count-- == 0)
+            break;
+    }
+    return at;
+}
+
+std::size_t character_count(std::string_view text)
+{
+    return static_cast<std::size_t>(std::ranges::count_if(text, begins_character));
+}
+
 int block_count(std::string_view message)
 {
     int count = 1;
@@ -34,7 +55,8 @@ int block_count(std::string_view message)
 
 } // namespace
 
-LogView::LogView(LogViewer viewer) : viewer_(std::move(viewer)), widget_(viewer_.widget)
+LogView::LogView(LogViewer viewer, CutMark cut_mark)
+    : viewer_(std::move(viewer)), cut_mark_(std::move(cut_mark)), widget_(viewer_.widget)
 {
     widget_->setReadOnly(true);
     widget_->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -48,7 +70,7 @@ void LogView::append(const LogLine& line)
         holds_plain_text_ = false;
         return;
     }
-    unshown_.push_back(line.message);
+    unshown_.push_back(shown_form(line.message));
     // Such a viewer may write the next line itself, which must not overtake this one.
     if (viewer_.append_log_entry)
         flush();
@@ -96,7 +118,8 @@ bool LogView::hand_over(const LogLines& lines)
 
 void LogView::render(const LogLines& lines)
 {
-    widget_->setPlainText(to_qt(join(lines | std::views::transform(&LogLine::message), "\n")));
+    const auto shown = [this](const LogLine& line) { return shown_form(line.message); };
+    widget_->setPlainText(to_qt(join(lines | std::views::transform(shown), "\n")));
     widget_->verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
     holds_plain_text_ = true;
 }
@@ -116,8 +139,23 @@ void LogView::cut_head(const LogLines& lines)
 
     QTextCursor head(document);
     head.setPosition(document->findBlockByNumber(cut_blocks).position(), QTextCursor::KeepAnchor);
-    head.insertText(to_qt(lines.front().message + '\n'));
+    head.insertText(to_qt(shown_form(lines.front().message) + '\n'));
     bar->setValue(follows_end ? bar->maximum() : place);
+}
+
+/// Qt lays out and paints a line that does not wrap as a whole, at a cost that grows with its length: lines of 100,000
+/// characters held the window up for most of a second each, and through the full queue the game with it. The stored
+/// lines stay whole, and so do what the hooks, a saved log and the crash report get.
+std::string LogView::shown_form(std::string_view message) const
+{
+    if (message.size() <= MAX_SHOWN_LINE_LENGTH) // Never more characters than bytes.
+        return std::string(message);
+    auto lines = split(message, '\n');
+    for (auto& line : lines) {
+        if (const auto kept = offset_after(line, MAX_SHOWN_LINE_LENGTH); kept < line.size())
+            line = line.substr(0, kept) + cut_mark_(character_count(std::string_view(line).substr(kept)));
+    }
+    return join(lines, "\n");
 }
 
 } // namespace brackwood

@@ -7,12 +7,15 @@
 
 namespace brackwood {
 
+/// The words put in place of the `count` characters that the end of a long line loses in the plain text.
+using CutMark = std::function<std::string(std::size_t count)>;
+
 /// Keeps a viewer in step with the stored lines, at a cost that a flood of output can bear.
 /// What a plugin's viewer throws is logged, and the plain text takes its place.
 class LogView {
 public:
     /// Sets the widget up as every viewer is. It shows nothing before `rebuild`.
-    explicit LogView(LogViewer viewer);
+    LogView(LogViewer viewer, CutMark cut_mark);
 
     /// Null once a plugin has deleted it.
     QPlainTextEdit* widget() const { return widget_; }
@@ -30,11 +33,13 @@ private:
     bool hand_over(const LogLines& lines);
     void render(const LogLines& lines);
     void cut_head(const LogLines& lines);
+    std::string shown_form(std::string_view message) const;
 
     LogViewer viewer_;
+    CutMark cut_mark_;
     QPointer<QPlainTextEdit> widget_;
-    std::vector<std::string> unshown_;
-    bool holds_plain_text_ = true; ///< The document is the messages and nothing else.
+    std::vector<std::string> unshown_; ///< In the form in which they are shown.
+    bool holds_plain_text_ = true;     ///< The document is the messages and nothing else.
 };
 
 } // namespace brackwood

@@ -22,6 +22,14 @@ std::string local_time_text()
     return replace_all(text, "Z", "+00:00");
 }
 
+CutMark cut_mark_of(const GuiApp& app)
+{
+    return [&app](std::size_t count) {
+        return ' ' +
+               to_std(app.tr_text("… {count} more characters (Save Log keeps the whole line)", {{"count", count}}));
+    };
+}
+
 } // namespace
 
 ProcessLogWindow::ProcessLogWindow(GuiApp& app, std::shared_ptr<Process> process, std::string profile_id,
@@ -31,7 +39,7 @@ ProcessLogWindow::ProcessLogWindow(GuiApp& app, std::shared_ptr<Process> process
       kill_button(new QPushButton(app.tr_text("Kill Process"), this)),
       save_log_button(new QPushButton(app.tr_text("Save Log"), this)),
       finished_callback(std::move(options.finished_callback)),
-      view_(std::make_shared<LogView>(create_process_log_widget(*this)))
+      view_(std::make_shared<LogView>(create_process_log_widget(*this), cut_mark_of(app)))
 {
     setWindowTitle(app.tr_text(options.title));
     resize(700, 720);
@@ -98,7 +106,7 @@ void ProcessLogWindow::set_output_widget(LogViewer viewer)
     }
     widget->show();
     widget->setFocus();
-    view_ = std::make_shared<LogView>(std::move(viewer));
+    view_ = std::make_shared<LogView>(std::move(viewer), cut_mark_of(app));
     std::shared_ptr(view_)->rebuild(lines_);
 }
 

@@ -3,6 +3,7 @@
 #include "core_lib/common/process.hpp"
 #include "core_lib/qt/async.hpp"
 #include "manager/game/launch_result.hpp"
+#include "pages/launch/log_line.hpp"
 
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -44,11 +45,19 @@ struct Exit {
 using Event = std::variant<Output, ReadFailure, Exit>;
 
 /// Even an empty line takes memory and time.
+constexpr std::size_t OVERHEAD = 16;
+
+/// What an event holds of the queue.
 std::size_t weight_of(const Event& event)
 {
-    constexpr std::size_t OVERHEAD = 16;
     const auto* output = std::get_if<Output>(&event);
     return OVERHEAD + (output && output->text ? output->text->size() : 0);
+}
+
+/// Only the start of a long line is shown, so its length adds to the memory but hardly to the time.
+std::size_t showing_cost(const Event& event)
+{
+    return std::min(weight_of(event), OVERHEAD + MAX_SHOWN_LINE_LENGTH);
 }
 
 } // namespace
@@ -167,7 +176,7 @@ void ProcessWatcher::deliver()
     std::size_t bytes = 0;
     std::optional<Event> event;
     while (bytes < SLICE_BYTES && (bytes == 0 || !slice.hasExpired()) && (event = feed_->take())) {
-        bytes += weight_of(*event);
+        bytes += showing_cost(*event);
         if (const auto* output = std::get_if<Output>(&*event)) {
             open_streams_ -= output->text ? 0 : 1;
             guarded([&] { receiver_.output(output->stream, output->text); });

@@ -6,9 +6,12 @@
 
 #include <QBoxLayout>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollArea>
+
+#include <array>
 
 namespace brackwood {
 
@@ -55,6 +58,7 @@ ProfileButton::ProfileButton(App& app, QWidget* parent)
 {
     setObjectName("profileButton");
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(64);
     arrow_label->setObjectName("profileArrow");
     arrow_label->setAlignment(Qt::AlignCenter);
@@ -99,11 +103,22 @@ void ProfileButton::mousePressEvent(QMouseEvent* event)
     QFrame::mousePressEvent(event);
 }
 
+void ProfileButton::keyPressEvent(QKeyEvent* event)
+{
+    static constexpr std::array OPENING_KEYS{Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter};
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && is_one_of(static_cast<Qt::Key>(event->key()), OPENING_KEYS))
+        Q_EMIT clicked();
+    else
+        QFrame::keyPressEvent(event);
+}
+
 ProfileListItem::ProfileListItem(App& app, ProfileSummary profile, QWidget* parent)
     : ItemButton(parent), profile(std::move(profile)), icon_label(make_icon_label(app, this))
 {
     setObjectName("profileItem");
     setCursor(Qt::PointingHandCursor);
+    setAutoDefault(true); // Which outside a dialog only lets Enter press it.
     setMinimumHeight(62);
     icon_label->set_icon(this->profile.icon);
     lay_out_profile(this, 7, icon_label, make_text_label("itemName", this->profile.display_name, this),
@@ -178,6 +193,24 @@ void ProfilePopup::open_at(QWidget* button)
     setFixedWidth(area.width());
     move(popup_position(area, size(), (screen ? screen : QGuiApplication::primaryScreen())->availableGeometry()));
     show();
+    focus_row_of(button->property("profile_id"));
+}
+
+void ProfilePopup::focus_row_of(const QVariant& profile_id)
+{
+    ProfileListItem* chosen = nullptr;
+    for (int index = 0; index < content_layout->count(); ++index) {
+        auto* row = qobject_cast<ProfileListItem*>(content_layout->itemAt(index)->widget());
+        if (row && to_qt(row->profile.id) == profile_id.toString()) {
+            chosen = row;
+            break;
+        }
+        chosen = chosen ? chosen : row;
+    }
+    if (!chosen)
+        return;
+    chosen->setFocus(Qt::PopupFocusReason);
+    scroll_area->ensureWidgetVisible(chosen);
 }
 
 void ProfilePopup::showEvent(QShowEvent* event)

@@ -19,6 +19,7 @@ class App;
 class ProfileIconLabel;
 
 /// Shows the selected profile. Its property "profile_id" is the only record of the selection.
+/// Tab reaches it, and Space or Enter opens the list as a click does.
 class ProfileButton : public QFrame {
     Q_OBJECT
 
@@ -41,8 +42,10 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
+/// Chosen by a click, Space or Enter.
 class ProfileListItem : public ItemButton {
     Q_OBJECT
 
@@ -70,7 +73,8 @@ public:
     void load_profiles(std::vector<ProfileSummary> profiles);
     void clean_profiles();
 
-    /// Shows the list as wide as the button, under it or, for want of room, above it.
+    /// Shows the list as wide as the button, under it or, for want of room, above it. The keyboard starts on the row
+    /// of the button's profile, or else on the first.
     void open_at(QWidget* button);
 
     QScrollArea* const scroll_area;
@@ -89,6 +93,7 @@ protected:
 
 private:
     void add_next_rows();
+    void focus_row_of(const QVariant& profile_id);
 
     App& app_;
     QPointer<QWidget> button_;

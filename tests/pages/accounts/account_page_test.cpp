@@ -13,6 +13,7 @@
 
 #include <QClipboard>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace brackwood {
 namespace {
@@ -209,6 +210,33 @@ TEST_F(AccountsPage, RowsShowHowRefreshesAndChecksWent)
     EXPECT_THAT(dialogs.messages(),
                 ElementsAre("Rowan is currently signed in.", "Blair's session has expired.",
                             HasSubstr("Unable to check login status: Unable to get access token for account")));
+}
+
+TEST_F(AccountsPage, TheMenuKeyShiftF10AndAKeyboardMenuEventOpenTheFocusedRowsMenu)
+{
+    open_with({rowan.account(), blair.account()});
+    auto* list = page->account_list;
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&*page));
+    list->setFocus(Qt::TabFocusReason);
+    const std::vector<std::function<void()>> ask_for_menu{
+        [&] { QTest::keyClick(list, Qt::Key_Menu); },
+        [&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); },
+        [&] {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, {});
+            QApplication::sendEvent(list, &event);
+        },
+    };
+    for (std::size_t ask = 0; ask < ask_for_menu.size(); ++ask) {
+        QTest::keyClick(list, ask % 2 == 0 ? Qt::Key_Down : Qt::Key_Up);
+        const auto chosen = ask % 2 == 0 ? "b" : rowan.id;
+        dialogs.press("Switch to this account");
+        ask_for_menu[ask]();
+        ASSERT_TRUE(wait_until([&] { return dialogs.unused_answers() == 0; })) << ask;
+        EXPECT_TRUE(app.account_manager().is_current_account(chosen)) << ask;
+    }
+    QTest::keyClick(list, Qt::Key_F10);
+    EXPECT_EQ(dialogs.shown().size(), 3) << "F10 alone opens nothing.";
 }
 
 TEST_F(AccountsPage, AnOpenMenuOutlivesItsRow)

@@ -124,6 +124,46 @@ TEST_F(LaunchPage, MakesOnlyTheRowsAndIconsThatItNeedsOfFiveHundredProfiles)
     }));
 }
 
+TEST_F(LaunchPage, TheKeyboardAloneOpensThePickerChoosesAProfileAndLaunchesIt)
+{
+    add("First");
+    const auto second = add("Second");
+    add("Third");
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    const auto tab_to = [&](QWidget* widget) {
+        for (int presses = 0; presses < 5 && QApplication::focusWidget() != widget; ++presses)
+            QTest::keyClick(&page, Qt::Key_Tab);
+        return QApplication::focusWidget() == widget;
+    };
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(tab_to(page.profile_button));
+
+    for (const auto key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        press(key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_TRUE(page.profile_popup->isVisible()) << key;
+        EXPECT_EQ(QApplication::focusWidget(), row(0));
+        press(Qt::Key_Escape);
+        EXPECT_FALSE(page.profile_popup->isVisible());
+    }
+    press(Qt::Key_Space);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(page.profile_popup->isVisible());
+    EXPECT_EQ(page.profile_button->profile_id(), second);
+    press(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), row(1)) << "The list opens at the chosen profile.";
+    press(Qt::Key_Escape);
+
+    EXPECT_EQ(QApplication::focusWidget(), page.profile_button);
+    ASSERT_TRUE(tab_to(page.launch_button));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(wait_until([&] { return page.status_label->text() == "Launched!"; }));
+    EXPECT_EQ(launches, 1);
+}
+
 TEST(ProfilePopup, OpensWhereThereIsRoom)
 {
     const QRect screen(0, 0, 1000, 800);

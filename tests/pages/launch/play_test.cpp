@@ -8,42 +8,13 @@
 #include "support/expect.hpp"
 #include "support/fake_loaders.hpp"
 #include "support/playable_game.hpp"
+#include "support/stall_meter.hpp"
 #include "window/main_window.hpp"
 
 #include <QScrollBar>
 
-#include <ctime>
-
 namespace brackwood {
 namespace {
-
-/// The most processor time that the GUI thread spends between two turns of its event loop. Unlike the time on the
-/// clock, it does not grow on a busy machine.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            const auto now = thread_time();
-            longest_ = std::max(longest_, now - std::exchange(last_, now));
-        });
-        timer_.start(1ms);
-    }
-
-    std::int64_t longest_ms() const { return longest_ / 1ms; }
-
-private:
-    static std::chrono::nanoseconds thread_time()
-    {
-        timespec time{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
-    }
-
-    QTimer timer_;
-    std::chrono::nanoseconds last_ = thread_time();
-    std::chrono::nanoseconds longest_{0};
-};
 
 class Play : public testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "support/dialog_driver.hpp"
 #include "support/expect.hpp"
+#include "support/stall_meter.hpp"
 #include "support/test_app.hpp"
 
 #include <QScrollBar>
@@ -141,6 +142,78 @@ TEST_F(GameLog, HoldsAFloodBackInsteadOfQueueingIt)
     EXPECT_EQ(process->poll(), std::nullopt);
     await_exit();
     EXPECT_EQ(window->lines().at(window->lines().size() - 2).message, "200000");
+}
+
+std::string cut_mark(std::size_t count)
+{
+    return fmt::format(" … {} more characters (Save Log keeps the whole line)", count);
+}
+
+TEST_F(GameLog, ShowsHundredsOfVeryLongLinesCutAtOnceAndKeepsThemWholeEverywhereElse)
+{
+    std::size_t longest_hooked = 0;
+    app.process_log_hooks().output.set_target([&](auto& log, const auto& source, const auto& text) {
+        longest_hooked = std::max(longest_hooked, text.value_or("").size());
+        return process_log_output(log, source, text);
+    });
+    const std::string script = R"(awk 'BEGIN { s = "x"; while (length(s) < 99996) s = s s; s = substr(s, 1, 99996);)"
+                               R"( for (i = 1; i <= 300; i++) printf "%03d:%s\n", i, s }')";
+    const StallMeter stalls;
+    const auto began = std::chrono::steady_clock::now();
+    start(script).show();
+    await_exit();
+    const auto took = std::chrono::steady_clock::now() - began;
+
+    RecordProperty("longest_stall_ms", static_cast<int>(stalls.longest_ms()));
+    RecordProperty("all_shown_after_ms", static_cast<int>(took / 1ms));
+#ifdef NDEBUG
+    EXPECT_LT(stalls.longest_ms(), 100);
+    EXPECT_LT(took, 5s);
+#else // Unoptimised, and perhaps under the sanitizers.
+    EXPECT_LT(stalls.longest_ms(), 400);
+#endif
+    ASSERT_EQ(window->lines().size(), 301);
+    EXPECT_EQ(window->lines()[299].message, "300:" + std::string(99'996, 'x'));
+    EXPECT_EQ(longest_hooked, 100'000);
+    const auto* log = window->log_output();
+    ASSERT_EQ(log->blockCount(), 301);
+    EXPECT_EQ(log->document()->findBlockByNumber(299).text(),
+              to_qt("300:" + std::string(1'996, 'x') + cut_mark(98'000)));
+
+    const auto file = app.work_dir() / "whole.txt";
+    dialogs.choose({file});
+    window->save_log();
+    EXPECT_TRUE(read_file(file) == stored() + "\n");
+}
+
+TEST_F(GameLog, CutsEachLongLineOfAMessageAtACharacterAndNotWhatTheCrashReportShows)
+{
+    const std::string wide(2'000, 'x');
+    const auto chinese = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += "遊";
+        return text;
+    };
+    const std::vector<std::pair<std::string, std::string>> shown_forms{
+        {wide, wide},
+        {wide + "y", wide + cut_mark(1)},
+        {chinese(2'003), chinese(2'000) + cut_mark(3)},
+        {"short\n" + wide + "\n\n" + wide + "zz\nend", "short\n" + wide + "\n\n" + wide + cut_mark(2) + "\nend"},
+    };
+    const std::string long_error = wide + wide;
+    run("echo " + long_error + " >&2; exit 1");
+    EXPECT_EQ(dialogs.last().details, long_error);
+    EXPECT_THAT(shown(), HasSubstr(wide + cut_mark(2'000) + "\n"));
+
+    for (const auto& [message, form] : shown_forms) {
+        window->append_message(message);
+        EXPECT_THAT(shown(), testing::EndsWith("\n" + form)) << message.substr(0, 20);
+        EXPECT_EQ(window->lines().back().message, message);
+    }
+    const auto before = shown();
+    window->set_output_widget({new QPlainTextEdit});
+    EXPECT_TRUE(shown() == before);
 }
 
 TEST_F(GameLog, FollowsTheEndBeforeItsWindowIsFirstShown)
