@@ -6,6 +6,7 @@
 #include "manager/app.hpp"
 #include "manager/profiles/presentation.hpp"
 #include "manager/profiles/queries.hpp"
+#include "manager/profiles/readable.hpp"
 #include "manager/profiles/requests.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
@@ -32,6 +33,8 @@ ProfileManager::ProfileManager(App& app) : app_(app)
 {
     connect(this, &ProfileManager::profile_load, this, [this] { guarded([this] { load(); }); });
     ProfileManager::load();
+    // Nobody listens yet, so the profiles that this load could not read are told of at the next one.
+    told_unusable_.clear();
 }
 
 fs::path ProfileManager::default_profile_path() const
@@ -47,7 +50,7 @@ fs::path ProfileManager::path() const
 
 bool ProfileManager::is_loaded() const
 {
-    return profile_document::is_profiles_valid(*store_.document());
+    return is_usable_document(*store_.document());
 }
 
 bool ProfileManager::create_profiles(const OptionalPath& path)
@@ -70,6 +73,7 @@ ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool r
     };
     if (!reporting(Wording::of_file("Unable to load profile file"), read))
         return {};
+    tell_about_unusable_profiles();
     Q_EMIT profiles_changed();
     return {true, return_value ? std::make_optional(profiles()) : std::nullopt};
 }
@@ -97,7 +101,9 @@ std::vector<ProfileSummary> ProfileManager::list_profiles()
 
 bool ProfileManager::contains(const std::string& profile_id, bool show_error)
 {
-    if (profile_document::is_profile_exists(*store_.document(), profile_id))
+    const auto document = store_.document();
+    if (profile_document::is_profile_exists(*document, profile_id) &&
+        usable_record(profile_document::get_profile(*document, profile_id)))
         return true;
     return show_error && refuse(fmt::format("Profile ID {} does not exist.", profile_id));
 }
@@ -166,7 +172,12 @@ bool ProfileManager::update_profile(std::string profile_id, const UpdateProfileR
     auto record = with_changes(stored, changes);
     if (same_json(record, stored))
         return true;
-    const auto update = [&](Json& profiles) { profile_document::update_profile(profiles, profile_id, record); };
+    // Not the document's own update, which would refuse a record that keeps a window size that other launchers wrote.
+    const auto update = [&](Json& profiles) {
+        if (!is_usable_edit(record, stored))
+            throw ProfileException("Provided profile data is not valid.");
+        profiles["profiles"][profile_id] = record;
+    };
     if (!commit(update, {.otherwise = "Unable to update profile: "}))
         return false;
     Q_EMIT profile_updated(to_qt(profile_id));
@@ -269,6 +280,26 @@ bool ProfileManager::settle_unsaved_changes()
     if (*wants_to_save && !save())
         return refuse("Unable to load profile due to saving error.");
     return true;
+}
+
+void ProfileManager::tell_about_unusable_profiles()
+{
+    const auto document = store_.document();
+    std::vector<std::string> names;
+    for (const auto& id : unusable_ids(*document)) {
+        if (!told_unusable_.insert(id).second)
+            continue;
+        const auto name = filled_text_at(profile_document::get_profile(*document, id), "name");
+        const auto shown = name && !to_qt(*name).trimmed().isEmpty() ? *name : id;
+        if (std::ranges::find(names, shown) == names.end())
+            names.push_back(shown);
+    }
+    if (names.empty())
+        return;
+    Q_EMIT app_.widget_manager().signal.show_warning_message(
+        app_.tr_text("These profiles could not be read, so they cannot be launched. They stay in the profile file as "
+                     "they are:\n{profiles}",
+                     {{"profiles", join(names, "\n")}}));
 }
 
 bool ProfileManager::load_if_needed()

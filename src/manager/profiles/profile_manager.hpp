@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <functional>
+#include <set>
 
 namespace brackwood {
 
@@ -106,6 +107,8 @@ private:
     bool settle_unsaved_changes();
     bool load_if_needed();
     bool catch_up_with_file();
+    /// Once for each profile, however often the file is read again.
+    void tell_about_unusable_profiles();
     /// Changes a copy of the document, and saves it.
     bool commit(const std::function<void(Json& profiles)>& change, const Wording& wording);
     /// Shows what `action` throws.
@@ -117,6 +120,7 @@ private:
 
     App& app_;
     ProfileStore store_;
+    std::set<std::string> told_unusable_;
 };
 
 } // namespace brackwood

@@ -1,6 +1,7 @@
 #include "manager/profiles/store.hpp"
 
 #include "core_lib/game/profile_file.hpp"
+#include "manager/profiles/readable.hpp"
 
 #include <QScopeGuard>
 
@@ -17,7 +18,7 @@ bool ProfileStore::read(const fs::path& path)
     // Taken before the read, so that a write in between counts as a change.
     const auto stamp = FileStamp::of(path);
     auto document = profile_document::read_profile_file(path);
-    if (!profile_document::is_profiles_valid(document))
+    if (!is_usable_document(document))
         return false;
     document_ = std::make_shared<const Json>(std::move(document));
     mark_as_saved(path, stamp);
@@ -26,7 +27,15 @@ bool ProfileStore::read(const fs::path& path)
 
 void ProfileStore::write(const fs::path& path, bool create_backup)
 {
-    profile_document::create_or_save_profile_file(*document(), path, {.create_backup = create_backup});
+    auto saved = document();
+    // A file that older launchers wrote without settings gets them when it is first saved, and not before.
+    if (!saved->contains("settings")) {
+        auto completed = *saved;
+        completed["settings"] = Json::object();
+        saved = std::make_shared<const Json>(std::move(completed));
+    }
+    profile_document::create_or_save_profile_file(*saved, path, {.create_backup = create_backup});
+    document_ = std::move(saved);
     mark_as_saved(path, FileStamp::of(path));
 }
 

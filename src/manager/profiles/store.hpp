@@ -22,7 +22,8 @@ public:
     /// Whether somebody else has written the file since. One that was deleted has nothing to lose, and does not count.
     bool has_changed_on_disk() const;
 
-    /// Answers whether the file holds a valid document. Throws as `read_profile_file` does.
+    /// Answers whether the file holds a document that the launcher can use, though some of its records may not be.
+    /// Throws as `read_profile_file` does.
     bool read(const fs::path& path);
     void write(const fs::path& path, bool create_backup);
 

@@ -201,8 +201,9 @@ TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
     load(OFFICIAL_FILE);
     const std::pair<const char*, const char*> cases[] = {
         {"{", "Unable to load profile file: Unable to load profile. Profile may corrupted"},
-        {R"({"profiles": {"a": {"name": "A"}}, "settings": {}})",
+        {R"({"name": "A modpack", "profiles": ["a"]})",
          "Invalid profile file. Try restarting the profile in settings page."},
+        {R"({"profiles": {}, "settings": []})", "Invalid profile file. Try restarting the profile in settings page."},
     };
     for (const auto& [text, message] : cases) {
         write_file(profiles.path(), text);
@@ -211,6 +212,58 @@ TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
         EXPECT_EQ(read_file(profiles.path()), text);
         EXPECT_TRUE(profiles.contains("aa"));
     }
+}
+
+// As other launchers write the file: no settings, an alias without its version, a size of 0 x 0 or of the wrong kind,
+// and records that cannot be launched at all.
+constexpr const char* FOREIGN_FILE = R"({
+    "profiles": {
+        "text": {"name": "Text", "lastVersionId": "1.8", "resolution": "big"},
+        "unnamed": {"type": "custom", "created": "2022-08-12T19:04:32+01:00"},
+        "alias": {"name": "", "type": "latest-snapshot", "lastUsed": "2025-02-14T20:51:21+07:00"},
+        "zero": {"name": "Zero", "gameDir": "D:\\Game", "resolution": {"width": 0, "height": 0}, "lastVersionId": "1.16.5"},
+        "other": {"version": "1.21.8", "ram": 4096},
+        "same name": {"name": "Zero", "lastVersionId": ""},
+        "not a record": 7
+    },
+    "selectedProfile": "zero",
+    "clientToken": "323"
+})";
+
+TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
+{
+    load(FOREIGN_FILE);
+    EXPECT_EQ(read_file(profiles.path()), FOREIGN_FILE) << "Loading writes nothing.";
+    EXPECT_THAT(listed_ids(), ElementsAre("alias", "text", "zero"));
+    EXPECT_EQ(profiles.get_profile("alias")->display_name, "Latest Snapshot");
+    const LaunchProfile zero{"Zero", "Zero", "zero", "1.16.5", "custom", "D:\\Game", "", std::nullopt};
+    EXPECT_EQ(profiles.get_launch_profile("zero"), zero);
+    EXPECT_EQ(profiles.get_launch_profile("alias")->version_id, "latest-snapshot");
+    EXPECT_EQ(profiles.get_launch_profile("text")->resolution, std::nullopt);
+
+    for (const auto* id : {"unnamed", "other", "same name", "not a record"}) {
+        EXPECT_FALSE(profiles.contains(id)) << id;
+        EXPECT_FALSE(profiles.set_current_profile(id)) << id;
+        EXPECT_FALSE(profiles.get_launch_profile(id)) << id;
+    }
+    EXPECT_THAT(app.ui().warnings(),
+                ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
+                            "file as they are:\nunnamed\nother\nZero\nnot a record"));
+
+    app.ui().clear();
+    ASSERT_TRUE(profiles.update_profile("zero", {.name = "Renamed"}));
+    ASSERT_TRUE(profiles.update_last_used_time("alias", *DateTime::parse("2026-01-02T03:04:05Z")));
+    auto expected = parse_json(FOREIGN_FILE);
+    expected["profiles"]["zero"]["name"] = "Renamed";
+    expected["profiles"]["alias"]["lastUsed"] = "2026-01-02T03:04:05Z";
+    expected["settings"] = Json::object();
+    EXPECT_EQ(on_disk(), expected) << "Only the edits, and the settings that the file lacked, at its end.";
+
+    EXPECT_FALSE(profiles.update_profile("zero", {.resolution = WindowSize{0, 480}}));
+    EXPECT_TRUE(profiles.update_profile("zero", {.resolution = WindowSize{854, 480}}));
+    EXPECT_EQ(profiles.get_launch_profile("zero")->resolution, (WindowSize{854, 480}));
+    EXPECT_TRUE(profiles.reload());
+    EXPECT_THAT(app.ui().warnings(), IsEmpty()) << "The player has been told already.";
 }
 
 TEST_F(Profiles, ASharedFileThatFailedToLoadAtFirstIsStillTheOneReloaded)
