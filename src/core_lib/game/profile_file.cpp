@@ -8,6 +8,8 @@ namespace brackwood::profile_document {
 
 namespace {
 
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
 bool has_name_and_version(const Json& profile)
 {
     return member(profile, "name").is_string() && filled_text_at(profile, "lastVersionId");
@@ -52,7 +54,11 @@ Json read_profile_file(const fs::path& profile_filepath)
     if (!path_exists(profile_filepath))
         throw ProfileException(fmt::format("Profile file does not exist: {}", profile_filepath));
     try {
-        return read_json_file(profile_filepath);
+        const auto text = read_file(profile_filepath);
+        // The official launcher writes none, and one would be taken for a part of the document.
+        if (text.starts_with(BYTE_ORDER_MARK))
+            throw JsonError("Unexpected byte-order mark");
+        return parse_json(text);
     } catch (const std::exception& error) {
         std::throw_with_nested(ProfileLoadException(fmt::format("Unable to read profile file: {}", error.what())));
     }

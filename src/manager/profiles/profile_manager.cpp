@@ -251,15 +251,19 @@ bool ProfileManager::update_profile_icon(std::string profile_id, const fs::path&
     return true;
 }
 
-bool ProfileManager::update_last_used_time(std::string profile_id, std::optional<DateTime> time)
+bool ProfileManager::update_last_used_time(std::optional<std::string> profile_id, std::optional<DateTime> time)
 {
     const auto used = time.value_or(DateTime::utc());
-    if (!load_if_needed() || !catch_up_with_file() || !contains(profile_id, true))
+    if (!load_if_needed() || !catch_up_with_file() || (profile_id && !contains(*profile_id, true)))
         return false;
-    const auto stamp = [&](Json& profiles) { profile_document::set_last_used_time(profiles, profile_id, used); };
-    const Wording wording{
-        "Unable to set last used time for profile ID: ",
-        fmt::format("Unable to set last used time for profile with ID {}. An unknown error occurred ", profile_id)};
+    const auto stamp = [&](Json& profiles) {
+        if (!profile_id)
+            throw ProfileException("No profile ID was given.");
+        profile_document::set_last_used_time(profiles, *profile_id, used);
+    };
+    const Wording wording{"Unable to set last used time for profile ID: ",
+                          fmt::format("Unable to set last used time for profile with ID {}. An unknown error occurred ",
+                                      profile_id.value_or("None"))};
     if (!commit(stamp, wording))
         return false;
     Q_EMIT profiles_changed();

@@ -84,8 +84,9 @@ public:
     virtual bool set_current_profile(std::optional<std::string> profile_id);
     virtual bool update_profile_icon(std::string profile_id, const fs::path& filepath,
                                      const FormatChecker& format_checker = is_qt_supported_image);
-    /// By default the time is now.
-    virtual bool update_last_used_time(std::string profile_id, std::optional<DateTime> time = std::nullopt);
+    /// By default the time is now. Without an id it fails as the document's own operation does.
+    virtual bool update_last_used_time(std::optional<std::string> profile_id,
+                                       std::optional<DateTime> time = std::nullopt);
 
 Q_SIGNALS:
     /// Emitted by the application at start-up, to have the default file loaded.

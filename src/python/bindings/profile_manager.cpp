@@ -117,6 +117,63 @@ ValidationResult validate(py::handle request)
     return result;
 }
 
+using Id = std::optional<std::string>;
+
+/// A plugin may pass None for an id, which names no profile.
+bool refuse_absent_id(ProfileManager& self)
+{
+    Q_EMIT self.app().widget_manager().signal.show_error_message("Profile ID None does not exist.");
+    return false;
+}
+
+/// The request as the manager takes it, or absent when a field holds a value of the wrong kind. The player is then told
+/// what the validation says of the fields that were given.
+template <class Request>
+std::optional<Request> checked_request(ProfileManager& self, const Shared& request, const std::string& prefix)
+{
+    std::string refusal;
+    auto checked = with_python([&]() -> std::optional<Request> {
+        try {
+            return from_python<Request>(request.get());
+        } catch (const py::type_error&) {
+        } catch (const py::error_already_set& error) {
+            if (!error.matches(PyExc_TypeError))
+                throw;
+        }
+        const auto is_given = [&](const std::string& field) {
+            const py::object value = request.get().attr(field.c_str());
+            return !value.is_none() && !value.is(unset());
+        };
+        std::vector<std::string> messages;
+        for (const auto& [field, message] : validate(request.get()).errors) {
+            if (is_given(field))
+                messages.push_back(message);
+        }
+        if (messages.empty())
+            throw py::type_error(fmt::format("A field of the {} holds a value of the wrong kind.",
+                                             std::string(py::str(py::type::of(request.get()).attr("__name__")))));
+        refusal = prefix + join(messages, "\n");
+        return std::nullopt;
+    });
+    if (!checked)
+        Q_EMIT self.app().widget_manager().signal.show_error_message(to_qt(refusal));
+    return checked;
+}
+
+std::optional<std::string> create_from(ProfileManager& self, const Shared& request)
+{
+    const auto checked = checked_request<CreateProfileRequest>(self, request, "");
+    return checked ? self.create_profile(*checked) : std::nullopt;
+}
+
+bool update_from(ProfileManager& self, const Id& profile_id, const Shared& changes)
+{
+    if (!profile_id)
+        return refuse_absent_id(self);
+    const auto checked = checked_request<UpdateProfileRequest>(self, changes, "Unable to update profile: ");
+    return checked && self.update_profile(*profile_id, *checked);
+}
+
 void bind_operations(Class& manager)
 {
     manager.def("create_profiles(self, path=None)", on_gui_thread(&ProfileManager::create_profiles))
@@ -124,19 +181,40 @@ void bind_operations(Class& manager)
         .def("save(self, path=None, create_backup=True)", on_gui_thread(&ProfileManager::save))
         .def("reload(self)", on_gui_thread(&ProfileManager::reload))
         .def("list_profiles(self)", &ProfileManager::list_profiles)
-        .def("contains(self, profile_id, show_error=False)", &ProfileManager::contains)
-        .def("get_profile(self, profile_id)", &ProfileManager::get_profile)
-        .def("get_launch_profile(self, profile_id)", &ProfileManager::get_launch_profile)
+        .def("contains(self, profile_id, show_error=False)",
+             [](ProfileManager& self, const Id& profile_id, bool show_error) {
+                 if (!profile_id)
+                     return show_error && refuse_absent_id(self);
+                 return self.contains(*profile_id, show_error);
+             })
+        .def("get_profile(self, profile_id)",
+             [](ProfileManager& self, const Id& profile_id) {
+                 return profile_id ? self.get_profile(*profile_id) : (refuse_absent_id(self), std::nullopt);
+             })
+        .def("get_launch_profile(self, profile_id)",
+             [](ProfileManager& self, const Id& profile_id) {
+                 return profile_id ? self.get_launch_profile(*profile_id) : (refuse_absent_id(self), std::nullopt);
+             })
         .def("get_current_profile_id(self)", &ProfileManager::get_current_profile_id)
         .def_static("validate(request)", &validate)
         .def_static("validate_update(request)", &validate)
-        .def("create_profile(self, request)", on_gui_thread(&ProfileManager::create_profile))
-        .def("update_profile(self, profile_id, changes)", on_gui_thread(&ProfileManager::update_profile))
-        .def("remove_profile(self, profile_id)", on_gui_thread(&ProfileManager::remove_profile))
-        .def("duplicate_profile(self, profile_id, new_name=None)", on_gui_thread(&ProfileManager::duplicate_profile))
+        .def("create_profile(self, request)", on_gui_thread(&create_from))
+        .def("update_profile(self, profile_id, changes)", on_gui_thread(&update_from))
+        .def("remove_profile(self, profile_id)", on_gui_thread([](ProfileManager& self, const Id& profile_id) {
+                 return profile_id ? self.remove_profile(*profile_id) : refuse_absent_id(self);
+             }))
+        .def("duplicate_profile(self, profile_id, new_name=None)",
+             on_gui_thread([](ProfileManager& self, const Id& profile_id, const Id& new_name) {
+                 return profile_id ? self.duplicate_profile(*profile_id, new_name)
+                                   : (refuse_absent_id(self), std::nullopt);
+             }))
         .def("set_current_profile(self, profile_id)", on_gui_thread(&ProfileManager::set_current_profile))
         .def("update_profile_icon(self, profile_id, filepath, format_checker=is_qt_supported_image)",
-             on_gui_thread(&ProfileManager::update_profile_icon))
+             on_gui_thread([](ProfileManager& self, const Id& profile_id, const fs::path& filepath,
+                              const ProfileManager::FormatChecker& format_checker) {
+                 return profile_id ? self.update_profile_icon(*profile_id, filepath, format_checker)
+                                   : refuse_absent_id(self);
+             }))
         .def("update_last_used_time(self, profile_id, time=None)",
              on_gui_thread(&ProfileManager::update_last_used_time));
 }
