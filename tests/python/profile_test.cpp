@@ -202,5 +202,51 @@ TEST_F(PythonProfiles, ValuesOfTheWrongKindAreRefusedWithTheManagersMessages)
     )py");
 }
 
+TEST_F(PythonProfiles, TheManagerRegistersItsSixServicesInTheirOrder)
+{
+    python.run(R"py(
+        class Registry:
+            def __init__(self): self.apis = []
+            def register_api(self, name, function): self.apis.append((name, function))
+        registry = Registry()
+        manager.register_plugin_apis(registry)
+        equal(registry.apis, [
+            ("launcher.profiles.list", manager.list_profiles),
+            ("launcher.profiles.get", manager.get_profile),
+            ("launcher.profiles.contains", manager.contains),
+            ("launcher.profiles.current_id", manager.get_current_profile_id),
+            ("launcher.profiles.set_current", manager.set_current_profile),
+            ("launcher.profiles.reload", manager.reload),
+        ])
+        with raises(ValueError, '"launcher.profiles.list" is already registered.'):
+            manager.register_plugin_apis(app.plugin_manager)
+
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        first = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        assert context.get_api("launcher.profiles.contains")(first)
+        assert not context.get_api("launcher.profiles.contains")("gone") and not shown
+    )py");
+}
+
+TEST_F(PythonProfiles, ThePageListsItsRowsInTheirOrderAndIgnoresWhatALanguageChangePasses)
+{
+    app.open_window();
+    python.run(R"py(
+        page = context.get_instance("main_window").manage_profile_page
+        ids = sorted(manager.create_profile(CreateProfileRequest(name, "1.21")) for name in "abc")
+        for day, id in enumerate(ids, start=1):
+            manager.update_last_used_time(id, datetime(2024, 1, day, tzinfo=timezone.utc))
+        newest_first = ids[::-1]
+        equal([each.id for each in manager.list_profiles()], newest_first)
+        equal(list(page.profile_items), newest_first)
+        equal([row.profile.id for row in page.profile_items.values()], newest_first)
+
+        page.load_profile_page_for_tabs("zh-TW")
+        page.load_profile_page_for_tabs()
+        equal(page.profile_tabs.count(), 1)
+    )py");
+}
+
 } // namespace
 } // namespace brackwood
