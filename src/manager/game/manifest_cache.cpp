@@ -129,11 +129,16 @@ std::optional<Json> ManifestCache::refresh_or_use_cached(const std::function<std
                                                          std::optional<Json> cached)
 {
     for (int attempt = 0; attempt < REFRESH_ATTEMPTS; ++attempt) {
-        if (auto document = refresh())
+        if (auto document = refresh()) {
+            told_unreachable_ = false;
             return document;
+        }
     }
     if (!cached) {
-        show_error(app_, app_.tr_text("Unable to fetch version manifest and no valid cached manifest is available."));
+        // Pages look again after every change. The player hears of it once, and again only after the list was had.
+        if (!told_unreachable_.exchange(true))
+            show_error(app_,
+                       app_.tr_text("Unable to fetch version manifest and no valid cached manifest is available."));
         return std::nullopt;
     }
     return may_use_expired() ? std::move(cached) : std::nullopt;
