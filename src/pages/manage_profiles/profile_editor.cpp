@@ -179,8 +179,8 @@ QLayout* ProfileEditor::build_form()
     // Side by side, these two leave room for the Save button in a window of the default size.
     auto* version = new QHBoxLayout;
     version->setSpacing(metrics::SPACE_S);
-    version->addLayout(labelled(app_.tr_text("Type"), versions->type_dropdown), 1);
-    version->addLayout(labelled(app_.tr_text("Version"), versions->version_dropdown), 2);
+    version->addLayout(labelled(app_.tr_text("Type"), versions->type_dropdown));
+    version->addLayout(labelled(app_.tr_text("Version"), versions->version_dropdown), 1);
 
     auto* form = new QVBoxLayout;
     form->setSpacing(metrics::SPACE_M);

@@ -6,6 +6,7 @@
 
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 
 namespace brackwood {
 namespace {
@@ -157,6 +158,32 @@ TEST_F(ManageEditor, AVersionThatArrivesLateIsNoLongerUnavailable)
     page->show();
     ASSERT_TRUE(wait_until([&] { return types().currentText() == "Vanilla"; }));
     EXPECT_EQ(versions().currentText(), "Minecraft 1.20.1");
+}
+
+TEST_F(ManageEditor, ALoadersVersionShowsWholeAtTheDefaultSizeInEitherLanguage)
+{
+    const std::string loader = "fabric-loader-0.16.5-1.21.1";
+    write_file(app->game_dir() / "versions" / loader / (loader + ".json"),
+               Json{{"id", loader}, {"inheritsFrom", "1.21.1"}, {"type", "release"}}.dump());
+    create("Fabric", loader);
+    for (const auto* language : {"en", "zh-TW"}) {
+        SCOPED_TRACE(language);
+        start();
+        app->i18n().set_language(language);
+        app->apply_theme("light");
+        auto& window = app->open_window();
+        window.open_manage_profile_page->click();
+        const QComboBox* versions = window.manage_profile_page->editor->versions->version_dropdown;
+        ASSERT_TRUE(wait_until([&] { return versions->isVisible(); }));
+        QApplication::processEvents();
+
+        ASSERT_EQ(versions->currentText(), to_qt(loader + " - Minecraft 1.21.1"));
+        QStyleOptionComboBox option;
+        option.initFrom(versions);
+        const QRect field =
+            versions->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, versions);
+        EXPECT_LE(versions->fontMetrics().horizontalAdvance(versions->currentText()), field.width());
+    }
 }
 
 TEST_F(ManageEditor, OfflineWithoutAVersionListThePlayerIsToldOnceHoweverOftenThePageLooks)
