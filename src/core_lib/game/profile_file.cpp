@@ -78,7 +78,11 @@ void create_or_save_profile_file(const Json& profiles, const fs::path& profile_f
         if (exists && options.create_backup)
             replace_with_copy(profile_filepath,
                               options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak")));
+        if (options.before_replace)
+            options.before_replace(staged.path());
         staged.commit();
+    } catch (const ProfileFileChanged&) {
+        throw;
     } catch (const std::system_error& error) {
         std::throw_with_nested(ProfileSaveException(fmt::format("Unable to save profile file: {}", error.what())));
     } catch (const std::exception& error) {

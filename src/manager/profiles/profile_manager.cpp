@@ -169,14 +169,15 @@ bool ProfileManager::update_profile(std::string profile_id, const UpdateProfileR
     if (!catch_up_with_file() || !contains(profile_id, true))
         return false;
     const Json stored = profile_document::get_profile(*store_.document(), profile_id);
-    auto record = with_changes(stored, changes);
-    if (same_json(record, stored))
+    if (same_json(with_changes(stored, changes), stored))
         return true;
     // Not the document's own update, which would refuse a record that keeps a window size that other launchers wrote.
     const auto update = [&](Json& profiles) {
-        if (!is_usable_edit(record, stored))
+        const Json& record = profile_document::get_profile(profiles, profile_id);
+        auto changed = with_changes(record, changes);
+        if (!is_usable_edit(changed, record))
             throw ProfileException("Provided profile data is not valid.");
-        profiles["profiles"][profile_id] = record;
+        profiles["profiles"][profile_id] = std::move(changed);
     };
     if (!commit(update, {.otherwise = "Unable to update profile: "}))
         return false;
@@ -189,8 +190,9 @@ bool ProfileManager::remove_profile(std::string profile_id)
 {
     if (!catch_up_with_file() || !contains(profile_id, true))
         return false;
-    const bool was_current = profile_document::get_current_profile_id(*store_.document()) == profile_id;
+    bool was_current = false;
     const auto remove = [&](Json& profiles) {
+        was_current = profile_document::get_current_profile_id(profiles) == profile_id;
         profile_document::remove_profile(profiles, profile_id);
         if (was_current)
             profile_document::set_current_profile_id(profiles, std::nullopt);
@@ -319,10 +321,21 @@ bool ProfileManager::catch_up_with_file()
 
 bool ProfileManager::commit(const std::function<void(Json& profiles)>& change, const Wording& wording)
 {
+    constexpr int ATTEMPTS = 3;
     return reporting(wording, [&] {
-        auto updated = profiles();
-        change(updated);
-        return store_.commit(std::move(updated), [this] { return save(); });
+        for (int attempt = 1;; ++attempt) {
+            auto updated = profiles();
+            change(updated);
+            try {
+                return store_.commit(std::move(updated), [this] { return save(); });
+            } catch (const profile_document::ProfileFileChanged&) {
+                // Another program saved between the read and this write: the edit is made again on what it saved.
+                if (attempt == ATTEMPTS)
+                    return refuse(fmt::format("Unable to save profile file: {}", message_of(std::current_exception())));
+                if (!reload().success)
+                    return false;
+            }
+        }
     });
 }
 
@@ -330,6 +343,8 @@ bool ProfileManager::reporting(const Wording& wording, const std::function<bool(
 {
     try {
         return action();
+    } catch (const profile_document::ProfileFileChanged&) {
+        throw; // For the edit that is saving, to make again.
     } catch (const std::exception&) {
         return refuse(wording.text_for(std::current_exception()));
     }

@@ -34,19 +34,29 @@ void ProfileStore::write(const fs::path& path, bool create_backup)
         completed["settings"] = Json::object();
         saved = std::make_shared<const Json>(std::move(completed));
     }
-    profile_document::create_or_save_profile_file(*saved, path, {.create_backup = create_backup});
+    // Taken from the sibling, as a stamp taken after the replacement could be that of somebody else's write.
+    std::optional<FileStamp> written;
+    const auto check = [&](const fs::path& staged) {
+        if (guards_file_ && path == path_ && has_changed_on_disk())
+            throw profile_document::ProfileFileChanged();
+        written = FileStamp::of(staged);
+    };
+    profile_document::create_or_save_profile_file(*saved, path,
+                                                  {.create_backup = create_backup, .before_replace = check});
     document_ = std::move(saved);
-    mark_as_saved(path, FileStamp::of(path));
+    mark_as_saved(path, written);
 }
 
 bool ProfileStore::commit(Json document, const std::function<bool()>& save)
 {
     const auto previous = document_.exchange(std::make_shared<const Json>(std::move(document)));
     const bool was_modified = std::exchange(is_modified_, true);
+    guards_file_ = true;
     auto roll_back = qScopeGuard([&] {
         document_ = previous;
         is_modified_ = was_modified;
     });
+    const auto unguard = qScopeGuard([&] { guards_file_ = false; });
     if (!save())
         return false;
     roll_back.dismiss();

@@ -27,7 +27,8 @@ public:
     bool read(const fs::path& path);
     void write(const fs::path& path, bool create_backup);
 
-    /// Adopts the document, and takes the earlier one back unless `save` answers true.
+    /// Adopts the document, and takes the earlier one back unless `save` answers true. While `save` runs, a write
+    /// throws `ProfileFileChanged` rather than replace a file that somebody else has written since it was read.
     bool commit(Json document, const std::function<bool()>& save);
 
 private:
@@ -45,6 +46,7 @@ private:
     std::optional<fs::path> path_;
     std::optional<FileStamp> stamp_;
     bool is_modified_ = false;
+    bool guards_file_ = false;
 };
 
 } // namespace brackwood

@@ -196,6 +196,50 @@ TEST_F(Profiles, AnEditKeepsWhatAnotherLauncherSavedMeanwhile)
     EXPECT_THAT(on_disk()["profiles"], testing::SizeIs(2)) << "Memory outlives a deleted file.";
 }
 
+TEST_F(Profiles, AnEditThatMeetsAnotherLaunchersSaveIsMadeAgainOnWhatThatOneSaved)
+{
+    /// The other launcher saves while this one is saving: after this one has read the file, before it replaces it.
+    struct Racing : ProfileManager {
+        using ProfileManager::ProfileManager;
+        bool save(const OptionalPath& path, bool create_backup) override
+        {
+            if (races > 0 && races-- > 0)
+                EXPECT_TRUE(other->create_profile({.name = fmt::format("Theirs {}", made++), .version_id = "1.8"}));
+            return ProfileManager::save(path, create_backup);
+        }
+        ProfileManager* other = nullptr;
+        int races = 0;
+        int made = 0;
+    } ours(app);
+    load(OFFICIAL_FILE);
+    ASSERT_TRUE(ours.reload());
+    ProfileManager theirs(app);
+    ours.other = &theirs;
+    const auto names_on_disk = [&] {
+        std::set<std::string> names;
+        const Json document = on_disk();
+        for (const auto& [id, record] : document["profiles"].items())
+            names.insert(record["name"].get<std::string>());
+        return names;
+    };
+
+    ours.races = 1;
+    const auto id = ours.create_profile({.name = "Ours", .version_id = "1.21"});
+    ASSERT_TRUE(id);
+    EXPECT_THAT(names_on_disk(), ElementsAre("", "Ours", "Theirs 0", "生存模式"));
+    EXPECT_EQ(ours.profiles(), on_disk());
+
+    ours.races = 3;
+    EXPECT_FALSE(ours.update_profile(*id, {.name = "Renamed"}));
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre("Unable to save profile file: The profile file was changed by another program."));
+    EXPECT_THAT(names_on_disk(), ElementsAre("", "Ours", "Theirs 0", "Theirs 1", "Theirs 2", "Theirs 3", "生存模式"))
+        << "Theirs are kept, and ours gave up after three tries.";
+    EXPECT_TRUE(ours.update_profile(*id, {.name = "Renamed"}));
+    EXPECT_THAT(names_on_disk(),
+                ElementsAre("", "Renamed", "Theirs 0", "Theirs 1", "Theirs 2", "Theirs 3", "生存模式"));
+}
+
 TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
 {
     load(OFFICIAL_FILE);
