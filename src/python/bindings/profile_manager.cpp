@@ -126,37 +126,43 @@ bool refuse_absent_id(ProfileManager& self)
     return false;
 }
 
+/// What the validation says of the fields that hold a value, or absent when it finds nothing wrong with them.
+std::optional<std::string> refusal_of(py::handle request, const std::string& prefix)
+{
+    const auto is_given = [&](const std::string& field) {
+        const py::object value = request.attr(field.c_str());
+        return !value.is_none() && !value.is(unset());
+    };
+    std::vector<std::string> messages;
+    for (const auto& [field, message] : validate(request).errors) {
+        if (is_given(field))
+            messages.push_back(message);
+    }
+    return messages.empty() ? std::nullopt : std::make_optional(prefix + join(messages, "\n"));
+}
+
 /// The request as the manager takes it, or absent when a field holds a value of the wrong kind. The player is then told
 /// what the validation says of the fields that were given.
 template <class Request>
 std::optional<Request> checked_request(ProfileManager& self, const Shared& request, const std::string& prefix)
 {
-    std::string refusal;
+    std::optional<std::string> refusal;
     auto checked = with_python([&]() -> std::optional<Request> {
         try {
             return from_python<Request>(request.get());
         } catch (const py::type_error&) {
+            refusal = refusal_of(request.get(), prefix);
+            if (!refusal)
+                throw;
         } catch (const py::error_already_set& error) {
-            if (!error.matches(PyExc_TypeError))
+            refusal = error.matches(PyExc_TypeError) ? refusal_of(request.get(), prefix) : std::nullopt;
+            if (!refusal)
                 throw;
         }
-        const auto is_given = [&](const std::string& field) {
-            const py::object value = request.get().attr(field.c_str());
-            return !value.is_none() && !value.is(unset());
-        };
-        std::vector<std::string> messages;
-        for (const auto& [field, message] : validate(request.get()).errors) {
-            if (is_given(field))
-                messages.push_back(message);
-        }
-        if (messages.empty())
-            throw py::type_error(fmt::format("A field of the {} holds a value of the wrong kind.",
-                                             std::string(py::str(py::type::of(request.get()).attr("__name__")))));
-        refusal = prefix + join(messages, "\n");
         return std::nullopt;
     });
-    if (!checked)
-        Q_EMIT self.app().widget_manager().signal.show_error_message(to_qt(refusal));
+    if (refusal)
+        Q_EMIT self.app().widget_manager().signal.show_error_message(to_qt(*refusal));
     return checked;
 }
 
