@@ -103,7 +103,7 @@ bool ProfileManager::contains(const std::string& profile_id, bool show_error)
 {
     const auto document = store_.document();
     if (profile_document::is_profile_exists(*document, profile_id) &&
-        usable_record(profile_document::get_profile(*document, profile_id)))
+        is_usable_record(profile_document::get_profile(*document, profile_id)))
         return true;
     return show_error && refuse(fmt::format("Profile ID {} does not exist.", profile_id));
 }

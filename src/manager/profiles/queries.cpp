@@ -46,7 +46,10 @@ std::vector<ProfileSummary> profile_summaries(const Json& profiles)
 {
     std::vector<ProfileSummary> summaries;
     for (const auto& [id, record] : profile_document::list_profiles(profiles).items()) {
-        if (const auto usable = usable_record(record))
+        // Most records pass as they are, and copying their pictures would cost each listing.
+        if (profile_document::is_profile_valid(record))
+            summaries.push_back(summary_of(id, profile_document::convert_profile_data_to_object(record)));
+        else if (const auto usable = usable_record(record))
             summaries.push_back(summary_of(id, profile_document::convert_profile_data_to_object(*usable)));
     }
     return sort_profile_summaries(std::move(summaries), sorting_of(profiles),

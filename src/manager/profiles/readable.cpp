@@ -21,6 +21,11 @@ std::optional<Json> usable_record(const Json& record)
     return profile_document::is_profile_valid(usable) ? std::make_optional(std::move(usable)) : std::nullopt;
 }
 
+bool is_usable_record(const Json& record)
+{
+    return profile_document::is_profile_valid(record) || usable_record(record);
+}
+
 bool is_usable_edit(const Json& edited, const Json& stored)
 {
     const auto usable = usable_record(edited);
@@ -40,7 +45,7 @@ std::vector<std::string> unusable_ids(const Json& profiles)
 {
     std::vector<std::string> ids;
     for (const auto& [id, record] : profile_document::list_profiles(profiles).items()) {
-        if (!usable_record(record))
+        if (!is_usable_record(record))
             ids.push_back(id);
     }
     return ids;

@@ -12,6 +12,8 @@ namespace brackwood {
 /// The record as the launcher uses it: an alias stands for its own version, and a window size that cannot be used
 /// gives way to the default one. Absent for a record that cannot be launched at all.
 std::optional<Json> usable_record(const Json& record);
+/// The same test, without a copy of a record that passes the document's own check.
+bool is_usable_record(const Json& record);
 
 /// Whether an edit of `stored` leaves a record that can be launched. A window size that cannot be used may stay, but no
 /// edit sets one.
