@@ -9,6 +9,7 @@ protected:
     PythonProfiles()
     {
         python.run(R"py(
+            import json
             from datetime import datetime, timedelta, timezone
             from core_lib.common.exception import *
             from core_lib.game import profile as core
@@ -151,6 +152,99 @@ TEST_F(PythonProfiles, AWorkerMayQueryDuringEditsButNotEdit)
             assert names.result() <= set(map(str, range(20)))
             with raises(RuntimeError, "GUI thread"):
                 worker.submit(manager.remove_profile, first).result()
+    )py");
+}
+
+TEST_F(PythonProfiles, FilesThatCannotBeReadOrWrittenRaiseTheProfileErrors)
+{
+    python.run(R"py(
+        bom = tmp / "bom.json"
+        bom.write_bytes(b"\xef\xbb\xbf" + json.dumps(core.get_profile_sample()).encode())
+        unencodable = core.get_profile_sample()
+        unencodable["profiles"]["a"] = {"name": "\udc80", "lastVersionId": "1.21"}
+        for call, error, message in [
+            (lambda: core.read_profile_file(bom), ProfileLoadException, "Unable to read profile file: "),
+            (lambda: core.create_or_save_profile_file(unencodable, tmp / "saved.json"), ProfileSaveException,
+             "Unable to create profile file: "),
+        ]:
+            with raises(error, message):
+                call()
+        assert not (tmp / "saved.json").exists()
+    )py");
+}
+
+TEST_F(PythonProfiles, ValuesOfTheWrongKindAreRefusedWithTheManagersMessages)
+{
+    python.run(R"py(
+        first = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        for call, result, message in [
+            (lambda: manager.create_profile(CreateProfileRequest(1, "1.21")), None, "Profile name cannot be empty."),
+            (lambda: manager.create_profile(CreateProfileRequest("B", "1.21", java_args=2, resolution=[1, 2])), None,
+             "Java arguments must be a string.\nResolution must contain width and height."),
+            (lambda: manager.update_profile(first, UpdateProfileRequest(name=5)), False,
+             "Unable to update profile: Profile name cannot be empty."),
+            (lambda: manager.update_profile(first, UpdateProfileRequest(game_dir=7)), False,
+             "Unable to update profile: Game directory is invalid."),
+            (lambda: manager.update_profile(None, UpdateProfileRequest(name="B")), False, "Profile ID None does not exist."),
+            (lambda: manager.remove_profile(None), False, "Profile ID None does not exist."),
+            (lambda: manager.duplicate_profile(None), None, "Profile ID None does not exist."),
+            (lambda: manager.get_profile(None), None, "Profile ID None does not exist."),
+            (lambda: manager.get_launch_profile(None), None, "Profile ID None does not exist."),
+            (lambda: manager.update_last_used_time(None), False,
+             "Unable to set last used time for profile ID: An error occurred while processing profile."),
+        ]:
+            equal(call(), result)
+            equal(shown.pop(), message)
+        assert not manager.contains(None) and not shown
+        equal([each.name for each in manager.list_profiles()], ["A"])
+    )py");
+}
+
+TEST_F(PythonProfiles, TheManagerRegistersItsSixServicesInTheirOrder)
+{
+    python.run(R"py(
+        class Registry:
+            def __init__(self): self.apis = []
+            def register_api(self, name, function): self.apis.append((name, function))
+        registry = Registry()
+        manager.register_plugin_apis(registry)
+        equal(registry.apis, [
+            ("launcher.profiles.list", manager.list_profiles),
+            ("launcher.profiles.get", manager.get_profile),
+            ("launcher.profiles.contains", manager.contains),
+            ("launcher.profiles.current_id", manager.get_current_profile_id),
+            ("launcher.profiles.set_current", manager.set_current_profile),
+            ("launcher.profiles.reload", manager.reload),
+        ])
+        with raises(ValueError, '"launcher.profiles.list" is already registered.'):
+            manager.register_plugin_apis(app.plugin_manager)
+
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        first = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        assert context.get_api("launcher.profiles.contains")(first)
+        assert not context.get_api("launcher.profiles.contains")("gone") and not shown
+    )py");
+}
+
+TEST_F(PythonProfiles, ThePageListsItsRowsInTheirOrderAndIgnoresWhatALanguageChangePasses)
+{
+    app.open_window();
+    python.run(R"py(
+        page = context.get_instance("main_window").manage_profile_page
+        ids = sorted(manager.create_profile(CreateProfileRequest(name, "1.21")) for name in "abc")
+        for day, id in enumerate(ids, start=1):
+            manager.update_last_used_time(id, datetime(2024, 1, day, tzinfo=timezone.utc))
+        newest_first = ids[::-1]
+        equal([each.id for each in manager.list_profiles()], newest_first)
+        equal(list(page.profile_items), newest_first)
+        equal([row.profile.id for row in page.profile_items.values()], newest_first)
+
+        page.load_profile_page_for_tabs("zh-TW")
+        page.load_profile_page_for_tabs()
+        equal(page.profile_tabs.count(), 1)
     )py");
 }
 

@@ -98,9 +98,10 @@ TEST_F(Patching, EveryPublicOperationOfAManagerAndOfTheWindowTakesAPatch)
         for address in ["settings_manager", "i18n", "profile_manager", "account_manager", "plugin_manager", "main_window",
                         *(f"game_manager.{part}" for part in ("manifest", "java", "game_file", "launch"))]:
             members = vars(type(context.get_instance(address)))
-            # The window calls this one only while it is being built, before any plugin runs.
+            # The window calls the first only while it is being built, before any plugin runs. The second only
+            # registers services, and a plugin overrides those through the registry.
             names = [name for name in members if isinstance(members[name], types.FunctionType) and name[0] != "_"
-                     and name != "add_mac_os_about_menu"]
+                     and name not in ("add_mac_os_about_menu", "register_plugin_apis")]
             assert names, address
             for name in names:
                 context.patch.replace(address, name, print)()

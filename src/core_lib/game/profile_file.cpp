@@ -10,6 +10,7 @@ namespace {
 
 /// Before a random part, so that the next start knows what a killed save left behind.
 constexpr const char* STAGING_SUFFIX = ".tmp";
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool has_name_and_version(const Json& profile)
 {
@@ -55,7 +56,11 @@ Json read_profile_file(const fs::path& profile_filepath)
     if (!path_exists(profile_filepath))
         throw ProfileException(fmt::format("Profile file does not exist: {}", profile_filepath));
     try {
-        return read_json_file(profile_filepath);
+        const auto text = read_file(profile_filepath);
+        // The official launcher writes none, and one would be taken for a part of the document.
+        if (text.starts_with(BYTE_ORDER_MARK))
+            throw JsonError("Unexpected byte-order mark");
+        return parse_json(text);
     } catch (const std::exception& error) {
         std::throw_with_nested(ProfileLoadException(fmt::format("Unable to read profile file: {}", error.what())));
     }
@@ -82,7 +87,11 @@ void create_or_save_profile_file(const Json& profiles, const fs::path& profile_f
             replace_with_copy(profile_filepath,
                               options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak")),
                               {.keep_link = true, .temp_suffix = STAGING_SUFFIX});
+        if (options.before_replace)
+            options.before_replace(staged->path());
         staged->commit();
+    } catch (const ProfileFileChanged&) {
+        throw;
     } catch (const std::system_error& error) {
         std::throw_with_nested(ProfileSaveException(fmt::format("Unable to save profile file: {}", error.what())));
     } catch (const std::exception& error) {

@@ -3,6 +3,8 @@
 #include "core_lib/common/json.hpp"
 #include "core_lib/common/text.hpp"
 
+#include <functional>
+
 // The profiles document as a whole. Its format is the official launcher's, version 6, so that one file can serve both
 // launchers: keys that mean nothing here are kept, in their order.
 
@@ -14,10 +16,18 @@ Json get_profile_sample();
 /// Whatever JSON the file holds. Throws `ProfileException` when it is missing, else `ProfileLoadException`.
 Json read_profile_file(const fs::path& profile_filepath);
 
+/// Thrown by a `SaveOptions::before_replace` that finds the file changed since it was read, and passed on as it is.
+struct ProfileFileChanged : std::runtime_error {
+    ProfileFileChanged() : std::runtime_error("The profile file was changed by another program.") {}
+};
+
 struct SaveOptions {
     std::optional<fs::path> profile_file_bak_filepath; ///< By default the ".bak" sibling.
     bool overwrite = true;
     bool create_backup = true;
+    /// Called with the written sibling at the last moment before it replaces the file, which it may prevent by
+    /// throwing.
+    std::function<void(const fs::path& staged)> before_replace;
 };
 
 /// Replaces the file in one step, without checking the document. Throws `ProfileSaveException`, or the file system's

@@ -162,14 +162,19 @@ std::optional<Json> ManifestCache::refresh_or_use_cached(const std::function<std
     std::optional<std::string> unsaved;
     try {
         for (int attempt = 0; attempt < REFRESH_ATTEMPTS; ++attempt) {
-            if (auto document = refresh())
+            if (auto document = refresh()) {
+                told_unreachable_ = false;
                 return document;
+            }
         }
     } catch (const ManifestUnsaved& failure) {
         unsaved = failure.what();
     }
     if (!cached) {
-        show_error(app_, unsaved ? app_.tr_text("Unable to save the version manifest: {error}", {{"error", *unsaved}})
+        // Pages look again after every change. The player hears of it once, and again only after the list was had.
+        if (!told_unreachable_.exchange(true))
+            show_error(app_, unsaved
+                                 ? app_.tr_text("Unable to save the version manifest: {error}", {{"error", *unsaved}})
                                  : app_.tr_text("Unable to fetch version manifest and no valid cached manifest is "
                                                 "available."));
         return std::nullopt;

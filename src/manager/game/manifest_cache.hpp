@@ -4,6 +4,7 @@
 #include "core_lib/common/text.hpp"
 #include "manager/game/turns.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -52,6 +53,7 @@ private:
     ManifestManager& manager_;
     App& app_;
     Turns turns_;
+    std::atomic<bool> told_unreachable_ = false; ///< That nothing could be fetched and nothing was saved.
 };
 
 } // namespace brackwood

@@ -6,6 +6,7 @@
 #include "manager/app.hpp"
 #include "manager/profiles/presentation.hpp"
 #include "manager/profiles/queries.hpp"
+#include "manager/profiles/readable.hpp"
 #include "manager/profiles/requests.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
@@ -32,6 +33,8 @@ ProfileManager::ProfileManager(App& app) : app_(app)
 {
     connect(this, &ProfileManager::profile_load, this, [this] { guarded([this] { load(); }); });
     ProfileManager::load();
+    // Nobody listens yet, so the profiles that this load could not read are told of at the next one.
+    told_unusable_.clear();
 }
 
 fs::path ProfileManager::default_profile_path() const
@@ -47,7 +50,7 @@ fs::path ProfileManager::path() const
 
 bool ProfileManager::is_loaded() const
 {
-    return profile_document::is_profiles_valid(*store_.document());
+    return is_usable_document(*store_.document());
 }
 
 bool ProfileManager::create_profiles(const OptionalPath& path)
@@ -70,6 +73,7 @@ ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool r
     };
     if (!reporting(Wording::of_file("Unable to load profile file"), read))
         return {};
+    tell_about_unusable_profiles();
     Q_EMIT profiles_changed();
     return {true, return_value ? std::make_optional(profiles()) : std::nullopt};
 }
@@ -97,7 +101,9 @@ std::vector<ProfileSummary> ProfileManager::list_profiles()
 
 bool ProfileManager::contains(const std::string& profile_id, bool show_error)
 {
-    if (profile_document::is_profile_exists(*store_.document(), profile_id))
+    const auto document = store_.document();
+    if (profile_document::is_profile_exists(*document, profile_id) &&
+        is_usable_record(profile_document::get_profile(*document, profile_id)))
         return true;
     return show_error && refuse(fmt::format("Profile ID {} does not exist.", profile_id));
 }
@@ -163,10 +169,16 @@ bool ProfileManager::update_profile(std::string profile_id, const UpdateProfileR
     if (!catch_up_with_file() || !contains(profile_id, true))
         return false;
     const Json stored = profile_document::get_profile(*store_.document(), profile_id);
-    auto record = with_changes(stored, changes);
-    if (same_json(record, stored))
+    if (same_json(with_changes(stored, changes), stored))
         return true;
-    const auto update = [&](Json& profiles) { profile_document::update_profile(profiles, profile_id, record); };
+    // Not the document's own update, which would refuse a record that keeps a window size that other launchers wrote.
+    const auto update = [&](Json& profiles) {
+        const Json& record = profile_document::get_profile(profiles, profile_id);
+        auto changed = with_changes(record, changes);
+        if (!is_usable_edit(changed, record))
+            throw ProfileException("Provided profile data is not valid.");
+        profiles["profiles"][profile_id] = std::move(changed);
+    };
     if (!commit(update, {.otherwise = "Unable to update profile: "}))
         return false;
     Q_EMIT profile_updated(to_qt(profile_id));
@@ -178,8 +190,9 @@ bool ProfileManager::remove_profile(std::string profile_id)
 {
     if (!catch_up_with_file() || !contains(profile_id, true))
         return false;
-    const bool was_current = profile_document::get_current_profile_id(*store_.document()) == profile_id;
+    bool was_current = false;
     const auto remove = [&](Json& profiles) {
+        was_current = profile_document::get_current_profile_id(profiles) == profile_id;
         profile_document::remove_profile(profiles, profile_id);
         if (was_current)
             profile_document::set_current_profile_id(profiles, std::nullopt);
@@ -240,15 +253,19 @@ bool ProfileManager::update_profile_icon(std::string profile_id, const fs::path&
     return true;
 }
 
-bool ProfileManager::update_last_used_time(std::string profile_id, std::optional<DateTime> time)
+bool ProfileManager::update_last_used_time(std::optional<std::string> profile_id, std::optional<DateTime> time)
 {
     const auto used = time.value_or(DateTime::utc());
-    if (!load_if_needed() || !catch_up_with_file() || !contains(profile_id, true))
+    if (!load_if_needed() || !catch_up_with_file() || (profile_id && !contains(*profile_id, true)))
         return false;
-    const auto stamp = [&](Json& profiles) { profile_document::set_last_used_time(profiles, profile_id, used); };
-    const Wording wording{
-        "Unable to set last used time for profile ID: ",
-        fmt::format("Unable to set last used time for profile with ID {}. An unknown error occurred ", profile_id)};
+    const auto stamp = [&](Json& profiles) {
+        if (!profile_id)
+            throw ProfileException("No profile ID was given.");
+        profile_document::set_last_used_time(profiles, *profile_id, used);
+    };
+    const Wording wording{"Unable to set last used time for profile ID: ",
+                          fmt::format("Unable to set last used time for profile with ID {}. An unknown error occurred ",
+                                      profile_id.value_or("None"))};
     if (!commit(stamp, wording))
         return false;
     Q_EMIT profiles_changed();
@@ -271,6 +288,26 @@ bool ProfileManager::settle_unsaved_changes()
     return true;
 }
 
+void ProfileManager::tell_about_unusable_profiles()
+{
+    const auto document = store_.document();
+    std::vector<std::string> names;
+    for (const auto& id : unusable_ids(*document)) {
+        if (!told_unusable_.insert(id).second)
+            continue;
+        const auto name = filled_text_at(profile_document::get_profile(*document, id), "name");
+        const auto shown = name && !to_qt(*name).trimmed().isEmpty() ? *name : id;
+        if (std::ranges::find(names, shown) == names.end())
+            names.push_back(shown);
+    }
+    if (names.empty())
+        return;
+    Q_EMIT app_.widget_manager().signal.show_warning_message(
+        app_.tr_text("These profiles could not be read, so they cannot be launched. They stay in the profile file as "
+                     "they are:\n{profiles}",
+                     {{"profiles", join(names, "\n")}}));
+}
+
 bool ProfileManager::load_if_needed()
 {
     return is_loaded() || load().success;
@@ -284,10 +321,21 @@ bool ProfileManager::catch_up_with_file()
 
 bool ProfileManager::commit(const std::function<void(Json& profiles)>& change, const Wording& wording)
 {
+    constexpr int ATTEMPTS = 3;
     return reporting(wording, [&] {
-        auto updated = profiles();
-        change(updated);
-        return store_.commit(std::move(updated), [this] { return save(); });
+        for (int attempt = 1;; ++attempt) {
+            auto updated = profiles();
+            change(updated);
+            try {
+                return store_.commit(std::move(updated), [this] { return save(); });
+            } catch (const profile_document::ProfileFileChanged&) {
+                // Another program saved between the read and this write: the edit is made again on what it saved.
+                if (attempt == ATTEMPTS)
+                    return refuse(fmt::format("Unable to save profile file: {}", message_of(std::current_exception())));
+                if (!reload().success)
+                    return false;
+            }
+        }
     });
 }
 
@@ -295,6 +343,8 @@ bool ProfileManager::reporting(const Wording& wording, const std::function<bool(
 {
     try {
         return action();
+    } catch (const profile_document::ProfileFileChanged&) {
+        throw; // For the edit that is saving, to make again.
     } catch (const std::exception&) {
         return refuse(wording.text_for(std::current_exception()));
     }

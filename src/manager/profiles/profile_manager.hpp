@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <functional>
+#include <set>
 
 namespace brackwood {
 
@@ -83,8 +84,9 @@ public:
     virtual bool set_current_profile(std::optional<std::string> profile_id);
     virtual bool update_profile_icon(std::string profile_id, const fs::path& filepath,
                                      const FormatChecker& format_checker = is_qt_supported_image);
-    /// By default the time is now.
-    virtual bool update_last_used_time(std::string profile_id, std::optional<DateTime> time = std::nullopt);
+    /// By default the time is now. Without an id it fails as the document's own operation does.
+    virtual bool update_last_used_time(std::optional<std::string> profile_id,
+                                       std::optional<DateTime> time = std::nullopt);
 
 Q_SIGNALS:
     /// Emitted by the application at start-up, to have the default file loaded.
@@ -106,6 +108,8 @@ private:
     bool settle_unsaved_changes();
     bool load_if_needed();
     bool catch_up_with_file();
+    /// Once for each profile, however often the file is read again.
+    void tell_about_unusable_profiles();
     /// Changes a copy of the document, and saves it.
     bool commit(const std::function<void(Json& profiles)>& change, const Wording& wording);
     /// Shows what `action` throws.
@@ -117,6 +121,7 @@ private:
 
     App& app_;
     ProfileStore store_;
+    std::set<std::string> told_unusable_;
 };
 
 } // namespace brackwood

@@ -2,6 +2,7 @@
 
 #include "core_lib/game/profile.hpp"
 #include "manager/profiles/presentation.hpp"
+#include "manager/profiles/readable.hpp"
 
 #include <limits>
 
@@ -44,15 +45,23 @@ std::string sorting_of(const Json& profiles)
 std::vector<ProfileSummary> profile_summaries(const Json& profiles)
 {
     std::vector<ProfileSummary> summaries;
-    for (const auto& [id, record] : profile_document::list_profiles(profiles).items())
-        summaries.push_back(summary_of(id, profile_document::convert_profile_data_to_object(record)));
+    for (const auto& [id, record] : profile_document::list_profiles(profiles).items()) {
+        // Most records pass as they are, and copying their pictures would cost each listing.
+        if (profile_document::is_profile_valid(record))
+            summaries.push_back(summary_of(id, profile_document::convert_profile_data_to_object(record)));
+        else if (const auto usable = usable_record(record))
+            summaries.push_back(summary_of(id, profile_document::convert_profile_data_to_object(*usable)));
+    }
     return sort_profile_summaries(std::move(summaries), sorting_of(profiles),
                                   profile_document::get_current_profile_id(profiles));
 }
 
 ProfileDetail profile_detail(const Json& profiles, const std::string& profile_id)
 {
-    const auto profile = profile_document::convert_profile_data_to_object(profiles, profile_id);
+    const auto usable = usable_record(profile_document::get_profile(profiles, profile_id));
+    if (!usable)
+        throw ProfileException(fmt::format("Profile {} cannot be read.", profile_id));
+    const auto profile = profile_document::convert_profile_data_to_object(*usable);
     ProfileDetail detail{summary_of(profile_id, profile)};
     if (!profile.game_dir.empty())
         detail.game_dir = profile.game_dir;

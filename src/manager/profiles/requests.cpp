@@ -58,7 +58,7 @@ std::string add_requested_profile(Json& profiles, const CreateProfileRequest& re
                                                           .icon = request.icon,
                                                           .name = request.name,
                                                           .resolution = stored_resolution(request.resolution)});
-    if (!profile_document::is_profiles_valid(profiles))
+    if (!profile_document::is_profile_valid(profile_document::get_profile(profiles, id)))
         throw ProfileException("Created profile data is invalid.");
     return id;
 }

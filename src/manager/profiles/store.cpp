@@ -1,6 +1,7 @@
 #include "manager/profiles/store.hpp"
 
 #include "core_lib/game/profile_file.hpp"
+#include "manager/profiles/readable.hpp"
 
 #include <QScopeGuard>
 
@@ -17,7 +18,7 @@ bool ProfileStore::read(const fs::path& path)
     // Taken before the read, so that a write in between counts as a change.
     const auto stamp = FileStamp::of(path);
     auto document = profile_document::read_profile_file(path);
-    if (!profile_document::is_profiles_valid(document))
+    if (!is_usable_document(document))
         return false;
     document_ = std::make_shared<const Json>(std::move(document));
     mark_as_saved(path, stamp);
@@ -26,18 +27,36 @@ bool ProfileStore::read(const fs::path& path)
 
 void ProfileStore::write(const fs::path& path, bool create_backup)
 {
-    profile_document::create_or_save_profile_file(*document(), path, {.create_backup = create_backup});
-    mark_as_saved(path, FileStamp::of(path));
+    auto saved = document();
+    // A file that older launchers wrote without settings gets them when it is first saved, and not before.
+    if (!saved->contains("settings")) {
+        auto completed = *saved;
+        completed["settings"] = Json::object();
+        saved = std::make_shared<const Json>(std::move(completed));
+    }
+    // Taken from the sibling, as a stamp taken after the replacement could be that of somebody else's write.
+    std::optional<FileStamp> written;
+    const auto check = [&](const fs::path& staged) {
+        if (guards_file_ && path == path_ && has_changed_on_disk())
+            throw profile_document::ProfileFileChanged();
+        written = FileStamp::of(staged);
+    };
+    profile_document::create_or_save_profile_file(*saved, path,
+                                                  {.create_backup = create_backup, .before_replace = check});
+    document_ = std::move(saved);
+    mark_as_saved(path, written);
 }
 
 bool ProfileStore::commit(Json document, const std::function<bool()>& save)
 {
     const auto previous = document_.exchange(std::make_shared<const Json>(std::move(document)));
     const bool was_modified = std::exchange(is_modified_, true);
+    guards_file_ = true;
     auto roll_back = qScopeGuard([&] {
         document_ = previous;
         is_modified_ = was_modified;
     });
+    const auto unguard = qScopeGuard([&] { guards_file_ = false; });
     if (!save())
         return false;
     roll_back.dismiss();

@@ -22,11 +22,13 @@ public:
     /// Whether somebody else has written the file since. One that was deleted has nothing to lose, and does not count.
     bool has_changed_on_disk() const;
 
-    /// Answers whether the file holds a valid document. Throws as `read_profile_file` does.
+    /// Answers whether the file holds a document that the launcher can use, though some of its records may not be.
+    /// Throws as `read_profile_file` does.
     bool read(const fs::path& path);
     void write(const fs::path& path, bool create_backup);
 
-    /// Adopts the document, and takes the earlier one back unless `save` answers true.
+    /// Adopts the document, and takes the earlier one back unless `save` answers true. While `save` runs, a write
+    /// throws `ProfileFileChanged` rather than replace a file that somebody else has written since it was read.
     bool commit(Json document, const std::function<bool()>& save);
 
 private:
@@ -44,6 +46,7 @@ private:
     std::optional<fs::path> path_;
     std::optional<FileStamp> stamp_;
     bool is_modified_ = false;
+    bool guards_file_ = false;
 };
 
 } // namespace brackwood

@@ -200,7 +200,7 @@ void ManageProfilePage::save_profile()
         const UpdateProfileRequest request = editor->request();
         if (const ValidationResult result = ProfileManager::validate_update(request); !result.is_valid())
             Q_EMIT messages.show_warning_message(to_qt(result.text()));
-        else if (app_.profile_manager().update_profile(*selected_profile_id, request))
+        else if (app_.profile_manager().update_profile(*selected_profile_id, editor->changes()))
             Q_EMIT messages.show_info_message(app_.tr_text("Profile settings saved."));
     } catch (const ValueError& incomplete) {
         Q_EMIT messages.show_warning_message(incomplete.what());

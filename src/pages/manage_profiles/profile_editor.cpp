@@ -91,6 +91,7 @@ ProfileEditor::ProfileEditor(App& app, QWidget* parent)
 
 void ProfileEditor::set_detail(const ProfileDetail& profile)
 {
+    shown_ = profile;
     show_from_start(name_edit, to_qt(profile.name));
     set_icon(profile.icon);
     versions->show_version(profile.version_id, profile.version_type);
@@ -126,6 +127,30 @@ UpdateProfileRequest ProfileEditor::request() const
             .resolution = resolution.width == 0 ? std::nullopt : std::optional(resolution)};
 }
 
+UpdateProfileRequest ProfileEditor::changes() const
+{
+    auto changes = request();
+    if (!shown_)
+        return changes;
+    const auto generic = [](const std::optional<fs::path>& path) { return path.value_or("").generic_string(); };
+    if (changes.name == to_std(to_qt(shown_->name).trimmed()))
+        changes.name.reset();
+    // A version's type goes with it, and the list may classify the stored version differently from the file.
+    if (changes.version_id == shown_->version_id) {
+        changes.version_id.reset();
+        changes.version_type.reset();
+    }
+    if (generic(changes.game_dir.value) == generic(shown_->game_dir))
+        changes.game_dir = {};
+    if (changes.java_args.value == shown_->java_args)
+        changes.java_args = {};
+    if (changes.icon == shown_->icon)
+        changes.icon.reset();
+    if (changes.resolution.value == shown_->resolution)
+        changes.resolution = {};
+    return changes;
+}
+
 QLayout* ProfileEditor::build_head()
 {
     auto* icon_actions = new QHBoxLayout;
@@ -154,8 +179,8 @@ QLayout* ProfileEditor::build_form()
     // Side by side, these two leave room for the Save button in a window of the default size.
     auto* version = new QHBoxLayout;
     version->setSpacing(metrics::SPACE_S);
-    version->addLayout(labelled(app_.tr_text("Type"), versions->type_dropdown), 1);
-    version->addLayout(labelled(app_.tr_text("Version"), versions->version_dropdown), 2);
+    version->addLayout(labelled(app_.tr_text("Type"), versions->type_dropdown));
+    version->addLayout(labelled(app_.tr_text("Version"), versions->version_dropdown), 1);
 
     auto* form = new QVBoxLayout;
     form->setSpacing(metrics::SPACE_M);

@@ -31,6 +31,9 @@ public:
 
     /// Throws `ValueError`, with a warning for the player, when the form is incomplete.
     UpdateProfileRequest request() const;
+    /// The fields of `request` that differ from the profile as it was shown. Another launcher may share the file, and
+    /// a key that the player did not touch stays as it wrote it.
+    UpdateProfileRequest changes() const;
 
     ProfileIconLabel* const profile_icon;
     QLineEdit* const name_edit;
@@ -57,6 +60,7 @@ private:
     QLayout* build_actions();
 
     App& app_;
+    std::optional<ProfileDetail> shown_;
 };
 
 } // namespace brackwood

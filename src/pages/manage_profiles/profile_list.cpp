@@ -37,6 +37,17 @@ const std::map<std::string, ManageProfileItem*>& ProfileList::profile_items()
     return items_;
 }
 
+std::vector<std::pair<std::string, ManageProfileItem*>> ProfileList::rows_in_order()
+{
+    update_rows();
+    std::vector<std::pair<std::string, ManageProfileItem*>> rows;
+    for (int index = 0; index < list_layout->count(); ++index) {
+        if (auto* row = qobject_cast<ManageProfileItem*>(list_layout->itemAt(index)->widget()))
+            rows.emplace_back(row->profile.id, row);
+    }
+    return rows;
+}
+
 void ProfileList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

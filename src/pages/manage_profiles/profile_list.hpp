@@ -27,6 +27,8 @@ public:
     void check_row(const std::string& profile_id);
 
     const std::map<std::string, ManageProfileItem*>& profile_items();
+    /// The same, in the list's order.
+    std::vector<std::pair<std::string, ManageProfileItem*>> rows_in_order();
 
     QVBoxLayout* const list_layout;
 

@@ -1,18 +1,65 @@
 #include "pages/manage_profiles/version_picker.hpp"
 
+#include "core_lib/qt/widgets.hpp"
 #include "manager/app.hpp"
 
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QStylePainter>
+#include <QToolTip>
 
 namespace brackwood {
+namespace {
+
+/// Shows a version's name shortened in its middle when it does not fit, with the whole name as its tool tip. A loader's
+/// name ends in the game's version, which a cut at the end would lose.
+class VersionDropdown : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override
+    {
+        QStylePainter painter(this);
+        painter.setPen(palette().color(QPalette::Text));
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = visible_text(option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            if (visible_text(option) != currentText()) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), plain_tooltip(currentText()), this);
+                return true;
+            }
+        }
+        return QComboBox::event(event);
+    }
+
+private:
+    QString visible_text(const QStyleOptionComboBox& option) const
+    {
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        return fontMetrics().elidedText(currentText(), Qt::ElideMiddle, field.width());
+    }
+};
+
+} // namespace
 
 VersionPicker::VersionPicker(const App& app, QWidget* parent)
-    : QObject(parent), type_dropdown(new QComboBox(parent)), version_dropdown(new QComboBox(parent))
+    : QObject(parent), type_dropdown(new QComboBox(parent)), version_dropdown(new VersionDropdown(parent))
 {
-    for (QComboBox* dropdown : {type_dropdown, version_dropdown}) {
+    for (QComboBox* dropdown : {type_dropdown, version_dropdown})
         dropdown->setObjectName("Dropdown");
-        dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    // The categories' names are short, and the versions' take the rest of the row.
+    type_dropdown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    version_dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     version_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     version_dropdown->setMinimumContentsLength(24);
 

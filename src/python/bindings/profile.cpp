@@ -63,6 +63,21 @@ py::tuple replace_in(py::handle profiles, py::handle profile_id, py::handle prof
     return py::make_tuple(profiles, profile_id);
 }
 
+/// A text that UTF-8 cannot hold fails as the writing does, and not as a plugin's wrong argument.
+void save_from(const Shared& profiles, const fs::path& profile_filepath, const SaveOptions& options)
+{
+    const auto document = with_python([&] {
+        try {
+            return load_document(profiles.get());
+        } catch (const py::error_already_set& error) {
+            if (!error.matches(PyExc_UnicodeError))
+                throw;
+            throw ProfileSaveException(fmt::format("Unable to create profile file: {}", error.what()));
+        }
+    });
+    create_or_save_profile_file(document, profile_filepath, options);
+}
+
 void bind_file_functions(Module& module)
 {
     module.options(BRACKWOOD_FIELDS(SaveOptions, profile_file_bak_filepath, overwrite, create_backup));
@@ -70,7 +85,7 @@ void bind_file_functions(Module& module)
     module.def("read_profile_file(profile_filepath)", &read_profile_file);
     module.def("create_or_save_profile_file(profiles, profile_filepath, profile_file_bak_filepath=None, "
                "overwrite=True, create_backup=True)",
-               &create_or_save_profile_file);
+               &save_from);
     module.def("is_profiles_valid(profiles, fix_wrong=False, ignore_invalid_profile=False)",
                qOverload<Json&, bool, bool>(&is_profiles_valid));
     module.def("is_profile_valid(profile_data, fix_wrong=False)", qOverload<Json&, bool>(&is_profile_valid));

@@ -117,6 +117,86 @@ ValidationResult validate(py::handle request)
     return result;
 }
 
+using Id = std::optional<std::string>;
+
+/// A plugin may pass None for an id, which names no profile.
+bool refuse_absent_id(ProfileManager& self)
+{
+    Q_EMIT self.app().widget_manager().signal.show_error_message("Profile ID None does not exist.");
+    return false;
+}
+
+/// What the validation says of the fields that hold a value, or absent when it finds nothing wrong with them.
+std::optional<std::string> refusal_of(py::handle request, const std::string& prefix)
+{
+    const auto is_given = [&](const std::string& field) {
+        const py::object value = request.attr(field.c_str());
+        return !value.is_none() && !value.is(unset());
+    };
+    std::vector<std::string> messages;
+    for (const auto& [field, message] : validate(request).errors) {
+        if (is_given(field))
+            messages.push_back(message);
+    }
+    return messages.empty() ? std::nullopt : std::make_optional(prefix + join(messages, "\n"));
+}
+
+/// The request as the manager takes it, or absent when a field holds a value of the wrong kind. The player is then told
+/// what the validation says of the fields that were given.
+template <class Request>
+std::optional<Request> checked_request(ProfileManager& self, const Shared& request, const std::string& prefix)
+{
+    std::optional<std::string> refusal;
+    auto checked = with_python([&]() -> std::optional<Request> {
+        try {
+            return from_python<Request>(request.get());
+        } catch (const py::type_error&) {
+            refusal = refusal_of(request.get(), prefix);
+            if (!refusal)
+                throw;
+        } catch (const py::error_already_set& error) {
+            refusal = error.matches(PyExc_TypeError) ? refusal_of(request.get(), prefix) : std::nullopt;
+            if (!refusal)
+                throw;
+        }
+        return std::nullopt;
+    });
+    if (refusal)
+        Q_EMIT self.app().widget_manager().signal.show_error_message(to_qt(*refusal));
+    return checked;
+}
+
+std::optional<std::string> create_from(ProfileManager& self, const Shared& request)
+{
+    const auto checked = checked_request<CreateProfileRequest>(self, request, "");
+    return checked ? self.create_profile(*checked) : std::nullopt;
+}
+
+bool update_from(ProfileManager& self, const Id& profile_id, const Shared& changes)
+{
+    if (!profile_id)
+        return refuse_absent_id(self);
+    const auto checked = checked_request<UpdateProfileRequest>(self, changes, "Unable to update profile: ");
+    return checked && self.update_profile(*profile_id, *checked);
+}
+
+/// The services by which plugins reach the profiles, in the order of their registration.
+constexpr std::pair<const char*, const char*> PLUGIN_APIS[] = {
+    {"launcher.profiles.list", "list_profiles"},
+    {"launcher.profiles.get", "get_profile"},
+    {"launcher.profiles.contains", "contains"},
+    {"launcher.profiles.current_id", "get_current_profile_id"},
+    {"launcher.profiles.set_current", "set_current_profile"},
+    {"launcher.profiles.reload", "reload"},
+};
+
+/// Through the attributes, so that a patched operation is the one registered.
+void register_plugin_apis(py::handle self, py::handle plugin_manager)
+{
+    for (const auto& [name, operation] : PLUGIN_APIS)
+        plugin_manager.attr("register_api")(name, self.attr(operation));
+}
+
 void bind_operations(Class& manager)
 {
     manager.def("create_profiles(self, path=None)", on_gui_thread(&ProfileManager::create_profiles))
@@ -124,21 +204,43 @@ void bind_operations(Class& manager)
         .def("save(self, path=None, create_backup=True)", on_gui_thread(&ProfileManager::save))
         .def("reload(self)", on_gui_thread(&ProfileManager::reload))
         .def("list_profiles(self)", &ProfileManager::list_profiles)
-        .def("contains(self, profile_id, show_error=False)", &ProfileManager::contains)
-        .def("get_profile(self, profile_id)", &ProfileManager::get_profile)
-        .def("get_launch_profile(self, profile_id)", &ProfileManager::get_launch_profile)
+        .def("contains(self, profile_id, show_error=False)",
+             [](ProfileManager& self, const Id& profile_id, bool show_error) {
+                 if (!profile_id)
+                     return show_error && refuse_absent_id(self);
+                 return self.contains(*profile_id, show_error);
+             })
+        .def("get_profile(self, profile_id)",
+             [](ProfileManager& self, const Id& profile_id) {
+                 return profile_id ? self.get_profile(*profile_id) : (refuse_absent_id(self), std::nullopt);
+             })
+        .def("get_launch_profile(self, profile_id)",
+             [](ProfileManager& self, const Id& profile_id) {
+                 return profile_id ? self.get_launch_profile(*profile_id) : (refuse_absent_id(self), std::nullopt);
+             })
         .def("get_current_profile_id(self)", &ProfileManager::get_current_profile_id)
         .def_static("validate(request)", &validate)
         .def_static("validate_update(request)", &validate)
-        .def("create_profile(self, request)", on_gui_thread(&ProfileManager::create_profile))
-        .def("update_profile(self, profile_id, changes)", on_gui_thread(&ProfileManager::update_profile))
-        .def("remove_profile(self, profile_id)", on_gui_thread(&ProfileManager::remove_profile))
-        .def("duplicate_profile(self, profile_id, new_name=None)", on_gui_thread(&ProfileManager::duplicate_profile))
+        .def("create_profile(self, request)", on_gui_thread(&create_from))
+        .def("update_profile(self, profile_id, changes)", on_gui_thread(&update_from))
+        .def("remove_profile(self, profile_id)", on_gui_thread([](ProfileManager& self, const Id& profile_id) {
+                 return profile_id ? self.remove_profile(*profile_id) : refuse_absent_id(self);
+             }))
+        .def("duplicate_profile(self, profile_id, new_name=None)",
+             on_gui_thread([](ProfileManager& self, const Id& profile_id, const Id& new_name) {
+                 return profile_id ? self.duplicate_profile(*profile_id, new_name)
+                                   : (refuse_absent_id(self), std::nullopt);
+             }))
         .def("set_current_profile(self, profile_id)", on_gui_thread(&ProfileManager::set_current_profile))
         .def("update_profile_icon(self, profile_id, filepath, format_checker=is_qt_supported_image)",
-             on_gui_thread(&ProfileManager::update_profile_icon))
+             on_gui_thread([](ProfileManager& self, const Id& profile_id, const fs::path& filepath,
+                              const ProfileManager::FormatChecker& format_checker) {
+                 return profile_id ? self.update_profile_icon(*profile_id, filepath, format_checker)
+                                   : refuse_absent_id(self);
+             }))
         .def("update_last_used_time(self, profile_id, time=None)",
-             on_gui_thread(&ProfileManager::update_last_used_time));
+             on_gui_thread(&ProfileManager::update_last_used_time))
+        .def("register_plugin_apis(self, plugin_manager)", &register_plugin_apis);
 }
 
 } // namespace

@@ -66,16 +66,23 @@ TEST_F(Manifests, FetchesADocumentOnlyWhenItIsMissingOldOrAltered)
     EXPECT_EQ(fs::last_write_time(backup_of(VERSION)), backed_up);
 }
 
-TEST_F(Manifests, GivesUpAfterThreeTriesWhenNothingIsCached)
+TEST_F(Manifests, GivesUpAfterThreeTriesWhenNothingIsCachedAndSaysSoOnceAnOutage)
 {
-    stand_in.refuse(MOJANG_VERSION_MANIFEST_V2, 5);
+    stand_in.refuse(MOJANG_VERSION_MANIFEST_V2, 6);
     EXPECT_FALSE(manifests.get_cached_version_manifest(VERSION));
+    EXPECT_FALSE(manifests.list_available_profile_versions().empty()) << "The aliases, at least.";
     EXPECT_THAT(ui.errors(), ElementsAre(NO_MANIFEST));
     EXPECT_THAT(ui.questions(), IsEmpty());
 
     EXPECT_TRUE(manifests.get_cached_version_manifest());
     EXPECT_FALSE(manifests.get_cached_version_manifest("0.0"));
     EXPECT_THAT(ui.errors(), ElementsAre(NO_MANIFEST, StartsWith("Specified version 0.0 ")));
+
+    fs::remove(manifests.version_manifest_path());
+    stand_in.refuse(MOJANG_VERSION_MANIFEST_V2, 3);
+    EXPECT_FALSE(manifests.get_cached_version_manifest());
+    EXPECT_THAT(ui.errors(), ElementsAre(NO_MANIFEST, StartsWith("Specified version 0.0 "), NO_MANIFEST))
+        << "A new outage, after the list was had.";
 }
 
 TEST_F(Manifests, AsksAboutAStaleCopyUntilThePlayerAgrees)

@@ -198,13 +198,58 @@ TEST_F(Profiles, AnEditKeepsWhatAnotherLauncherSavedMeanwhile)
     EXPECT_THAT(on_disk()["profiles"], testing::SizeIs(2)) << "Memory outlives a deleted file.";
 }
 
+TEST_F(Profiles, AnEditThatMeetsAnotherLaunchersSaveIsMadeAgainOnWhatThatOneSaved)
+{
+    /// The other launcher saves while this one is saving: after this one has read the file, before it replaces it.
+    struct Racing : ProfileManager {
+        using ProfileManager::ProfileManager;
+        bool save(const OptionalPath& path, bool create_backup) override
+        {
+            if (races > 0 && races-- > 0)
+                EXPECT_TRUE(other->create_profile({.name = fmt::format("Theirs {}", made++), .version_id = "1.8"}));
+            return ProfileManager::save(path, create_backup);
+        }
+        ProfileManager* other = nullptr;
+        int races = 0;
+        int made = 0;
+    } ours(app);
+    load(OFFICIAL_FILE);
+    ASSERT_TRUE(ours.reload());
+    ProfileManager theirs(app);
+    ours.other = &theirs;
+    const auto names_on_disk = [&] {
+        std::set<std::string> names;
+        const Json document = on_disk();
+        for (const auto& [id, record] : document["profiles"].items())
+            names.insert(record["name"].get<std::string>());
+        return names;
+    };
+
+    ours.races = 1;
+    const auto id = ours.create_profile({.name = "Ours", .version_id = "1.21"});
+    ASSERT_TRUE(id);
+    EXPECT_THAT(names_on_disk(), ElementsAre("", "Ours", "Theirs 0", "生存模式"));
+    EXPECT_EQ(ours.profiles(), on_disk());
+
+    ours.races = 3;
+    EXPECT_FALSE(ours.update_profile(*id, {.name = "Renamed"}));
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre("Unable to save profile file: The profile file was changed by another program."));
+    EXPECT_THAT(names_on_disk(), ElementsAre("", "Ours", "Theirs 0", "Theirs 1", "Theirs 2", "Theirs 3", "生存模式"))
+        << "Theirs are kept, and ours gave up after three tries.";
+    EXPECT_TRUE(ours.update_profile(*id, {.name = "Renamed"}));
+    EXPECT_THAT(names_on_disk(),
+                ElementsAre("", "Renamed", "Theirs 0", "Theirs 1", "Theirs 2", "Theirs 3", "生存模式"));
+}
+
 TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
 {
     load(OFFICIAL_FILE);
     const std::pair<const char*, const char*> cases[] = {
         {"{", "Unable to load profile file: Unable to load profile. Profile may corrupted"},
-        {R"({"profiles": {"a": {"name": "A"}}, "settings": {}})",
+        {R"({"name": "A modpack", "profiles": ["a"]})",
          "Invalid profile file. Try restarting the profile in settings page."},
+        {R"({"profiles": {}, "settings": []})", "Invalid profile file. Try restarting the profile in settings page."},
     };
     for (const auto& [text, message] : cases) {
         write_file(profiles.path(), text);
@@ -213,6 +258,58 @@ TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
         EXPECT_EQ(read_file(profiles.path()), text);
         EXPECT_TRUE(profiles.contains("aa"));
     }
+}
+
+// As other launchers write the file: no settings, an alias without its version, a size of 0 x 0 or of the wrong kind,
+// and records that cannot be launched at all.
+constexpr const char* FOREIGN_FILE = R"({
+    "profiles": {
+        "text": {"name": "Text", "lastVersionId": "1.8", "resolution": "big"},
+        "unnamed": {"type": "custom", "created": "2022-08-12T19:04:32+01:00"},
+        "alias": {"name": "", "type": "latest-snapshot", "lastUsed": "2025-02-14T20:51:21+07:00"},
+        "zero": {"name": "Zero", "gameDir": "D:\\Game", "resolution": {"width": 0, "height": 0}, "lastVersionId": "1.16.5"},
+        "other": {"version": "1.21.8", "ram": 4096},
+        "same name": {"name": "Zero", "lastVersionId": ""},
+        "not a record": 7
+    },
+    "selectedProfile": "zero",
+    "clientToken": "323"
+})";
+
+TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
+{
+    load(FOREIGN_FILE);
+    EXPECT_EQ(read_file(profiles.path()), FOREIGN_FILE) << "Loading writes nothing.";
+    EXPECT_THAT(listed_ids(), ElementsAre("alias", "text", "zero"));
+    EXPECT_EQ(profiles.get_profile("alias")->display_name, "Latest Snapshot");
+    const LaunchProfile zero{"Zero", "Zero", "zero", "1.16.5", "custom", "D:\\Game", "", std::nullopt};
+    EXPECT_EQ(profiles.get_launch_profile("zero"), zero);
+    EXPECT_EQ(profiles.get_launch_profile("alias")->version_id, "latest-snapshot");
+    EXPECT_EQ(profiles.get_launch_profile("text")->resolution, std::nullopt);
+
+    for (const auto* id : {"unnamed", "other", "same name", "not a record"}) {
+        EXPECT_FALSE(profiles.contains(id)) << id;
+        EXPECT_FALSE(profiles.set_current_profile(id)) << id;
+        EXPECT_FALSE(profiles.get_launch_profile(id)) << id;
+    }
+    EXPECT_THAT(app.ui().warnings(),
+                ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
+                            "file as they are:\nunnamed\nother\nZero\nnot a record"));
+
+    app.ui().clear();
+    ASSERT_TRUE(profiles.update_profile("zero", {.name = "Renamed"}));
+    ASSERT_TRUE(profiles.update_last_used_time("alias", *DateTime::parse("2026-01-02T03:04:05Z")));
+    auto expected = parse_json(FOREIGN_FILE);
+    expected["profiles"]["zero"]["name"] = "Renamed";
+    expected["profiles"]["alias"]["lastUsed"] = "2026-01-02T03:04:05Z";
+    expected["settings"] = Json::object();
+    EXPECT_EQ(on_disk(), expected) << "Only the edits, and the settings that the file lacked, at its end.";
+
+    EXPECT_FALSE(profiles.update_profile("zero", {.resolution = WindowSize{0, 480}}));
+    EXPECT_TRUE(profiles.update_profile("zero", {.resolution = WindowSize{854, 480}}));
+    EXPECT_EQ(profiles.get_launch_profile("zero")->resolution, (WindowSize{854, 480}));
+    EXPECT_TRUE(profiles.reload());
+    EXPECT_THAT(app.ui().warnings(), IsEmpty()) << "The player has been told already.";
 }
 
 TEST_F(Profiles, ASharedFileThatFailedToLoadAtFirstIsStillTheOneReloaded)

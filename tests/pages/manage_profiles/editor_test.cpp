@@ -1,3 +1,4 @@
+#include "core_lib/game/version_list.hpp"
 #include "manager/game/game_manager.hpp"
 #include "pages/manage_profiles/fixture.hpp"
 #include "support/fake_vendor.hpp"
@@ -5,6 +6,7 @@
 
 #include <QRandomGenerator>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 
 namespace brackwood {
 namespace {
@@ -156,6 +158,67 @@ TEST_F(ManageEditor, AVersionThatArrivesLateIsNoLongerUnavailable)
     page->show();
     ASSERT_TRUE(wait_until([&] { return types().currentText() == "Vanilla"; }));
     EXPECT_EQ(versions().currentText(), "Minecraft 1.20.1");
+}
+
+TEST_F(ManageEditor, ALoadersVersionShowsWholeAtTheDefaultSizeInEitherLanguage)
+{
+    const std::string loader = "fabric-loader-0.16.5-1.21.1";
+    write_file(app->game_dir() / "versions" / loader / (loader + ".json"),
+               Json{{"id", loader}, {"inheritsFrom", "1.21.1"}, {"type", "release"}}.dump());
+    create("Fabric", loader);
+    for (const auto* language : {"en", "zh-TW"}) {
+        SCOPED_TRACE(language);
+        start();
+        app->i18n().set_language(language);
+        app->apply_theme("light");
+        auto& window = app->open_window();
+        window.open_manage_profile_page->click();
+        const QComboBox* versions = window.manage_profile_page->editor->versions->version_dropdown;
+        ASSERT_TRUE(wait_until([&] { return versions->isVisible(); }));
+        QApplication::processEvents();
+
+        ASSERT_EQ(versions->currentText(), to_qt(loader + " - Minecraft 1.21.1"));
+        QStyleOptionComboBox option;
+        option.initFrom(versions);
+        const QRect field =
+            versions->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, versions);
+        EXPECT_LE(versions->fontMetrics().horizontalAdvance(versions->currentText()), field.width());
+    }
+}
+
+TEST_F(ManageEditor, OfflineWithoutAVersionListThePlayerIsToldOnceHoweverOftenThePageLooks)
+{
+    StandIn stand_in;
+    stand_in.refuse(MOJANG_VERSION_MANIFEST_V2);
+    const auto id = create("Offline");
+    const auto asked = [&] { return stand_in.count(MOJANG_VERSION_MANIFEST_V2); };
+
+    page->show();
+    ASSERT_TRUE(wait_until([&] { return !app->ui().errors().empty(); }));
+    const auto each_look = asked();
+    std::size_t looks = 1;
+    const auto look_again = [&](const std::function<void()>& action) {
+        action();
+        ++looks;
+        ASSERT_TRUE(wait_until([&] { return asked() >= looks * each_look; }));
+    };
+    look_again([&] {
+        editor().name_edit->setText("Saved");
+        save();
+    });
+    look_again([&] { editor().duplicate_button->click(); });
+    look_again([&] {
+        dialogs.answer(QMessageBox::Yes);
+        editor().delete_button->click();
+    });
+    look_again([&] {
+        page->hide();
+        page->show();
+    });
+    (void)wait_until([] { return false; }, 200ms);
+    EXPECT_THAT(app->ui().errors(),
+                ElementsAre("Unable to fetch version manifest and no valid cached manifest is available."));
+    EXPECT_EQ(stored(id).name, "Saved");
 }
 
 } // namespace
