@@ -45,4 +45,8 @@ std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only);
 /// Waits until what was flushed is on the disk. False on failure, with `errno` set.
 bool sync_to_disk(std::FILE* stream);
 
+/// Takes an advisory lock on the whole file, without waiting. The system lets go of it when the stream is closed or the
+/// process ends, however it ends. False when another stream holds it, in this process or another.
+bool try_lock_file(std::FILE* stream);
+
 } // namespace brackwood

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -108,6 +109,12 @@ std::FILE* open_for_writing(const fs::path& path, bool owner_only)
 bool sync_to_disk(std::FILE* stream)
 {
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
+}
+
+// flock, not fcntl: its locks belong to the open file, so two streams of one process also exclude each other.
+bool try_lock_file(std::FILE* stream)
+{
+    return ::flock(::fileno(stream), LOCK_EX | LOCK_NB) == 0;
 }
 
 } // namespace brackwood

@@ -113,4 +113,11 @@ bool sync_to_disk(std::FILE* stream)
     return _commit(_fileno(stream)) == 0;
 }
 
+bool try_lock_file(std::FILE* stream)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    OVERLAPPED whole{};
+    return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
 } // namespace brackwood
