@@ -106,6 +106,15 @@ TEST_F(Archive, RefusesToUnpackFarMoreThanItHoldsBeforeWritingAnything)
     EXPECT_THAT(error_of<ArchiveError>([&] { unzip(bomb, destination); }), HasSubstr("zeros.so would expand past"));
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 
+    // Members that each shrink no more than real ones do, but that together would be far more than any real archive.
+    auto many = make_zip({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    for (auto at = many.find("PK\1\2"); at != std::string::npos; at = many.find("PK\1\2", at + 1)) {
+        many.replace(at + 20, 4, std::string("\0\0\0\x02", 4));
+        many.replace(at + 24, 4, std::string("\0\0\0\x0c", 4));
+    }
+    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(archive_of(many), destination); }), HasSubstr(": c would expand"));
+    EXPECT_THAT(files_under(root.path()), IsEmpty());
+
     // A member whose directory entry understates its size is cut off where the entry says it ends.
     auto bytes = make_zip({{"a", std::string(100'000, 'x')}});
     for (auto at = bytes.find("PK\3\4"); at != std::string::npos; at = bytes.find("PK\1\2", at + 1))

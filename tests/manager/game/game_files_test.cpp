@@ -218,6 +218,14 @@ TEST_F(LoaderInstallation, WorksInTheLaunchersOwnFolderAndClearsWhatAKilledOneLe
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
+TEST_F(LoaderInstallation, RefusesAnInstallerThatWouldUnpackFarPastItsSize)
+{
+    const auto pad = [](InstallerParts& parts) { parts.members["data/padding.bin"] = std::string(32 << 20, '\0'); };
+    loaders.publish_installer({.game_version = VERSION, .build = BUILD, .edit = pad});
+    EXPECT_THAT(failure_of("forge", VERSION), failure("preparing the installer", "padding.bin would expand past"));
+    EXPECT_THAT(files_under(app.temp_dir() / "installers"), IsEmpty());
+}
+
 TEST_F(LoaderInstallation, RefusesABadRequestBeforeAnythingIsFetched)
 {
     EXPECT_THAT(failure_of("Forge", VERSION), failure("validating installation request", "Unsupported loader: Forge"));
