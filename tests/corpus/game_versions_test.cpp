@@ -1,9 +1,11 @@
+#include "core_lib/common/http.hpp"
 #include "core_lib/game/argument.hpp"
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "corpus/corpus_fixture.hpp"
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
+#include "support/stand_in.hpp"
 
 #include <set>
 
@@ -88,6 +90,17 @@ protected:
         }
     }
 };
+
+TEST_F(GameCorpus, EveryRealDocumentComesWholeThroughTheClient)
+{
+    StandIn stand_in;
+    for (const auto& name : files_under(*corpus_dir())) {
+        const auto url = "https://files.example.org/" + name;
+        const auto content = read_file(*corpus_dir() / name);
+        stand_in.serve(url, content);
+        EXPECT_TRUE(fetch_bytes(url) == content) << name;
+    }
+}
 
 TEST_F(GameCorpus, EveryListedVersionHasADocumentToFetch)
 {

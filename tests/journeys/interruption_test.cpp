@@ -7,6 +7,7 @@
 #include "support/spyglass.hpp"
 
 #include <random>
+#include <regex>
 
 namespace brackwood {
 namespace {
@@ -107,7 +108,7 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocumentsAn
 
 TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)
 {
-    // A killed launcher cannot remove its installer's workspace, so the workspaces stay in a folder of the test's own.
+    // Nothing of an installation is to land in the system's temporary folder, where no one would clear it.
     const TempDir temp;
     const ScopedVariable temp_dir("TMPDIR", temp.path().string());
     const auto forge = loaders.publish_installer({.game_version = "1.21", .build = FORGE_BUILD});
@@ -141,6 +142,13 @@ TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)
         for (const auto& file : files)
             EXPECT_TRUE(read_file(work_dir / "game" / file.path) == file.content) << file.path;
     }
+
+    // The killed installations' workspaces and half-made downloads are gone.
+    EXPECT_THAT(files_under(work_dir / "temp/installers"), IsEmpty());
+    EXPECT_THAT(files_under(temp.path()), Each(Not(HasSubstr("forge"))));
+    const std::regex half_made(R"(.*\.(jar|json|[0-9a-f]{40})\.[a-z0-9]{8})");
+    for (const auto& name : files_under(work_dir / "game"))
+        EXPECT_FALSE(std::regex_match(name, half_made)) << name;
 }
 
 class Quitting : public Interruption {

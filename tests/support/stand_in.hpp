@@ -26,6 +26,8 @@ struct Reply {
     bool stall = false;                   ///< No answer until `release_stalled`.
     std::optional<std::size_t> cut_after; ///< Declares the whole body, sends this much and hangs up.
     std::chrono::milliseconds drip{0};    ///< Sends the body in ten pieces with this pause before each.
+    bool unframed = false;                ///< Declares no length and ends the body by hanging up, as HTTP/1.0 did.
+    bool endless = false;                 ///< Sends the body again and again, unframed, until the client hangs up.
 };
 
 Reply json_reply(const Json& body, int status = 200);

@@ -13,7 +13,13 @@ namespace brackwood {
 namespace {
 
 /// `read` is for descriptions and manifests, which must not be able to fill the memory.
-constexpr std::size_t MAX_BYTES_IN_MEMORY = std::size_t{256} * 1024 * 1024;
+constexpr std::size_t MAX_BYTES_IN_MEMORY = std::size_t{64} * 1024 * 1024;
+
+// Real natives jars and installers unpack to tens of megabytes, and their members shrink to a fifth at most. An archive
+// that would unpack to far more, or a large member squeezed far more tightly, is built to fill the disk.
+constexpr std::uint64_t MAX_UNPACKED_SIZE = std::uint64_t{512} * 1024 * 1024;
+constexpr std::uint64_t MAX_RATIO = 100;
+constexpr std::uint64_t RATIO_APPLIES_FROM = std::uint64_t{1} * 1024 * 1024;
 
 zip* open_archive(const fs::path& path)
 {
@@ -133,6 +139,21 @@ std::string ZipArchive::read(const std::string& name) const
     return content;
 }
 
+void ZipArchive::check_expansion() const
+{
+    std::uint64_t total = 0;
+    for (zip_int64_t index = 0; index < zip_get_num_entries(handle_.get(), 0); ++index) {
+        zip_stat_t details;
+        if (zip_stat_index(handle_.get(), index, 0, &details) != 0)
+            throw ArchiveError(fmt::format("Unable to list {}: {}", path_, zip_strerror(handle_.get())));
+        const bool squeezed = details.size >= RATIO_APPLIES_FROM && details.size / MAX_RATIO > details.comp_size;
+        if (squeezed || details.size > MAX_UNPACKED_SIZE - total)
+            throw ArchiveError(fmt::format("Refusing to unpack {}: {} would expand past what any real archive does",
+                                           path_, details.name));
+        total += details.size;
+    }
+}
+
 void ZipArchive::extract(const std::string& name, const fs::path& target, bool sync) const
 {
     if (matches_file(name, target))
@@ -153,16 +174,21 @@ void ZipArchive::stream(const std::string& name, const std::function<void(std::s
     const auto failure = [&](const char* reason) {
         return ArchiveError(fmt::format("Unable to read {} from {}: {}", name, path_, reason));
     };
+    zip_stat_t details;
     const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> member(zip_fopen(handle_.get(), name.c_str(), 0),
                                                                    zip_fclose);
-    if (!member)
+    if (!member || zip_stat(handle_.get(), name.c_str(), 0, &details) != 0)
         throw failure(zip_strerror(handle_.get()));
 
-    // libzip checks the CRC when the read after the last byte is made.
+    // libzip checks the CRC and the size only when the read after the last byte is made, and a member that lies about
+    // its size could fill the disk before that.
     std::string block(std::size_t{64} * 1024, '\0');
+    std::uint64_t total = 0;
     while (const auto count = zip_fread(member.get(), block.data(), block.size())) {
         if (count < 0)
             throw failure(zip_file_strerror(member.get()));
+        if ((total += static_cast<std::uint64_t>(count)) > details.size)
+            throw failure("Longer than the archive's directory says");
         consume({block.data(), static_cast<std::size_t>(count)});
     }
 }
@@ -204,6 +230,7 @@ void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOpt
 {
     const bool windows = get_platform_info().is_windows();
     const ZipArchive archive(filepath);
+    archive.check_expansion();
     for (const auto& name : archive.names()) {
         const auto relative = member_destination(name, options, windows);
         if (!relative)

@@ -1,6 +1,8 @@
 #include "core_lib/common/download.hpp"
 
+#include "core_lib/common/archive.hpp"
 #include "core_lib/common/attempt.hpp"
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/http.hpp"
 #include "core_lib/common/pool.hpp"
@@ -28,14 +30,15 @@ public:
             check.digest.update(chunk);
     }
 
-    void verify(const fs::path& written)
+    /// Names the file that was asked for, whose sibling the body went to.
+    void verify(const FileObject& file)
     {
         for (auto& [algorithm, expected, digest] : checks_) {
             if (const auto actual = digest.finish(); actual != expected)
-                throw HashMismatchException(name_of(algorithm), actual, expected, posix_path(written));
+                throw HashMismatchException(name_of(algorithm), actual, expected, file.posix_path());
         }
         if (checks_.empty())
-            core_logger.warning("Hash is not checked for file: {}", posix_path(written));
+            core_logger.warning("Hash is not checked for file: {}", file.posix_path());
         else
             core_logger.debug("File hash is match as the expected hash.");
     }
@@ -63,7 +66,56 @@ std::string free_suffix(const fs::path& destination, int tries)
     return suffix;
 }
 
-void transfer(const std::string& url, const fs::path& path, DigestChecks& checks, const DownloadOptions& options)
+/// A sibling that `download_file` names for a destination: a point and eight of the letters and digits.
+bool is_download_sibling(const fs::path& candidate, const fs::path& destination)
+{
+    const auto name = candidate.filename().string();
+    const auto stem = destination.filename().string() + ".";
+    return name.size() == stem.size() + 8 && name.starts_with(stem) &&
+           std::ranges::all_of(name.substr(stem.size()),
+                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
+
+/// A killed download leaves its sibling behind, and the next download of the same file clears it. One that another
+/// download is writing now holds a claim, and stays.
+void remove_abandoned_downloads(const fs::path& destination)
+{
+    std::vector<fs::path> leftovers;
+    std::error_code unreadable;
+    for (const auto& entry : fs::directory_iterator(fs::absolute(destination).parent_path(), unreadable)) {
+        if (is_download_sibling(entry.path(), destination) && entry.is_regular_file(unreadable))
+            leftovers.push_back(entry.path());
+    }
+    for (const auto& leftover : leftovers) {
+        std::error_code error;
+        if (FileClaim::take(leftover) && fs::remove(leftover, error))
+            core_logger.info("Removed the abandoned download {}", posix_path(leftover));
+        else if (error)
+            core_logger.warning("Unable to remove the abandoned download {}: {}", posix_path(leftover),
+                                error.message());
+    }
+}
+
+bool has_digest(const FileObject& file)
+{
+    using enum HashAlgorithm;
+    return std::ranges::any_of(std::array{Sha1, Sha256, Sha512, Md5},
+                               [&](HashAlgorithm algorithm) { return !file.expected(algorithm).empty(); });
+}
+
+/// A library, a native or a client jar often comes without a digest, and then an error page or a body cut short must
+/// not pass for it. An archive's directory is at its end, so a body cut short has none.
+void require_archive(const fs::path& written, const FileObject& file)
+{
+    const auto extension = to_lower(file.extension());
+    if ((extension == ".jar" || extension == ".zip") && !is_valid_zipfile(written))
+        throw DownloadException(
+            fmt::format("An error occurred while downloading file {}. What arrived is not a ZIP archive", *file.url));
+}
+
+/// The claim marks the file as this download's until the caller lets it go.
+void transfer(const std::string& url, const fs::path& path, DigestChecks& checks, std::optional<FileClaim>& claim,
+              const DownloadOptions& options)
 {
     std::optional<OutputFile> output;
     double length = 0;
@@ -73,6 +125,7 @@ void transfer(const std::string& url, const fs::path& path, DigestChecks& checks
         core_logger.debug("Response code: {}", head.status);
         length = static_cast<double>(head.content_length.value_or(0));
         output.emplace(path);
+        claim = FileClaim::take(path);
     };
     const auto write = [&](std::string_view chunk) {
         output->write(chunk);
@@ -146,9 +199,15 @@ void download_file(FileObject& file, const DownloadOptions& options)
         core_logger.debug("Downloading file {} to {}", *file.url, posix_path(written));
 
     try {
+        remove_abandoned_downloads(file.path());
         DigestChecks checks(file, options.verify_hash);
-        transfer(*file.url, written, checks, options);
-        checks.verify(written);
+        std::optional<FileClaim> claim;
+        transfer(*file.url, written, checks, claim, options);
+        checks.verify(file);
+        if (!has_digest(file))
+            require_archive(written, file);
+        // Windows renames no file that is open.
+        claim.reset();
         if (staged)
             move_into_place(*staged, file.path());
     } catch (...) {

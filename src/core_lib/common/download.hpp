@@ -25,8 +25,9 @@ struct DownloadOptions {
     bool verify_hash = true;
 };
 
-/// Fetches a file into a sibling, checks every digest that the record has, and only then moves it into place.
-/// Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
+/// Fetches a file into a sibling, checks every digest that the record has, and only then moves it into place. A ".jar"
+/// or ".zip" whose record has no digest must at least be a ZIP archive. Siblings that a killed download of the same
+/// file left are removed first. Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
 void download_file(FileObject& file, const DownloadOptions& options = {});
 
 struct BatchOptions {

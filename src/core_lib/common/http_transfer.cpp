@@ -82,12 +82,9 @@ public:
 
     void run()
     {
-        auto code = drive();
-        if (code == CURLE_WEIRD_SERVER_REPLY && !request_.post_body && !begun_) {
-            // libcurl refuses a Content-Length that is no number, though the body may be sound.
-            set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
-            code = drive();
-        }
+        // An answer whose length is no number is refused on the spot: without its length, the body has no end that
+        // could be trusted.
+        const auto code = drive();
         if (receiver_error_)
             std::rethrow_exception(receiver_error_);
         if (code != CURLE_OK)

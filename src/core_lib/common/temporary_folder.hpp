@@ -1,10 +1,11 @@
 #pragma once
 
-#include "core_lib/common/text.hpp"
+#include "core_lib/common/file_claim.hpp"
 
 namespace brackwood {
 
-/// A new folder that only its owner can enter. It is removed, with all in it, when this goes.
+/// A new folder that only its owner can enter. It is removed, with all in it, when this goes. While it lives it holds a
+/// claim, so that `remove_abandoned_folders` can tell it from one that a killed process left.
 class TemporaryFolder {
 public:
     /// Its name is `prefix` and a random part. `parent` is created when it is missing.
@@ -18,6 +19,10 @@ public:
 
 private:
     fs::path path_;
+    std::optional<FileClaim> claim_;
 };
+
+/// Removes each folder of `parent` whose name begins with `prefix` and that no living `TemporaryFolder` holds.
+void remove_abandoned_folders(const fs::path& parent, std::string_view prefix);
 
 } // namespace brackwood

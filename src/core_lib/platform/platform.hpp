@@ -52,12 +52,23 @@ bool sync_to_disk(std::FILE* stream);
 /// ends, and no child process inherits it.
 class FileLock {
 public:
-    /// Creates the file if need be. Absent while another holds the lock; throws `std::system_error` when the file
+    struct Options {
+        /// Else a file that is not there is an error, so that a lock never brings back what another has removed.
+        bool create = true;
+    };
+
+    /// Absent while another holds the lock, in this process or another; throws `std::system_error` when the file
     /// cannot be opened.
-    static std::optional<FileLock> try_lock(const std::filesystem::path& path);
+    static std::optional<FileLock> try_lock(const std::filesystem::path& path, Options options);
+    static std::optional<FileLock> try_lock(const std::filesystem::path& path) { return try_lock(path, {}); }
 
     FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, NONE)) {}
-    FileLock& operator=(FileLock&&) = delete;
+    /// The lock held before goes with `other`.
+    FileLock& operator=(FileLock&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
     ~FileLock();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "core_lib/common/confine.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/temporary_folder.hpp"
 #include "core_lib/game/mod/install_libraries.hpp"
 #include "core_lib/game/mod/install_processors.hpp"
 #include "core_lib/game/mod/install_receipt.hpp"
@@ -17,6 +18,12 @@
 namespace brackwood {
 
 using forge_like::LoaderInstallPlan;
+
+namespace {
+
+constexpr std::string_view WORKSPACE_PREFIX = "forge-install-";
+
+} // namespace
 
 /// One installation. The version's document is written last, so that a failure leaves no version to be launched.
 class GameFileManager::Installation {
@@ -56,7 +63,10 @@ private:
     Json run_installer()
     {
         enter("preparing the installer");
-        const TemporaryFolder workspace("forge-install-");
+        // In the launcher's own folder, where the next installation clears what a killed one left.
+        const auto workspaces = app_.temp_dir() / "installers";
+        remove_abandoned_folders(workspaces, WORKSPACE_PREFIX);
+        const TemporaryFolder workspace(WORKSPACE_PREFIX, workspaces);
         auto plan = prepare(workspace.path());
         const auto java = prepare_java(plan);
         download_client();

@@ -1,5 +1,6 @@
 #include "core_lib/common/archive.hpp"
 
+#include "core_lib/common/files.hpp"
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
 
@@ -85,6 +86,41 @@ TEST_F(Archive, RewritesOnlyFilesThatDiffer)
 
     EXPECT_LT(fs::last_write_time(destination / "same"), long_ago + 1h);
     EXPECT_EQ(read_file(destination / "other"), "2");
+}
+
+TEST_F(Archive, RefusesToUnpackFarMoreThanItHoldsBeforeWritingAnything)
+{
+    // A sparse file of zeros costs the disk nothing, and a gibibyte of zeros deflates to a megabyte.
+    const auto zeros = archives / "zeros";
+    OutputFile(zeros).close();
+    fs::resize_file(zeros, std::uintmax_t{1} << 30U);
+    const auto bomb = archives / "natives.jar";
+    zip_t* archive = zip_open(bomb.c_str(), ZIP_CREATE, nullptr);
+    const std::string_view small = "small";
+    zip_file_add(archive, "first.so", zip_source_buffer(archive, small.data(), small.size(), 0), 0);
+    zip_file_add(archive, "zeros.so", zip_source_file(archive, zeros.c_str(), 0, -1), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    fs::remove(zeros);
+    ASSERT_LT(fs::file_size(bomb), std::uintmax_t{2} << 20U);
+
+    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(bomb, destination); }), HasSubstr("zeros.so would expand past"));
+    EXPECT_THAT(files_under(root.path()), IsEmpty());
+
+    // Members that each shrink no more than real ones do, but that together would be far more than any real archive.
+    auto many = make_zip({{"a", "1"}, {"b", "2"}, {"c", "3"}});
+    for (auto at = many.find("PK\1\2"); at != std::string::npos; at = many.find("PK\1\2", at + 1)) {
+        many.replace(at + 20, 4, std::string("\0\0\0\x02", 4));
+        many.replace(at + 24, 4, std::string("\0\0\0\x0c", 4));
+    }
+    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(archive_of(many), destination); }), HasSubstr(": c would expand"));
+    EXPECT_THAT(files_under(root.path()), IsEmpty());
+
+    // A member whose directory entry understates its size is cut off where the entry says it ends.
+    auto bytes = make_zip({{"a", std::string(100'000, 'x')}});
+    for (auto at = bytes.find("PK\3\4"); at != std::string::npos; at = bytes.find("PK\1\2", at + 1))
+        bytes.replace(at + (bytes.compare(at, 4, "PK\3\4") == 0 ? 22 : 24), 4, std::string("\x10\0\0\0", 4));
+    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(archive_of(bytes), destination); }), HasSubstr("Longer than"));
+    EXPECT_THAT(files_under(root.path()), IsEmpty());
 }
 
 TEST_F(Archive, TellsAnArchiveFromOtherFiles)

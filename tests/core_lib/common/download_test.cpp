@@ -1,5 +1,6 @@
 #include "core_lib/common/download.hpp"
 
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/worker.hpp"
 #include "support/expect.hpp"
 #include "support/stand_in.hpp"
@@ -40,7 +41,7 @@ protected:
     StandIn services;
     TempDir folder;
     const std::string url = "https://files.example.org/client.jar";
-    const std::string body = std::string(10'000, 'x');
+    const std::string body = make_zip({{"a.class", std::string(10'000, 'x')}});
     FileObject file{folder / "client.jar", {.url = url, .sha1 = digest_of(body)}};
 };
 
@@ -65,7 +66,7 @@ TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
 TEST_F(Download, KeepsTheOldFileWhenTheAnswerIsBad)
 {
     const std::pair<Reply, const char*> cases[] = {
-        {{.body = body, .cut_after = 100}, "9900 bytes"},
+        {{.body = body, .cut_after = 100}, " bytes remaining"},
         {{.status = 304}, "304 Not Modified for url: "},
         {{.status = 404, .body = body}, "404 Not Found"},
         {{.status = 302, .headers = {{"Location", "http://files.example.org/"}}}, "\"http\" not supported"},
@@ -102,13 +103,58 @@ TEST_F(Download, ChecksEveryDigestUnlessToldNotTo)
     file.expected_sha256 = digest_of(body, HashAlgorithm::Sha256);
     file.expected_sha512 = "wrong";
     file.expected_md5 = "";
-    EXPECT_THAT(error_of<HashMismatchException>([&] { download_file(file); }), testing::EndsWith("(sha512)"));
+    // Named as it was asked for, not as the sibling that the body went to.
+    EXPECT_THAT(
+        error_of<HashMismatchException>([&] { download_file(file); }),
+        testing::AllOf(testing::StartsWith("File " + file.posix_path() + " hash"), testing::EndsWith("(sha512)")));
     expect_old_file_alone();
 
     const LogRecorder log;
     download_file(file, {.verify_hash = false});
     EXPECT_EQ(read_file(file.path()), body);
-    EXPECT_THAT(log.text(), HasSubstr("WARNING: Hash is not checked for file: "));
+    EXPECT_THAT(log.text(), testing::EndsWith("WARNING: Hash is not checked for file: " + file.posix_path()));
+}
+
+TEST_F(Download, TakesAnArchiveWithoutADigestOnlyWhenItIsOne)
+{
+    file.expected_sha1.reset();
+    const Reply bad[] = {
+        {.body = "<html>Not found</html>", .headers = {{"Content-Type", "text/html"}}},
+        {.body = body, .cut_after = body.size() / 2, .unframed = true},
+    };
+    for (const auto& reply : bad) {
+        services.reply(url, reply);
+        EXPECT_THAT(error_of<DownloadException>([&] { download_file(file); }), HasSubstr("not a ZIP archive"));
+        expect_old_file_alone();
+    }
+
+    services.serve(url, body);
+    download_file(file);
+    EXPECT_EQ(read_file(file.path()), body);
+
+    // Only archives can be told by their form.
+    FileObject notes(folder / "notes.txt", {.url = url});
+    services.serve(url, "<html>");
+    download_file(notes);
+    EXPECT_EQ(read_file(notes.path()), "<html>");
+}
+
+TEST_F(Download, ClearsWhatAKilledDownloadOfTheSameFileLeft)
+{
+    const auto sibling = [&](std::string_view suffix) {
+        return write_file(folder / ("client.jar" + std::string(suffix)), "part");
+    };
+    sibling(".abcd1234");
+    const auto claim = FileClaim::take(sibling(".zzzz9999"));
+    ASSERT_TRUE(claim) << "Another download is writing this one now.";
+    sibling(".bak");
+    sibling(".abcd12345");
+    write_file(folder / "other.jar.abcd1234", "part");
+
+    download_file(file);
+
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar", "client.jar.abcd12345", "client.jar.bak",
+                                                        "client.jar.zzzz9999", "other.jar.abcd1234"));
 }
 
 TEST_F(Download, ReportsABodyThatTheDiskDidNotTake)
@@ -126,11 +172,13 @@ TEST_F(Download, ReportsABodyThatTheDiskDidNotTake)
     expect_old_file_alone();
 }
 
-TEST_F(Download, TakesAnUnusableLengthAsNone)
+TEST_F(Download, AsksOnceForAnAnswerWhoseLengthIsNoNumber)
 {
+    // Without a length that can be trusted, nothing tells a whole body from one cut short.
     services.reply(url, {.body = body, .headers = {{"Content-Length", "many"}}});
-    download_file(file, {.progress_callback = [](auto&, double) { ADD_FAILURE(); }});
-    EXPECT_EQ(read_file(file.path()), body);
+    EXPECT_THAT(error_of<DownloadException>([&] { download_file(file); }), HasSubstr("Content-Length"));
+    EXPECT_EQ(services.count(), 1U);
+    expect_old_file_alone();
 }
 
 TEST_F(Download, RefusesBeforeAskingTheNetwork)

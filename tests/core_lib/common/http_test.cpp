@@ -3,6 +3,8 @@
 #include "support/expect.hpp"
 #include "support/stand_in.hpp"
 
+#include <fstream>
+
 namespace brackwood {
 namespace {
 
@@ -43,6 +45,35 @@ TEST(Http, AllowsARequestFromTheCallbackOfAnother)
     std::string inner;
     http_stream(URL, {.begin = [&](const auto&) { inner = fetch_bytes(URL); }, .write = [](auto) {}});
     EXPECT_EQ(inner, "body");
+}
+
+std::int64_t peak_resident_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+TEST(Http, RefusesADocumentThatNeverEndsBeforeItFillsTheMemory)
+{
+    StandIn services;
+    services.reply(URL, {.body = std::string(std::size_t{64} * 1024, '['), .endless = true});
+    const std::function<void()> readers[] = {
+        [] { fetch_json(URL); },
+        [] {
+            http_post_form(URL, {{"code", "1"}});
+        },
+    };
+    for (const auto& read : readers) {
+        // Lets the peak fall back to what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const auto at_rest = peak_resident_bytes();
+        EXPECT_THAT(error_of<HttpError>(read), HasSubstr("larger than 64 MiB"));
+        EXPECT_LT(peak_resident_bytes() - at_rest, std::int64_t{200} * 1024 * 1024);
+    }
 }
 
 } // namespace

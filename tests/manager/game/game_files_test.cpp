@@ -1,3 +1,4 @@
+#include "core_lib/common/temporary_folder.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "support/expect.hpp"
 #include "support/fake_loaders.hpp"
@@ -7,6 +8,7 @@ namespace brackwood {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::EndsWith;
 using ::testing::Field;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
@@ -191,6 +193,37 @@ TEST_F(LoaderInstallation, GoesThroughElevenStagesToAVersionThatLaunches)
 
     stand_in.set_offline(true);
     EXPECT_EQ(play(profile).arguments, report.arguments);
+}
+
+TEST_F(LoaderInstallation, WorksInTheLaunchersOwnFolderAndClearsWhatAKilledOneLeft)
+{
+    loaders.publish_installer({.game_version = VERSION, .build = BUILD});
+    const auto workspaces = app.temp_dir() / "installers";
+    write_file(workspaces / "forge-install-killed/installer.jar", "part");
+    write_file(workspaces / "forge-install-killed/.in-use", "");
+    write_file(workspaces / "forge-install-unclaimed/extracted/install_profile.json", "{}");
+    const TemporaryFolder running("forge-install-", workspaces);
+    std::vector<std::string> during;
+    const auto look = [&](const std::string& stage) {
+        if (stage == "running installer processors")
+            during = files_under(workspaces);
+    };
+
+    ASSERT_TRUE(files.install_forge_like_version("forge", VERSION, BUILD, {.status_callback = look}));
+
+    const auto own = running.path().filename().string() + "/.in-use";
+    EXPECT_THAT(during, AllOf(Contains(own), Contains(EndsWith("/extracted/install_profile.json")),
+                              Not(Contains(HasSubstr("killed"))), Not(Contains(HasSubstr("unclaimed")))));
+    EXPECT_THAT(files_under(workspaces), ElementsAre(own)) << "Another installation's workspace stays.";
+    EXPECT_TRUE(fs::is_empty(temp.path()));
+}
+
+TEST_F(LoaderInstallation, RefusesAnInstallerThatWouldUnpackFarPastItsSize)
+{
+    const auto pad = [](InstallerParts& parts) { parts.members["data/padding.bin"] = std::string(32 << 20, '\0'); };
+    loaders.publish_installer({.game_version = VERSION, .build = BUILD, .edit = pad});
+    EXPECT_THAT(failure_of("forge", VERSION), failure("preparing the installer", "padding.bin would expand past"));
+    EXPECT_THAT(files_under(app.temp_dir() / "installers"), IsEmpty());
 }
 
 TEST_F(LoaderInstallation, RefusesABadRequestBeforeAnythingIsFetched)

@@ -1,5 +1,6 @@
 #include "core_lib/common/process.hpp"
 #include "core_lib/game/authentication.hpp"
+#include "core_lib/game/mod/fabric.hpp"
 #include "core_lib/game/version_list.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "support/expect.hpp"
@@ -126,6 +127,55 @@ TEST_F(Launch, RunsAFabricVersionOnItsParentsJarAndRebuildsItsDeletedDocument)
     ui.answer(true);
     EXPECT_EQ(play(profile).arguments, report.arguments);
     EXPECT_EQ(read_file(path), saved);
+}
+
+TEST_F(Launch, TakesALibraryWithoutADigestOnlyWhenItIsAnArchive)
+{
+    FakeLoaders loaders(stand_in);
+    const auto document = loaders.publish_build({.game_version = VERSION, .build = "0.16.0"});
+    const auto id = display_text(document["id"]);
+    ASSERT_TRUE(game().manifest().get_cached_custom_version_manifest(
+        id, [&](const std::string&) { return std::pair(document, std::optional<std::string>()); }));
+    const auto profile = add_profile({.version_id = id});
+    const auto loader_jars = [&] {
+        return files_under(root / "libraries") |
+               std::views::filter([](const auto& name) { return name.find("fabric-loader") != std::string::npos; });
+    };
+
+    stand_in.disturb(
+        fabric::FABRIC_MAVEN_URL, [](Reply& reply) { reply.body = "<html>Moved</html>"; }, 1);
+    EXPECT_EQ(failure_of(profile), "Unable to launch game due to certain dependencies download failure.");
+    EXPECT_TRUE(std::ranges::empty(loader_jars()));
+
+    // Cut short with no length to show it, and then whole on the second try.
+    stand_in.disturb(
+        fabric::FABRIC_MAVEN_URL,
+        [](Reply& reply) {
+            reply.cut_after = reply.body.size() / 2;
+            reply.unframed = true;
+        },
+        1);
+    ui.answer(true);
+    EXPECT_THAT(play(profile).classpath, Contains(HasSubstr("fabric-loader-0.16.0.jar")));
+    EXPECT_THAT(question_titles(), ElementsAre("Redownload", "Redownload"));
+}
+
+TEST_F(Launch, RefusesALoaderDocumentWithoutAMainClassOfItsOwn)
+{
+    FakeLoaders loaders(stand_in);
+    const std::pair<const char*, std::function<void(Json&)>> cases[] = {
+        {"0.16.0", [](Json& document) { document["mainClass"] = ""; }},
+        {"0.16.1", [](Json& document) { document.erase("mainClass"); }},
+    };
+    for (const auto& [build, edit] : cases) {
+        auto document = loaders.publish_build({.game_version = VERSION, .build = build});
+        document["loader"] = "fabric";
+        edit(document);
+        const auto id = display_text(document["id"]);
+        ASSERT_TRUE(game().manifest().get_cached_custom_version_manifest(
+            id, [&](const std::string&) { return std::pair(document, std::optional<std::string>()); }));
+        EXPECT_EQ(failure_of(add_profile({.version_id = id})), "Main class does not exist in manifest.") << build;
+    }
 }
 
 TEST_F(Launch, GivesAVeryOldVersionItsResourcesWhereItRunsAndHidesItsSession)

@@ -209,8 +209,11 @@ Json merge_manifest(const Json& inherits_version_manifest, const Json& mod_versi
             merged[key] = member(mod_version_manifest, key);
     }
     merged["inheritsFrom"] = member(inherits_version_manifest, "id");
-    if (const auto loader = detect_loader_name(mod_version_manifest))
+    if (const auto loader = detect_loader_name(mod_version_manifest)) {
         merged["loader"] = *loader;
+        // The parent's main class would start the plain game in the loader's place, and the launch is to fail instead.
+        merged["mainClass"] = filled_text_at(mod_version_manifest, "mainClass").value_or("");
+    }
     return merged;
 }
 

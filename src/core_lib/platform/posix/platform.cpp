@@ -112,10 +112,11 @@ bool sync_to_disk(std::FILE* stream)
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
 }
 
-// flock rather than fcntl: a lock of fcntl's would be lost as soon as any other descriptor of the file were closed.
-std::optional<FileLock> FileLock::try_lock(const fs::path& path)
+// flock rather than fcntl: a lock of fcntl's would be lost as soon as any other descriptor of the file were closed, and
+// flock's belong to the open file, so two of one process also exclude each other.
+std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options)
 {
-    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (options.create ? O_CREAT : 0), 0644);
     if (file < 0)
         throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", path));
     if (::flock(file, LOCK_EX | LOCK_NB) == 0)

@@ -123,12 +123,12 @@ bool sync_to_disk(std::FILE* stream)
     return _commit(_fileno(stream)) == 0;
 }
 
-std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path)
+std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path, Options options)
 {
     // A handle that is not inheritable, which is what no security attributes give.
     const HANDLE file =
         CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                    nullptr, options.create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "Unable to open " + narrow(path.native()));
