@@ -283,13 +283,14 @@ void LauncherMainWindow::ask_request(const std::shared_ptr<AskForRequest>& reque
 {
     request->answer(
         request->use_plain_text
-            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message, request->details)
+            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message,
+                                                     request->details.value_or(QString()))
             : messagebox::ask_yes_no(this, request->title, request->message, {.default_button = QMessageBox::Yes}));
 }
 
 void LauncherMainWindow::ask_for_path(const std::shared_ptr<SelectPathRequest>& request)
 {
-    request->answer(QFileDialog::getOpenFileName(this, request->title, {}, request->filter));
+    request->answer(QFileDialog::getOpenFileName(this, request->title, {}, request->filter.value_or(QString())));
 }
 
 void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)

@@ -41,5 +41,51 @@ TEST_F(ApplicationFromPython, APluginAnswersAQuestionThroughItsQueueAndEvent)
     EXPECT_EQ(app.widget_manager().ask(std::make_shared<AskForRequest>("Title", "Again?"), 0ms), true);
 }
 
+TEST_F(ApplicationFromPython, RequestsDeriveAsTheirAnswersDo)
+{
+    python.run(R"py(
+        from manager.widget import AskForRequest, SelectPathRequest, SignalTransferItem
+        assert issubclass(AskForRequest, SignalTransferItem) and issubclass(SelectPathRequest, AskForRequest)
+
+        question, path = AskForRequest("Title", "Sure?"), SelectPathRequest("Java", "Pick one")
+        filtered = SelectPathRequest("Java", "", "Programs (*.exe)")
+        equal([(each.details, each.use_plain_text) for each in (question, path)], [(None, True)] * 2)
+        equal((path.filter, filtered.filter), (None, "Programs (*.exe)"))
+        question.details, path.details, filtered.filter = "Why", "Because", None
+        equal((question.details, path.details, filtered.filter), ("Why", "Because", None))
+
+        class Mine(AskForRequest):
+            pass
+        mine = Mine("Title", "Mine?")
+        mine.result_queue.put(True)
+        equal((mine.wait(0), mine.result(), mine.result()), (True, True, None))
+        path.answer("/bin/java")
+        equal(path.result(), "/bin/java")
+        with raises(TypeError, "expected AskForRequest"):
+            app.widget_manager.signal.askyesno.emit(path)
+    )py");
+}
+
+TEST_F(ApplicationFromPython, AWorkerThreadTurnsAWidgetOnAndOffThroughTheGuiThread)
+{
+    app.open_window();
+    python.run(R"py(
+        import threading
+        from PyQt6.QtWidgets import QPushButton
+        signal, button = app.widget_manager.signal, QPushButton()
+        for emit, enabled in [(signal.disable_widget.emit, False), (signal.enable_widget.emit, True)]:
+            worker = threading.Thread(target=emit, args=(button,))
+            worker.start()
+            worker.join()
+            wait_until(lambda: button.isEnabled() == enabled)
+
+        signal.disable_widget.emit(button)
+        del button
+        app.processEvents()
+        with raises(TypeError, "expected QWidget"):
+            signal.enable_widget.emit(app.widget_manager)
+    )py");
+}
+
 } // namespace
 } // namespace brackwood
