@@ -6,7 +6,7 @@ from collections.abc import MutableMapping
 
 live_wrappers = weakref.WeakValueDictionary()
 
-_INTERNAL = ("__native__", "__patchable__", "__signals__")
+_INTERNAL = ("__native__", "__patchable__", "__signals__", "__sections__")
 
 
 class PatchRefused(AttributeError):

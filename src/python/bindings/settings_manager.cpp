@@ -43,12 +43,33 @@ SettingsManager& load_defaults(SettingsManager& settings, bool prevent_save)
     return settings;
 }
 
-SectionPointer get(const SettingsManager& settings, const std::string& section, const SectionModel* model)
+/// A stored instance never changes, so it has one Python object, which the manager's wrapper keeps until the section
+/// is replaced. The object holds the instance, so no other can take its address.
+py::object python_instance(py::handle self, const std::string& section, const SectionPointer& instance)
 {
-    return model ? settings.get_as(section, *model) : settings.get(section);
+    auto cache = instance_dict(self).attr("setdefault")("__sections__", py::dict());
+    const auto address = py::int_(reinterpret_cast<std::uintptr_t>(instance.get()));
+    if (const auto kept = cache.attr("get")(section); !kept.is_none() && address.equal(kept[py::int_(0)]))
+        return kept[py::int_(1)];
+    auto object = to_python(*instance);
+    cache[py::str(section)] = py::make_tuple(address, object, py::capsule(new SectionPointer(instance), [](void* held) {
+                                                 delete static_cast<SectionPointer*>(held);
+                                             }));
+    return object;
 }
 
-SectionPointer set(SettingsManager& settings, const std::string& section, const std::variant<Section, Json>& value)
+py::object get(py::handle self, const std::string& section, py::handle model)
+{
+    const auto& settings = from_python<const SettingsManager&>(self);
+    const auto* type = model.is_none() ? nullptr : &from_python<const SectionModel&>(model);
+    const auto instance = [&] {
+        const Unlock unlock;
+        return type ? settings.get_as(section, *type) : settings.get(section);
+    }();
+    return python_instance(self, section, instance);
+}
+
+SectionPointer store(SettingsManager& settings, const std::string& section, const std::variant<Section, Json>& value)
 {
     const auto* instance = std::get_if<Section>(&value);
     if (!instance)
@@ -57,6 +78,17 @@ SectionPointer set(SettingsManager& settings, const std::string& section, const 
     if (const auto& model = settings.model_of(section); &model != instance->model)
         throw ValidationError(model.name(), {{.message = "Input should be an instance of " + model.name()}});
     return settings.set(section, instance->values);
+}
+
+py::object set(py::handle self, const std::string& section, py::handle value)
+{
+    auto& settings = from_python<SettingsManager&>(self);
+    auto stored = from_python<std::variant<Section, Json>>(value);
+    const auto instance = [&] {
+        const Unlock unlock;
+        return store(settings, section, stored);
+    }();
+    return python_instance(self, section, instance);
 }
 
 } // namespace
