@@ -67,6 +67,37 @@ TEST_F(GameFilesFromPython, CoordinatesAreTuplesAndChosenRecordsThePluginsOwn)
     )py");
 }
 
+TEST_F(GameFilesFromPython, OneAssetEntryIsCheckedWithItsCopy)
+{
+    python.run(R"py(
+        import hashlib
+        from core_lib.game.asset import _check_asset
+        assets, root = tmp / "assets", tmp / "root"
+        hash = hashlib.sha1(b"sound").hexdigest()
+        entry = {"hash": hash, "size": 5}
+        def check(*flags, data=entry, name="a/b.ogg", asset_id="legacy"):
+            file, legacy = _check_asset(asset_id, data, name, assets, root, *flags)
+            return file and file.path, legacy and legacy["destination"]
+
+        obj = assets / "objects" / hash[:2] / hash
+        equal(check(False, False), (obj, None))
+        obj.parent.mkdir(parents=True)
+        obj.write_bytes(b"sound")
+        equal(check(False, False), (None, None))
+        equal(check(True, False), (None, assets / "virtual" / "legacy" / "a" / "b.ogg"))
+        equal(check(False, True), (None, root / "resources" / "a" / "b.ogg"))
+        obj.write_bytes(b"noise")
+        equal(check(False, False, True), (None, None))
+        equal(check(False, False), (obj, None))
+        for call, kind, text in [
+            (lambda: check(False, False, data={"hash": "12"}), AssetDataKeyNotFoundException, "missing hash."),
+            (lambda: check(False, True, name="../x"), AssetManifestException, "Invalid destination path"),
+            (lambda: check(True, False, asset_id=".."), AssetManifestException, "Invalid destination path"),
+        ]:
+            with raises(kind, text): call()
+    )py");
+}
+
 TEST_F(GameFilesFromPython, ArgumentsBecomeACommand)
 {
     python.run(R"py(

@@ -10,6 +10,7 @@
 #include "pages/test/test_page.hpp"
 #include "python/bindings/widget_fields.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 #include "window/home_page.hpp"
 
 #include <QStackedWidget>
@@ -169,6 +170,10 @@ BRACKWOOD_MODULE("window")
     auto window = module.type<Window>("LauncherMainWindow").constant("page_bar_areas", as_dict(Window::PAGE_BAR_AREAS));
     bind_fields(window);
     bind_operations(window);
+    window.def("register_plugin_apis(self, plugin_manager)", [](py::handle self, py::handle plugin_manager) {
+        register_plugin_apis_of("main_window", self, plugin_manager);
+        self.attr("manage_profile_page").attr("register_plugin_apis")(plugin_manager);
+    });
 }
 
 } // namespace brackwood::python

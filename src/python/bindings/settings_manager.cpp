@@ -2,6 +2,7 @@
 
 #include "python/bridge/module.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 namespace {
@@ -120,6 +121,7 @@ BRACKWOOD_MODULE("manager.settings")
                  return as_tuple(settings.choices(section, field));
              })
         .def("validate(self, data, *, reject_unknown=True)", &SettingsManager::validate)
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("settings_manager"))
         // The targets of two services.
         .def("_sections(self)", [](py::handle self) -> py::object { return self.attr("registered_sections"); })
         .def("_values(self, section)",

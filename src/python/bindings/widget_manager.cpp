@@ -1,6 +1,7 @@
 #include "manager/widget/widget_manager.hpp"
 
 #include "python/bindings/request.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 namespace {
@@ -57,7 +58,8 @@ BRACKWOOD_MODULE("manager.widget")
 
     module.type<WidgetManager>("WidgetManager")
         .field("signal", &WidgetManager::signal)
-        .field("download_signal", &WidgetManager::download_signal);
+        .field("download_signal", &WidgetManager::download_signal)
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("widget_manager"));
     module.type<WidgetSignal>("WidgetManager.WidgetSignal")
         .signal("show_error_message", &WidgetSignal::show_error_message)
         .signal("show_and_print_error_message", &WidgetSignal::show_and_print_error_message)
