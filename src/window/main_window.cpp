@@ -297,8 +297,21 @@ void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)
 {
     if (notice.error)
         App::logger.error("{}", *notice.error);
-    messagebox::error(this, notice.title.value_or(app_.tr_text("Error")),
-                      notice.message.value_or(app_.tr_text("No content")));
+    // Several failures of one operation, such as a load of plugins, arrive together. Opened from inside the loop of
+    // the box before it, each would cover that box, and the player would read them newest first.
+    waiting_reports_.push_back(notice);
+    if (showing_reports_)
+        return;
+    const QPointer alive(this);
+    showing_reports_ = true;
+    while (alive && !waiting_reports_.empty()) {
+        const auto next = std::move(waiting_reports_.front());
+        waiting_reports_.pop_front();
+        messagebox::error(this, next.title.value_or(app_.tr_text("Error")),
+                          next.message.value_or(app_.tr_text("No content")));
+    }
+    if (alive)
+        showing_reports_ = false;
 }
 
 void LauncherMainWindow::enable_widget(const QPointer<QWidget>& widget)

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -124,6 +125,9 @@ private:
     std::unique_ptr<PluginPages> plugin_pages_;
     /// The page to start on, while the plugin that adds it has not done so.
     std::optional<QString> pending_page_button_;
+    /// The error reports that wait for the one on screen.
+    std::deque<ErrorNotice> waiting_reports_;
+    bool showing_reports_ = false;
     bool quitting_ = false;
 };
 
