@@ -52,7 +52,7 @@ QIcon as_tile(const QIcon& picture)
     return add_icon_padding(with_round_corners(picture.pixmap(112)), 112, 8);
 }
 
-PageButton* add_page_button(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
+PageButton* create_page_button(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
 {
     auto& app = window.app();
     auto* button = window.toolbar->add_button(QString("launcher.pagebutton.") + spec.id);
@@ -63,8 +63,6 @@ PageButton* add_page_button(LauncherMainWindow& window, QWidget* page, const Bui
         button->setIcon(as_tile(icon));
     else
         button->setIcon(icon);
-
-    window.toolbar->addWidget(button);
     window.bind_page_button(button, page);
     return button;
 }
@@ -160,20 +158,29 @@ void LauncherMainWindow::create_pages()
 
 void LauncherMainWindow::fill_page_bar()
 {
-    home_button = add_page_button(*this, built_in_home_page, HOME);
+    // Plugins find the buttons in the bar's `buttons` in this order, which is not the order on the bar.
     if (test_page) {
-        open_test_page = add_page_button(*this, test_page, TESTS);
+        open_test_page = create_page_button(*this, test_page, TESTS);
         open_test_page->setObjectName("open_test_page");
     }
-    open_create_profile_page = add_page_button(*this, create_profile_page, CREATE_PROFILE);
-    open_launch_profile_page = add_page_button(*this, launch_profile_page, LAUNCH_PROFILE);
-    open_manage_profile_page = add_page_button(*this, manage_profile_page, MANAGE_PROFILES);
+    open_launch_profile_page = create_page_button(*this, launch_profile_page, LAUNCH_PROFILE);
+    home_button = create_page_button(*this, built_in_home_page, HOME);
+    open_settings_page = create_page_button(*this, settings_page, SETTINGS);
+    open_account_page = create_page_button(*this, account_page, ACCOUNTS);
+    account_page->set_related_button(open_account_page);
+    open_create_profile_page = create_page_button(*this, create_profile_page, CREATE_PROFILE);
+    open_manage_profile_page = create_page_button(*this, manage_profile_page, MANAGE_PROFILES);
 
+    // Placing a button moves it to the end of the focus chain, so Tab follows the bar.
+    for (auto* button :
+         {home_button, open_test_page, open_create_profile_page, open_launch_profile_page, open_manage_profile_page}) {
+        if (button)
+            toolbar->addWidget(button);
+    }
     toolbar->place_spacer();
     toolbar->addSeparator();
-    open_settings_page = add_page_button(*this, settings_page, SETTINGS);
-    open_account_page = add_page_button(*this, account_page, ACCOUNTS);
-    account_page->set_related_button(open_account_page);
+    toolbar->addWidget(open_settings_page);
+    toolbar->addWidget(open_account_page);
 }
 
 QWidget* LauncherMainWindow::home_page() const

@@ -124,7 +124,13 @@ void bind_fields(Class& window)
 
 void bind_operations(Class& window)
 {
-    window.def("retranslate_ui(self)", &Window::retranslate_ui)
+    // Connected to a signal of a language, whose argument it ignores.
+    window
+        .def("retranslate_ui(self, *args)",
+             [](Window& self, const py::tuple&) {
+                 const Unlock unlock;
+                 self.retranslate_ui();
+             })
         .def("set_current_page(self, page, related_button, *, persist=True)",
              [](Window& self, QWidget& page, PageButton& button, bool persist) {
                  self.set_current_page(&page, &button, persist);
