@@ -304,9 +304,16 @@ void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)
 {
     if (notice.error)
         App::logger.error("{}", *notice.error);
+    show_report(
+        [this, title = notice.title.value_or(app_.tr_text("Error")),
+         message = notice.message.value_or(app_.tr_text("No content"))] { messagebox::error(this, title, message); });
+}
+
+void LauncherMainWindow::show_report(std::function<void()> open_box)
+{
     // Several failures of one operation, such as a load of plugins, arrive together. Opened from inside the loop of
     // the box before it, each would cover that box, and the player would read them newest first.
-    waiting_reports_.push_back(notice);
+    waiting_reports_.push_back(std::move(open_box));
     if (showing_reports_)
         return;
     const QPointer alive(this);
@@ -314,8 +321,7 @@ void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)
     while (alive && !waiting_reports_.empty()) {
         const auto next = std::move(waiting_reports_.front());
         waiting_reports_.pop_front();
-        messagebox::error(this, next.title.value_or(app_.tr_text("Error")),
-                          next.message.value_or(app_.tr_text("No content")));
+        next();
     }
     if (alive)
         showing_reports_ = false;
@@ -335,22 +341,23 @@ void LauncherMainWindow::disable_widget(const QPointer<QWidget>& widget)
 
 void LauncherMainWindow::show_error(const QString& message)
 {
-    messagebox::error(this, app_.tr_text("Error"), message);
+    show_report([this, message] { messagebox::error(this, app_.tr_text("Error"), message); });
 }
 
 void LauncherMainWindow::show_warning(const QString& message)
 {
-    messagebox::warning(this, app_.tr_text("Warning"), message);
+    show_report([this, message] { messagebox::warning(this, app_.tr_text("Warning"), message); });
 }
 
 void LauncherMainWindow::show_info(const QString& message)
 {
-    messagebox::info(this, app_.tr_text("Info"), message);
+    show_report([this, message] { messagebox::info(this, app_.tr_text("Info"), message); });
 }
 
 void LauncherMainWindow::show_plain_error_text(const PlainErrorText& text)
 {
-    messagebox::error_with_plain_text(this, app_.tr_text("Error"), text.message, text.content);
+    show_report(
+        [this, text] { messagebox::error_with_plain_text(this, app_.tr_text("Error"), text.message, text.content); });
 }
 
 LauncherMainWindow::Undo LauncherMainWindow::plugin_add_page(const QString& button_id, const QString& title,

@@ -90,8 +90,8 @@ TEST_F(Messages, ReportsWaitForTheEventLoopAndGetTheirTitles)
     std::vector<std::string> shown;
     for (const auto& dialog : dialogs.shown())
         shown.push_back(dialog.title + "|" + dialog.text + "|" + dialog.details);
-    EXPECT_THAT(shown, UnorderedElementsAre("Warning|careful|", "Info|note|", "Error|broken|", "Error|summary|long",
-                                            "Error|No content|"));
+    EXPECT_THAT(shown, ElementsAre("Warning|careful|", "Info|note|", "Error|broken|", "Error|summary|long",
+                                   "Error|No content|"));
     EXPECT_THAT(log.text(), HasSubstr("ERROR: trace {0}"));
 }
 
@@ -115,17 +115,17 @@ protected:
     }
 };
 
-TEST_F(Messages, PluginErrorsOfOneLoadComeOneAfterAnotherOldestFirst)
+TEST_F(Messages, ReportsThatArriveTogetherComeOneAfterAnotherOldestFirst)
 {
     const OpenBoxes open;
+    Q_EMIT widgets.signal.show_error_message("offline");
     const auto& plugins = app.plugin_manager();
     for (const auto* message : {"first", "second", "third"})
         plugins.show_error(message);
-    ASSERT_TRUE(wait_until([&] { return dialogs.shown().size() == 3; }));
-    EXPECT_THAT(dialogs.messages(), ElementsAre("first", "second", "third"));
-    EXPECT_THAT(open.counts, ElementsAre(1, 1, 1));
-    for (const auto& dialog : dialogs.shown())
-        EXPECT_EQ(dialog.title, "Plugin Error");
+    ASSERT_TRUE(wait_until([&] { return dialogs.shown().size() == 4; }));
+    EXPECT_THAT(dialogs.messages(), ElementsAre("offline", "first", "second", "third"));
+    EXPECT_THAT(open.counts, ElementsAre(1, 1, 1, 1));
+    EXPECT_EQ(dialogs.shown().back().title, "Plugin Error");
 }
 
 TEST_F(Messages, AWidgetDeletedInTheMeantimeIsPassedOver)
