@@ -89,6 +89,8 @@ TEST_F(Registry, EachOwnerRegistersItsServicesInTheirOrder)
         equal([name for name, _ in game][:2] + [name for name, _ in game][-2:],
               ["launcher.game.versions.list", "launcher.game.java.list", "launcher.process_log.output", "launcher.process_log.create_widget"])
         equal(game[3][1], app.game_manager.launch.launch)
+        import core_lib, manager.game
+        assert manager.game.LATEST_VERSION_ALIASES is core_lib.LATEST_VERSION_ALIASES and manager.game.MAX_DOWNLOAD_ATTEMPTS == 3
         equal([name.rpartition(".")[2] for name, _ in registered(app.widget_manager)], ["show_info", "show_warning", "show_error"])
         shown = registered(window)
         equal((len(shown), shown[0][1] == shown[2][1] == window.plugin_add_page, shown[-1][0]),
