@@ -73,7 +73,7 @@ void Launcher::create_managers()
     managers_.widget = std::make_shared<WidgetManager>();
     managers_.settings = python::make_settings_manager(root_settings_dir());
     register_launcher_sections(settings_manager());
-    load_settings(settings_manager());
+    load_settings();
     managers_.i18n = python::make_translation_manager(resources_dir() / "translations",
                                                       settings_manager().get<GeneralSettings>().language);
     translate_qt_texts();
@@ -139,6 +139,11 @@ bool Launcher::notify(QObject* receiver, QEvent* event)
         logger.exception("Unhandled exception in an event handler.");
         return false;
     }
+}
+
+void Launcher::load_settings()
+{
+    brackwood::load_settings(settings_manager());
 }
 
 void Launcher::apply_page_bar_settings()

@@ -23,6 +23,7 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 
     LauncherMainWindow* main_window() const override { return main_window_.get(); }
+    void load_settings() override;
     void apply_page_bar_settings() override;
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme_package.hpp"
+#include "core_lib/qt/theme_package.hpp"
 #include "pages/gui_app.hpp"
 
 #include <functional>
@@ -14,6 +14,7 @@ public:
     explicit ThemedApp(Options options);
 
     std::vector<ThemeEntry> available_themes() override;
+    std::vector<ThemePackage> theme_packages() override;
     void apply_theme(const std::string& theme = {}) override;
     QPalette system_palette() const override { return system_palette_; }
     std::string active_theme() const override;
@@ -35,7 +36,6 @@ protected:
     virtual void theme_applied() {}
 
 private:
-    std::vector<ThemePackage> theme_packages();
     std::optional<fs::path> theme_folder(const std::string& theme);
     std::optional<QPalette> package_palette(const std::string& theme);
     void restyle_widgets();

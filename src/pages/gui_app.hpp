@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/qt/theme_package.hpp"
 #include "manager/app.hpp"
 #include "pages/launch/process_log_hooks.hpp"
 
@@ -48,6 +49,8 @@ public:
     virtual void reload_toolbutton_icons() = 0;
 
     virtual std::vector<ThemeEntry> available_themes() = 0;
+    /// The package folders of both themes folders, by id, in the order that the list of themes shows them.
+    virtual std::vector<ThemePackage> theme_packages() = 0;
     /// The platform's own palette, taken before any theme was applied.
     virtual QPalette system_palette() const = 0;
     /// The theme in force, which is the system's when the one asked for could not be applied.
@@ -57,6 +60,9 @@ public:
     virtual void apply_theme(const std::string& theme = {}) = 0;
 
     virtual void apply_language(const std::string& language) = 0;
+
+    /// Loads the settings file. A file that cannot be loaded is reported and left alone, and the defaults are used.
+    virtual void load_settings() = 0;
 
     /// Moves the main window's page bar to the side that the settings name.
     virtual void apply_page_bar_settings() = 0;

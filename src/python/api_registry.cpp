@@ -23,6 +23,16 @@ void check_callable(std::string_view name, py::handle callback)
         throw TypeError(about(name, "must be callable."));
 }
 
+/// The checks of a registration, in their order.
+std::string checked_name(py::handle name, py::handle callback)
+{
+    auto text = load_name(name);
+    if (text.empty() || !name.equal(name.attr("strip")()))
+        throw ValueError("Plugin API name must be non-empty and have no surrounding whitespace.");
+    check_callable(text, callback);
+    return text;
+}
+
 } // namespace
 
 PluginHook::PluginHook(std::string name, py::handle target) : name_(std::move(name)), original_target_(target) {}
@@ -54,44 +64,76 @@ void PluginHook::restore(py::handle token)
     overridden_ = !overrides_.empty();
 }
 
+py::list PluginHook::overrides() const
+{
+    py::list pairs;
+    for (const auto& [token, target] : overrides_)
+        pairs.append(py::make_tuple(to_python(token), to_python(target)));
+    return pairs;
+}
+
 void ApiRegistry::register_api(py::handle name, py::handle callback, bool overridable)
 {
-    const auto text = load_name(name);
-    if (text.empty() || !name.equal(name.attr("strip")()))
-        throw ValueError("Plugin API name must be non-empty and have no surrounding whitespace.");
-    check_callable(text, callback);
-    const Shared callable(overridable ? to_python(std::make_shared<PluginHook>(text, callback)) : to_python(callback));
-    if (!services_.try_emplace(text, Service{callable, overridable}).second)
+    const auto text = checked_name(name, callback);
+    if (apis_.contains(text))
         throw ValueError(about(text, "is already registered."));
+    apis_.emplace(text, Shared(callback));
+    if (overridable)
+        create_hook(name, callback);
+}
+
+void ApiRegistry::create_hook(py::handle name, py::handle callback)
+{
+    const auto text = checked_name(name, callback);
+    const Shared hook(to_python(std::make_shared<PluginHook>(text, callback)));
+    if (const auto [found, added] = hooks_.try_emplace(text, hook); !added) {
+        // Held past the change: releasing a plugin's hook may run the plugin's code.
+        const auto replaced = std::exchange(found->second, hook);
+        replaced_hooks_ = true;
+    }
 }
 
 py::object ApiRegistry::override_api(py::handle name, py::handle callback) const
 {
     const auto text = load_name(name);
-    const auto found = services_.find(text);
-    if (found == services_.end())
+    if (!apis_.contains(text))
         throw ValueError(about(text, "is not registered."));
-    if (!found->second.overridable)
+    const auto hook = hooks_.find(text);
+    if (hook == hooks_.end())
         throw ValueError(about(text, "does not allow overrides."));
-    return found->second.callable.get().attr("set_target")(callback);
+    return hook->second.get().attr("set_target")(callback);
 }
 
 py::tuple ApiRegistry::list_apis() const
 {
     std::vector<std::string> names;
-    names.reserve(services_.size());
-    for (const auto& [name, service] : services_)
+    names.reserve(apis_.size());
+    for (const auto& [name, callable] : apis_)
         names.push_back(name);
     return as_tuple(names);
 }
 
 py::object ApiRegistry::get_api(py::handle name) const
 {
-    const auto text = load_text(py::str(name));
-    const auto found = services_.find(text);
-    if (found == services_.end() || !py::isinstance<py::str>(name))
-        throw LookupError(about(text, "is not available."));
-    return to_python(found->second.callable);
+    // A value that is no text is no name, and so is not found.
+    if (py::isinstance<py::str>(name)) {
+        const auto text = load_text(name);
+        if (const auto hook = hooks_.find(text); hook != hooks_.end())
+            return to_python(hook->second);
+        if (const auto callable = apis_.find(text); callable != apis_.end())
+            return to_python(callable->second);
+    }
+    throw LookupError(about(load_text(py::str(name)), "is not available."));
+}
+
+py::dict ApiRegistry::apis() const
+{
+    return as_dict(apis_);
+}
+
+py::dict ApiRegistry::hooks() const
+{
+    return as_dict(hooks_);
 }
 
 } // namespace brackwood::python

@@ -24,6 +24,10 @@ public:
     /// Without a token, removes the newest override.
     void restore(py::handle token);
 
+    py::object original_target() const { return to_python(original_target_); }
+    /// (token, target) pairs, oldest first.
+    py::list overrides() const;
+
 private:
     struct Override {
         Shared token;
@@ -40,19 +44,25 @@ private:
 class ApiRegistry {
 public:
     void register_api(py::handle name, py::handle callback, bool overridable = true);
+    /// Puts a new hook in front of the service, in place of any that it had.
+    void create_hook(py::handle name, py::handle callback);
     /// Answers the function that undoes the override.
     py::object override_api(py::handle name, py::handle callback) const;
     py::tuple list_apis() const;
     /// The service's hook, or its callable if it allows no overrides.
     py::object get_api(py::handle name) const;
 
-private:
-    struct Service {
-        Shared callable;
-        bool overridable;
-    };
+    /// Copies, by name: the registered callables, and the hooks.
+    py::dict apis() const;
+    py::dict hooks() const;
 
-    std::map<std::string, Service> services_;
+    /// Whether a hook has been put in front of a service that had one already. Needs no lock.
+    bool has_replaced_hooks() const { return replaced_hooks_; }
+
+private:
+    std::map<std::string, Shared> apis_;
+    std::map<std::string, Shared> hooks_;
+    std::atomic<bool> replaced_hooks_ = false;
 };
 
 } // namespace brackwood::python

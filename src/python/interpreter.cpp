@@ -36,9 +36,9 @@ void initialize()
     check(Py_InitializeFromConfig(&config));
 }
 
-void write_log(const std::string& logger, int python_level, const std::string& message)
+void write_log(const std::string& logger, int python_level, std::string level_name, const std::string& message)
 {
-    Logger(logger).log(level_from_python(python_level), message);
+    Logger(logger).log_as(level_from_python(python_level), custom_level(python_level, std::move(level_name)), message);
 }
 
 } // namespace

@@ -55,9 +55,8 @@ void PythonHost::start()
     });
 }
 
-std::optional<VersionCheck> PythonHost::check_version(const std::string& range, const std::string& version)
+std::optional<VersionCheck> check_version_range(const std::string& range, const std::string& version)
 {
-    start();
     return with_python([&]() -> std::optional<VersionCheck> {
         try {
             const auto set = imported("packaging.specifiers", "SpecifierSet")(range);
@@ -68,6 +67,12 @@ std::optional<VersionCheck> PythonHost::check_version(const std::string& range, 
             throw;
         }
     });
+}
+
+std::optional<VersionCheck> PythonHost::check_version(const std::string& range, const std::string& version)
+{
+    start();
+    return check_version_range(range, version);
 }
 
 bool PythonHost::is_identifier(const std::string& text)

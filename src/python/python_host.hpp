@@ -12,6 +12,9 @@ namespace brackwood::python {
 /// Calls a plugin's function, and throws any failure with its traceback.
 void call_plugin(const std::function<void()>& call);
 
+/// Absent when `range` is no specifier set. The interpreter must be running.
+std::optional<VersionCheck> check_version_range(const std::string& range, const std::string& version);
+
 /// A plugin's entry function, as a `Plugin::Entry`.
 struct PythonEntry {
     Shared function;

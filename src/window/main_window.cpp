@@ -53,7 +53,7 @@ QIcon as_tile(const QIcon& picture)
     return add_icon_padding(with_round_corners(picture.pixmap(112)), 112, 8);
 }
 
-PageButton* add_page_button(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
+PageButton* create_page_button(LauncherMainWindow& window, QWidget* page, const BuiltInButton& spec)
 {
     auto& app = window.app();
     auto* button = window.toolbar->add_button(QString("launcher.pagebutton.") + spec.id);
@@ -64,8 +64,6 @@ PageButton* add_page_button(LauncherMainWindow& window, QWidget* page, const Bui
         button->setIcon(as_tile(icon));
     else
         button->setIcon(icon);
-
-    window.toolbar->addWidget(button);
     window.bind_page_button(button, page);
     return button;
 }
@@ -175,20 +173,29 @@ void LauncherMainWindow::create_pages()
 
 void LauncherMainWindow::fill_page_bar()
 {
-    home_button = add_page_button(*this, built_in_home_page, HOME);
+    // Plugins find the buttons in the bar's `buttons` in this order, which is not the order on the bar.
     if (test_page) {
-        open_test_page = add_page_button(*this, test_page, TESTS);
+        open_test_page = create_page_button(*this, test_page, TESTS);
         open_test_page->setObjectName("open_test_page");
     }
-    open_create_profile_page = add_page_button(*this, create_profile_page, CREATE_PROFILE);
-    open_launch_profile_page = add_page_button(*this, launch_profile_page, LAUNCH_PROFILE);
-    open_manage_profile_page = add_page_button(*this, manage_profile_page, MANAGE_PROFILES);
+    open_launch_profile_page = create_page_button(*this, launch_profile_page, LAUNCH_PROFILE);
+    home_button = create_page_button(*this, built_in_home_page, HOME);
+    open_settings_page = create_page_button(*this, settings_page, SETTINGS);
+    open_account_page = create_page_button(*this, account_page, ACCOUNTS);
+    account_page->set_related_button(open_account_page);
+    open_create_profile_page = create_page_button(*this, create_profile_page, CREATE_PROFILE);
+    open_manage_profile_page = create_page_button(*this, manage_profile_page, MANAGE_PROFILES);
 
+    // Placing a button moves it to the end of the focus chain, so Tab follows the bar.
+    for (auto* button :
+         {home_button, open_test_page, open_create_profile_page, open_launch_profile_page, open_manage_profile_page}) {
+        if (button)
+            toolbar->addWidget(button);
+    }
     toolbar->place_spacer();
     toolbar->addSeparator();
-    open_settings_page = add_page_button(*this, settings_page, SETTINGS);
-    open_account_page = add_page_button(*this, account_page, ACCOUNTS);
-    account_page->set_related_button(open_account_page);
+    toolbar->addWidget(open_settings_page);
+    toolbar->addWidget(open_account_page);
 }
 
 QWidget* LauncherMainWindow::home_page() const
@@ -298,22 +305,41 @@ void LauncherMainWindow::ask_request(const std::shared_ptr<AskForRequest>& reque
 {
     // Without details the larger dialog would be mostly an empty text box.
     request->answer(
-        request->use_plain_text && !request->details.isEmpty()
-            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message, request->details)
+        request->use_plain_text && request->details && !request->details->isEmpty()
+            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message, *request->details)
             : messagebox::ask_yes_no(this, request->title, request->message, {.default_button = QMessageBox::Yes}));
 }
 
 void LauncherMainWindow::ask_for_path(const std::shared_ptr<SelectPathRequest>& request)
 {
-    request->answer(QFileDialog::getOpenFileName(this, request->title, {}, request->filter));
+    request->answer(QFileDialog::getOpenFileName(this, request->title, {}, request->filter.value_or(QString())));
 }
 
 void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)
 {
     if (notice.error)
         App::logger.error("{}", *notice.error);
-    messagebox::error(this, notice.title.value_or(app_.tr_text("Error")),
-                      notice.message.value_or(app_.tr_text("No content")));
+    show_report(
+        [this, title = notice.title.value_or(app_.tr_text("Error")),
+         message = notice.message.value_or(app_.tr_text("No content"))] { messagebox::error(this, title, message); });
+}
+
+void LauncherMainWindow::show_report(std::function<void()> open_box)
+{
+    // Several failures of one operation, such as a load of plugins, arrive together. Opened from inside the loop of
+    // the box before it, each would cover that box, and the player would read them newest first.
+    waiting_reports_.push_back(std::move(open_box));
+    if (showing_reports_)
+        return;
+    const QPointer alive(this);
+    showing_reports_ = true;
+    while (alive && !waiting_reports_.empty()) {
+        const auto next = std::move(waiting_reports_.front());
+        waiting_reports_.pop_front();
+        next();
+    }
+    if (alive)
+        showing_reports_ = false;
 }
 
 void LauncherMainWindow::enable_widget(const QPointer<QWidget>& widget)
@@ -330,22 +356,23 @@ void LauncherMainWindow::disable_widget(const QPointer<QWidget>& widget)
 
 void LauncherMainWindow::show_error(const QString& message)
 {
-    messagebox::error(this, app_.tr_text("Error"), message);
+    show_report([this, message] { messagebox::error(this, app_.tr_text("Error"), message); });
 }
 
 void LauncherMainWindow::show_warning(const QString& message)
 {
-    messagebox::warning(this, app_.tr_text("Warning"), message);
+    show_report([this, message] { messagebox::warning(this, app_.tr_text("Warning"), message); });
 }
 
 void LauncherMainWindow::show_info(const QString& message)
 {
-    messagebox::info(this, app_.tr_text("Info"), message);
+    show_report([this, message] { messagebox::info(this, app_.tr_text("Info"), message); });
 }
 
 void LauncherMainWindow::show_plain_error_text(const PlainErrorText& text)
 {
-    messagebox::error_with_plain_text(this, app_.tr_text("Error"), text.message, text.content);
+    show_report(
+        [this, text] { messagebox::error_with_plain_text(this, app_.tr_text("Error"), text.message, text.content); });
 }
 
 LauncherMainWindow::Undo LauncherMainWindow::plugin_add_page(const QString& button_id, const QString& title,

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -120,12 +121,17 @@ private:
     void bind_event();
     void create_pages();
     void fill_page_bar();
+    /// Opens the box of a report now, or once the boxes of the reports before it have closed.
+    void show_report(std::function<void()> open_box);
 
     GuiApp& app_;
     StartupReports* const startup_reports_;
     std::unique_ptr<PluginPages> plugin_pages_;
     /// The page to start on, while the plugin that adds it has not done so.
     std::optional<QString> pending_page_button_;
+    /// The boxes of the reports that wait for the one on screen, oldest first.
+    std::deque<std::function<void()>> waiting_reports_;
+    bool showing_reports_ = false;
     bool quitting_ = false;
 };
 

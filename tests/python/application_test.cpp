@@ -1,3 +1,4 @@
+#include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "support/dialog_driver.hpp"
 #include "support/python_session.hpp"
@@ -28,6 +29,42 @@ TEST_F(ApplicationFromPython, StyleSheetsGoToThePluginsOwnCallback)
     EXPECT_THAT(dialogs.messages(), ElementsAre(HasSubstr("Missing stylesheet file"), HasSubstr("division by zero")));
 }
 
+TEST_F(ApplicationFromPython, ThemePackagesAreFoundAndReadStepByStep)
+{
+    python.run(R"py(
+        import sys
+        from PyQt6.QtGui import QPalette
+        roles = sys.modules["app"].PALETTE_ROLES
+        equal((len(roles), list(roles)[:2], roles["placeholder_text"]), (13, ["window", "window_text"], QPalette.ColorRole.PlaceholderText))
+
+        mine = app.user_themes_dir / "dark"
+        mine.mkdir(parents=True)
+        (mine / "theme.toml").write_text("name = ' Mine '")
+        colors = {key: "#102030" for key in roles} | {"extra": 1}
+        (mine / "palette.toml").write_text("[palette]\n" + "".join(f"{key} = {value!r}\n" for key, value in colors.items()))
+        packages = app._theme_packages()
+        equal((list(packages)[:2], packages["dark"]), (["dark", "light"], mine))
+        equal((app._read_theme_manifest(mine / "theme.toml"), app._read_palette(mine / "palette.toml")), ("Mine", colors))
+        palette = app._palette_from_colors(colors)
+        equal(palette.color(QPalette.ColorGroup.Disabled, QPalette.ColorRole.Highlight).name(), "#102030")
+        for broken, message in [
+            ({key: value for key, value in colors.items() if key not in ("text", "base")}, "palette file is missing palette colors: base, text"),
+            (colors | {"mid": "nope"}, "invalid palette color 'mid': 'nope'"),
+            (colors | {"dark": 7}, "palette color 'dark' must be a string"),
+        ]:
+            with raises(ValueError, message):
+                (mine / "palette.toml").write_text("[palette]\n" + "".join(f"{key} = {value!r}\n" for key, value in broken.items()))
+                app._palette_from_colors(app._read_palette(mine / "palette.toml"))
+    )py");
+}
+
+TEST_F(ApplicationFromPython, LoadSettingsReadsTheFileAgain)
+{
+    write_file(app.root_settings_dir(), "[game]\naction_after_launch = 'close'\n");
+    python.run("app.load_settings()");
+    EXPECT_EQ(app.settings_manager().get<GameSettings>().action_after_launch, "close");
+}
+
 TEST_F(ApplicationFromPython, APluginAnswersAQuestionThroughItsQueueAndEvent)
 {
     app.ui().stop_answering();
@@ -39,6 +76,52 @@ TEST_F(ApplicationFromPython, APluginAnswersAQuestionThroughItsQueueAndEvent)
         app.widget_manager.signal.askyesno.connect(answer)
     )py");
     EXPECT_EQ(app.widget_manager().ask(std::make_shared<AskForRequest>("Title", "Again?"), 0ms), true);
+}
+
+TEST_F(ApplicationFromPython, RequestsDeriveAsTheirAnswersDo)
+{
+    python.run(R"py(
+        from manager.widget import AskForRequest, SelectPathRequest, SignalTransferItem
+        assert issubclass(AskForRequest, SignalTransferItem) and issubclass(SelectPathRequest, AskForRequest)
+
+        question, path = AskForRequest("Title", "Sure?"), SelectPathRequest("Java", "Pick one")
+        filtered = SelectPathRequest("Java", "", "Programs (*.exe)")
+        equal([(each.details, each.use_plain_text) for each in (question, path)], [(None, True)] * 2)
+        equal((path.filter, filtered.filter), (None, "Programs (*.exe)"))
+        question.details, path.details, filtered.filter = "Why", "Because", None
+        equal((question.details, path.details, filtered.filter), ("Why", "Because", None))
+
+        class Mine(AskForRequest):
+            pass
+        mine = Mine("Title", "Mine?")
+        mine.result_queue.put(True)
+        equal((mine.wait(0), mine.result(), mine.result()), (True, True, None))
+        path.answer("/bin/java")
+        equal(path.result(), "/bin/java")
+        with raises(TypeError, "expected AskForRequest"):
+            app.widget_manager.signal.askyesno.emit(path)
+    )py");
+}
+
+TEST_F(ApplicationFromPython, AWorkerThreadTurnsAWidgetOnAndOffThroughTheGuiThread)
+{
+    app.open_window();
+    python.run(R"py(
+        import threading
+        from PyQt6.QtWidgets import QPushButton
+        signal, button = app.widget_manager.signal, QPushButton()
+        for emit, enabled in [(signal.disable_widget.emit, False), (signal.enable_widget.emit, True)]:
+            worker = threading.Thread(target=emit, args=(button,))
+            worker.start()
+            worker.join()
+            wait_until(lambda: button.isEnabled() == enabled)
+
+        signal.disable_widget.emit(button)
+        del button
+        app.processEvents()
+        with raises(TypeError, "expected QWidget"):
+            signal.enable_widget.emit(app.widget_manager)
+    )py");
 }
 
 } // namespace

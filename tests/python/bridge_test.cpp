@@ -3,11 +3,15 @@
 #include "core_lib/common/date_time.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/http.hpp"
+#include "core_lib/common/process.hpp"
+#include "core_lib/game/authentication.hpp"
 #include "python/bridge/module.hpp"
 #include "support/python_session.hpp"
 
 #include <QLabel>
 
+#include <map>
+#include <ranges>
 #include <thread>
 
 namespace brackwood::python {
@@ -57,6 +61,53 @@ std::string catch_download_failure(const std::function<void()>& action)
     return {};
 }
 
+/// One of each native error that may cross, by its class.
+const std::map<std::string, std::function<void()>>& native_errors()
+{
+    static const std::map<std::string, std::function<void()>> errors{
+        {"std::exception", [] { throw std::bad_alloc(); }},
+        {"std::logic_error", [] { throw std::logic_error("x"); }},
+        {"std::invalid_argument", [] { throw std::invalid_argument("x"); }},
+        {"ValueError", [] { throw ValueError("x"); }},
+        {"TypeError", [] { throw TypeError("x"); }},
+        {"std::out_of_range", [] { throw std::out_of_range("x"); }},
+        {"KeyError", [] { throw KeyError("x"); }},
+        {"HttpError", [] { throw HttpError(HttpError::Kind::Timeout, "x"); }},
+        {"FileError", [] { throw FileError(std::errc::no_such_file_or_directory, "x"); }},
+        {"filesystem_error",
+         [] { throw fs::filesystem_error("x", std::make_error_code(std::errc::permission_denied)); }},
+        {"ProcessTimeout", [] { throw ProcessTimeout("x"); }},
+        {"LoginTimeout", [] { throw LoginTimeout("x"); }},
+        {"Cancelled", [] { throw Cancelled(); }},
+        {"LoginCancelled", [] { throw LoginCancelled(); }},
+        {"HashMismatchException", [] { throw HashMismatchException("sha1", "a", "b", "/f"); }},
+        {"LauncherException", [] { throw LauncherException("x"); }},
+        {"LauncherHTTPException", [] { throw LauncherHTTPException("x", 500); }},
+        {"AuthenticationSessionException", [] { throw AuthenticationSessionException("x", 401); }},
+        {"ConfigValidationError", [] { throw ConfigValidationError({}); }},
+        {"LoaderUnsupportedSpecificVersion", [] { throw LoaderUnsupportedSpecificVersion("fabric", "1.7"); }},
+#define BRACKWOOD_THROWER(Name, Base, ...) {#Name, [] { throw Name("x"); }},
+        BRACKWOOD_PLAIN_EXCEPTIONS(BRACKWOOD_THROWER)
+#undef BRACKWOOD_THROWER
+    };
+    return errors;
+}
+
+/// The class that native code caught, seen through the wrapper of an error that Python raised.
+std::string caught_natively(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& error) {
+        std::string name = typeid(error).name();
+        py::detail::clean_type_id(name);
+        if (const auto open = name.find("Raised<"); open != std::string::npos)
+            name = name.substr(open + 7, name.size() - open - 8);
+        return name;
+    }
+    return "nothing";
+}
+
 class Badge : public QLabel {
 public:
     using QLabel::QLabel;
@@ -80,6 +131,12 @@ BRACKWOOD_MODULE("sample.tools")
     module.def("read(path)", &read_file);
     module.def("refuse_session()", [] { throw AuthenticationSessionException("expired", 401); });
     module.def("fail_request()", [] { throw HttpError(HttpError::Kind::Status, "gone", 410); });
+    module.def("throw_native(name)", [](const std::string& name) { native_errors().at(name)(); });
+    module.def("native_names()", [] {
+        const auto names = std::views::keys(native_errors());
+        return std::vector<std::string>(names.begin(), names.end());
+    });
+    module.def("caught_natively(action)", &caught_natively);
 
     module.record("Frozen", BRACKWOOD_FIELDS(Counter, count));
     module
@@ -166,6 +223,36 @@ TEST_F(Bridge, ExceptionsCrossInBothDirections)
         for error in (Mirror(), SystemExit(3), ZeroDivisionError()):
             with raises(type(error)) as caught: call(lambda: throw(error))
             assert caught.value is error
+    )py");
+}
+
+TEST_F(Bridge, EveryNativeErrorHasItsPythonClassAndBack)
+{
+    python.run(R"py(
+        import inspect
+        from _brackwood.exceptions import Cancelled, MissingKeyError
+        launcher = {name: kind for name, kind in vars(errors).items() if inspect.isclass(kind) and issubclass(kind, Exception)}
+        general = {
+            "std::exception": RuntimeError, "std::logic_error": RuntimeError, "std::invalid_argument": ValueError,
+            "ValueError": ValueError, "TypeError": TypeError, "std::out_of_range": LookupError, "KeyError": MissingKeyError,
+            "HttpError": OSError, "FileError": FileNotFoundError, "filesystem_error": PermissionError,
+            "ProcessTimeout": TimeoutError, "LoginTimeout": TimeoutError, "Cancelled": Cancelled, "LoginCancelled": Cancelled,
+        }
+        equal(set(native_names()), set(general) | set(launcher))
+        for name in native_names():
+            with raises(Exception) as caught: throw_native(name)
+            equal((name, type(caught.value)), (name, general.get(name) or launcher[name]))
+
+        def throw(kind, *args): raise kind(*args)
+        for kind, native in [
+            (RuntimeError, "std::runtime_error"), (ZeroDivisionError, "std::runtime_error"), (ValueError, "brackwood::ValueError"),
+            (TypeError, "brackwood::TypeError"), (IndexError, "brackwood::LookupError"), (KeyError, "brackwood::LookupError"),
+            (MissingKeyError, "brackwood::KeyError"), (OSError, "brackwood::FileError"), (TimeoutError, "brackwood::FileError"),
+            (Cancelled, "brackwood::Cancelled"), (SystemExit, "std::runtime_error"),
+        ] + [(kind, "brackwood::" + name) for name, kind in launcher.items() if name != "ConfigValidationError"]:
+            args = ("sha1", "a", "b", "/f") if kind is errors.HashMismatchException else ("fabric", "1.7") if kind is errors.LoaderUnsupportedSpecificVersion else ()
+            equal((kind, caught_natively(lambda: throw(kind, *args))), (kind, native))
+        equal(caught_natively(lambda: throw(errors.ConfigValidationError, {})), "brackwood::ConfigValidationError")
     )py");
 }
 

@@ -119,6 +119,39 @@ TEST_F(CommonFromPython, LogHandlersWorkWithLogging)
     )py");
 }
 
+TEST_F(CommonFromPython, ACustomLevelAndTheRecordItselfReachEverySink)
+{
+    python.run(R"py(
+        import inspect, io, logging, os
+        from core_lib.log.default import *
+        logging.addLevelName(25, "NOTICE")
+        os.environ.pop("NO_COLOR", None)
+        capture, console, heard = LogCaptureHandler(), get_colorful_handler(), []
+        capture.emitter.record_emitted.connect(heard.append)
+        console.setStream(io.StringIO())
+        own = logging.Logger("own")
+        own.handlers = [capture, console]
+        own.log(25, "%s up", "heads", extra={"plugin": "mine"})
+        try:
+            1 / 0
+        except ZeroDivisionError:
+            own.exception("failed")
+
+        notice, failure = capture.records
+        assert heard == [notice, failure] and heard[0] is notice
+        equal((notice.levelno, notice.levelname, notice.args, notice.plugin, notice.pathname), (25, "NOTICE", ("heads",), "mine", inspect.currentframe().f_code.co_filename))
+        equal(failure.exc_info[0], ZeroDivisionError)
+        equal(capture.get_messages()[0], "heads up")
+        lines = console.stream.getvalue().splitlines()
+        assert lines[0].endswith(":\x1b[92mown:NOTICE\x1b[0m: heads up\x1b[0m"), lines[0]
+        assert "\x1b[91mERROR\x1b[0m: failed" in lines[1] and lines[-1] == "ZeroDivisionError: division by zero\x1b[0m"
+
+        logging.getLogger("Plugin.mine").log(25, "from a plugin")
+        kept = app.log_capture_handler.records[-1]
+        equal((app.log_capture_handler.get_messages()[-1][8:], kept.levelno, kept.levelname), (":Plugin.mine:NOTICE: from a plugin", 25, "NOTICE"))
+    )py");
+}
+
 TEST_F(CommonFromPython, TheLauncherSeesAPatchedTranslation)
 {
     python.run(R"py(

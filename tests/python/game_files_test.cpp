@@ -45,6 +45,10 @@ TEST_F(GameFilesFromPython, CoordinatesAreTuplesAndChosenRecordsThePluginsOwn)
         equal(convert_maven_version_with_extra("1.5-beta"), ((0, 1, 5), "-beta"))
         equal(generate_formatted_artifact_with_name("a:b:1", {}, extra={"x": 1}, relative_args={"extension": "zip"}),
               {"name": "a:b:1", "path": "a/b/1/b-1.zip", "url": MOJANG_LIBRARIES_ENDPOINT + "a/b/1/b-1.zip", "x": 1})
+        artifact = {"path": "/a/b.jar", "downloads": {"sizes": [1]}, "name": "old"}
+        formatted = generate_formatted_artifact_with_name("a:b:1", artifact, "https://host//")
+        assert formatted["downloads"] is artifact["downloads"] and artifact["name"] == "old" and "url" not in artifact
+        equal((formatted["name"], formatted["url"]), ("a:b:1", "https://host/a/b.jar"))
 
         key, rule, arch = get_natives_platform_info()
         old = {"name": "a:b:1", "path": "p", "rules": [{"action": "allow", "os": {"name": rule}}]}
@@ -67,6 +71,37 @@ TEST_F(GameFilesFromPython, CoordinatesAreTuplesAndChosenRecordsThePluginsOwn)
     )py");
 }
 
+TEST_F(GameFilesFromPython, OneAssetEntryIsCheckedWithItsCopy)
+{
+    python.run(R"py(
+        import hashlib
+        from core_lib.game.asset import _check_asset
+        assets, root = tmp / "assets", tmp / "root"
+        hash = hashlib.sha1(b"sound").hexdigest()
+        entry = {"hash": hash, "size": 5}
+        def check(*flags, data=entry, name="a/b.ogg", asset_id="legacy"):
+            file, legacy = _check_asset(asset_id, data, name, assets, root, *flags)
+            return file and file.path, legacy and legacy["destination"]
+
+        obj = assets / "objects" / hash[:2] / hash
+        equal(check(False, False), (obj, None))
+        obj.parent.mkdir(parents=True)
+        obj.write_bytes(b"sound")
+        equal(check(False, False), (None, None))
+        equal(check(True, False), (None, assets / "virtual" / "legacy" / "a" / "b.ogg"))
+        equal(check(False, True), (None, root / "resources" / "a" / "b.ogg"))
+        obj.write_bytes(b"noise")
+        equal(check(False, False, True), (None, None))
+        equal(check(False, False), (obj, None))
+        for call, kind, text in [
+            (lambda: check(False, False, data={"hash": "12"}), AssetDataKeyNotFoundException, "missing hash."),
+            (lambda: check(False, True, name="../x"), AssetManifestException, "Invalid destination path"),
+            (lambda: check(True, False, asset_id=".."), AssetManifestException, "Invalid destination path"),
+        ]:
+            with raises(kind, text): call()
+    )py");
+}
+
 TEST_F(GameFilesFromPython, ArgumentsBecomeACommand)
 {
     python.run(R"py(
@@ -75,7 +110,11 @@ TEST_F(GameFilesFromPython, ArgumentsBecomeACommand)
         maps.natives_directory = Path("/n")
         values = maps.generate_placeholders()
         equal([values[name] for name in ("auth_player_name", "game_assets", "user_properties", "clientid")],
-              ["Rowan", maps.game_assets, '{"\\u00e9":[1]}', None])
+              ["Rowan", "/old", '{"\\u00e9":[1]}', None])
+        equal((maps.game_assets, maps.natives_directory, maps.user_properties, maps.resolution, maps.clientid),
+              (Path("/old"), Path("/n"), {"é": [1]}, (854, 480), None))
+        maps.launcher_version = 7
+        equal((maps.launcher_version, maps.generate_placeholders()["launcher_version"]), (7, "7"))
         assert "s3cret" not in repr(maps)
 
         sized = {"rules": [{"action": "allow", "features": {"has_custom_resolution": True}}], "value": "${resolution_width}"}

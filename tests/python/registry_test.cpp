@@ -47,6 +47,118 @@ TEST_F(Registry, AHookReachesTheNewestOverrideLeft)
     )py");
 }
 
+TEST_F(Registry, TheTablesAndAHooksStateAreReadableAndANewHookTakesOver)
+{
+    python.run(R"py(
+        manager = app.plugin_manager
+        manager.register_api("plain", len, overridable=False)
+        hook = manager._hooks["launcher.app.paths"]
+        assert manager._apis["plain"] is len and "plain" not in manager._hooks and hook is context.get_api("launcher.app.paths")
+        equal(list(manager._apis), list(manager.list_apis()))
+        restore = context.override_api("launcher.app.paths", dict)
+        equal((hook._target, hook._original_target is manager._apis["launcher.app.paths"]), (dict, True))
+        equal([target for token, target in hook._overrides], [dict])
+        restore()
+        equal((hook._target is hook._original_target, hook._overrides), (True, []))
+
+        with raises(ValueError, "surrounding whitespace"): manager._create_hook(" plain", abs)
+        manager._create_hook("plain", str.upper)
+        equal((context.get_api("plain")("x"), context.get_api("plain")._target), ("X", str.upper))
+        manager._create_hook("launcher.game.launch.extra_arguments", lambda profile, manifest: {"jvm": ["-Dnew"], "game": []})
+    )py");
+    EXPECT_THAT(app.game_manager().launch().extra_arguments_hook({}, Json::object()).jvm, ElementsAre("-Dnew"));
+}
+
+TEST_F(Registry, EachOwnerRegistersItsServicesInTheirOrder)
+{
+    app.open_window();
+    python.run(R"py(
+        class Recorder:
+            def __init__(self): self.seen = []
+            def register_api(self, name, callback): self.seen.append((name, callback))
+
+        def registered(owner):
+            recorder = Recorder()
+            owner.register_plugin_apis(recorder)
+            return recorder.seen
+
+        window = app.main_window
+        equal([name for name, _ in registered(app.settings_manager)],
+              ["launcher.settings.sections", "launcher.settings.get", "launcher.settings.choices"])
+        game = registered(app.game_manager)
+        equal([name for name, _ in game][:2] + [name for name, _ in game][-2:],
+              ["launcher.game.versions.list", "launcher.game.java.list", "launcher.process_log.output", "launcher.process_log.create_widget"])
+        equal(game[3][1], app.game_manager.launch.launch)
+        import core_lib, manager.game
+        assert manager.game.LATEST_VERSION_ALIASES is core_lib.LATEST_VERSION_ALIASES and manager.game.MAX_DOWNLOAD_ATTEMPTS == 3
+        equal([name.rpartition(".")[2] for name, _ in registered(app.widget_manager)], ["show_info", "show_warning", "show_error"])
+        shown = registered(window)
+        equal((len(shown), shown[0][1] == shown[2][1] == window.plugin_add_page, shown[-1][0]),
+              (12, True, "launcher.manage_profile_page.add_action"))
+        with raises(ValueError, 'Plugin API "launcher.settings.sections" is already registered.'):
+            app.register_plugin_apis()
+    )py");
+}
+
+TEST_F(Registry, TheManagersStepsAreThereForPluginsToTake)
+{
+    python.run(R"py(
+        import sys
+        manager = app.plugin_manager
+        equal([manager._check_plugin_version(value) for value in ("1.0.0", "1.0", "1.0.0.0", "a.b.c", "١.٢.٣", 100)],
+              [True, False, False, False, False, False])
+        parsed, supported, spec = manager._check_plugin_support_api_version(">=0.0.1,<0.1")
+        equal((parsed, supported, str(spec)), (True, True, "<0.1,>=0.0.1"))
+        equal(manager._check_plugin_support_api_version("0.0.3"), (False, False, None))
+        equal(manager._check_plugin_support_api_version(">=0.1")[:2], (True, False))
+
+        folder = tmp / "plugins" / "mine"
+        folder.mkdir(parents=True)
+        (folder / "main.py").write_text("events = []\ndef setup(context): context.on_cleanup(lambda: events.append('cleaned'))")
+        (folder / "plugin.toml").write_text("group = 'test'\nid = 'mine'\nversion = '1.0.0'\napi_version = '>=0.0.1'\nentrypoint = 'main.py:setup'")
+        spec = manager._check_and_return_plugin_endpoint_spec("main.py:setup", folder)
+        with raises(ValueError, "At least two parts are required."): manager._check_and_return_plugin_endpoint_spec("setup", folder)
+
+        plugin = manager._load_plugin_config(folder)
+        equal((plugin.id, plugin.module_spec.name, plugin._changing_state, plugin._cleanup_callbacks), ("mine", spec.name, False, []))
+        equal(manager._load_plugin_config(tmp), None)
+        assert manager._init_plugin_entry(plugin) and plugin.entry.__name__ == "setup"
+
+        mine = manager._create_plugin_context(plugin)
+        equal((mine.plugin_id, mine.data_dir), ("test:mine", (app.data_dir / "plugins" / "test" / "mine").resolve()))
+        plugin.entry(mine)
+        restore = manager._override_plugin_api(plugin, "launcher.app.paths", dict)
+        equal((len(plugin._cleanup_callbacks), context.get_api("launcher.app.paths")()), (2, {}))
+        assert manager._cleanup_plugin(plugin) and plugin._cleanup_callbacks == []
+        assert "work_dir" in context.get_api("launcher.app.paths")()
+        equal((sys.modules[spec.name].events, manager._updating_plugin_state), (["cleaned"], False))
+    )py");
+}
+
+TEST_F(Patching, EachPatchIsAStepOfTheManagerForThePlugin)
+{
+    python.run(R"py(
+        manager, plugin = app.plugin_manager, _plugin
+        target = manager._locate_patch_target("settings_manager", "save")
+        assert target is app.settings_manager
+        for call, kind, text in [
+            (lambda: manager._locate_patch_target("settings_manager", "a.b"), ValueError, "non-empty simple name"),
+            (lambda: manager._locate_patch_target("settings_manager", "__x", False), ValueError, "protected attribute name"),
+            (lambda: manager._patch_replace(plugin, "settings_manager", "save", 1), TypeError, "Replacement must be callable."),
+            (lambda: manager._patch_wrap(plugin, "settings_manager", "path", print), TypeError, "Target attribute is not callable."),
+        ]:
+            with raises(kind, text): call()
+
+        undo = [manager._patch_set(plugin, "settings_manager", "note", 1),
+                manager._patch_wrap(plugin, "settings_manager", "choices", lambda original, *args: original(*args)[:1]),
+                manager._apply_patch(plugin, app.i18n, "note", 2)]
+        equal((app.settings_manager.note, app.settings_manager.choices("general", "language"), app.i18n.note), (1, ("en",), 2))
+        equal(len(plugin._cleanup_callbacks), 3)
+        for restore in reversed(undo): restore()
+        assert not hasattr(app.settings_manager, "note") and len(app.settings_manager.choices("general", "language")) == 2
+    )py");
+}
+
 TEST_F(Patching, AnAddressIsWalkedThroughAttributeTablesOnly)
 {
     python.run(R"py(
@@ -82,6 +194,7 @@ TEST_F(Patching, WhatTheLauncherCouldNotSeeIsRefused)
                               ("widget_manager.signal", "askyesno"),
                               ("main_window.app", "tr_text"), ("logger", "info"), ("settings_manager", "registered_sections")]:
             with raises(AttributeError, "cannot be patched"): context.patch.set(address, name, print)
+        with raises(AttributeError, "cannot be patched"): context.patch.replace("settings_manager", "register_plugin_apis", print)
 
         button = context.get_instance("main_window.open_settings_page")
         restore = context.patch.set("main_window.open_settings_page", "page", app.main_window.home_page)
@@ -98,8 +211,7 @@ TEST_F(Patching, EveryPublicOperationOfAManagerAndOfTheWindowTakesAPatch)
         for address in ["settings_manager", "i18n", "profile_manager", "account_manager", "plugin_manager", "main_window",
                         *(f"game_manager.{part}" for part in ("manifest", "java", "game_file", "launch"))]:
             members = vars(type(context.get_instance(address)))
-            # The window calls the first only while it is being built, before any plugin runs. The second only
-            # registers services, and a plugin overrides those through the registry.
+            # The launcher calls these only while it is being built, before any plugin runs.
             names = [name for name in members if isinstance(members[name], types.FunctionType) and name[0] != "_"
                      and name not in ("add_mac_os_about_menu", "register_plugin_apis")]
             assert names, address

@@ -33,6 +33,24 @@ TEST_F(SettingsFromPython, SectionsAreInstancesOfTheirModels)
     EXPECT_EQ(app.settings_manager().get<GameSettings>().action_after_launch, "close");
 }
 
+TEST_F(SettingsFromPython, GetGivesTheStoredInstanceUntilItIsReplaced)
+{
+    python.run(R"py(
+        before = settings.get("game")
+        assert settings.get("game") is before and settings.get("game", GameSettings) is before
+        after = settings.set("game", {"action_after_launch": "close"})
+        assert settings.get("game") is after and after is not before
+        equal((before.action_after_launch, after.action_after_launch), ("stay-open", "close"))
+        equal(list(vars(settings)), list(vars(type(settings)(tmp / "other.toml"))))
+        values = context.get_api("launcher.settings.get")("game")
+        assert values is not context.get_api("launcher.settings.get")("game")
+    )py");
+    app.settings_manager().set(GameSettings{});
+    python.run(R"py(
+        assert settings.get("game") is not after
+    )py");
+}
+
 TEST_F(SettingsFromPython, APluginKeepsASectionOfItsOwn)
 {
     python.run(R"py(

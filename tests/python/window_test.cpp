@@ -40,6 +40,23 @@ TEST_F(WindowFromPython, EveryFieldThatAnAddressCanReachIsReadable)
     )py");
 }
 
+TEST_F(WindowFromPython, ThePageBarListsItsButtonsInTheOrderOfTheirMaking)
+{
+    python.run(R"py(
+        made = [f"launcher.pagebutton.{name}" for name in
+                ("tests", "launch_profile", "home", "settings", "account", "create_profile", "manage_profile")]
+        api("window.add_toolbar_button")("mine", "Mine")
+        equal(list(window.toolbar.buttons), made + ["mine"])
+        placed = [window.toolbar.widgetForAction(action) for action in window.toolbar.actions()]
+        equal([button.button_id for button in placed if button in window.toolbar.buttons.values()],
+              [made[index] for index in (2, 0, 5, 1, 6, 3, 4)])
+
+        window.open_settings_page.setText("stale")
+        window.retranslate_ui("zh-TW", None)
+        equal(window.open_settings_page.text().strip(), "Settings")
+    )py");
+}
+
 TEST_F(WindowFromPython, ARefusedCallChangesNothing)
 {
     python.run(R"py(

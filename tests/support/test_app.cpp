@@ -1,5 +1,6 @@
 #include "support/test_app.hpp"
 
+#include "app/settings_startup.hpp"
 #include "core_lib/common/worker.hpp"
 #include "core_lib/log/capture.hpp"
 #include "manager/accounts/account_manager.hpp"
@@ -79,6 +80,11 @@ LauncherMainWindow& TestApp::open_window()
     window_->resize(800, 600);
     window_->show();
     return static_cast<LauncherMainWindow&>(*window_);
+}
+
+void TestApp::load_settings()
+{
+    brackwood::load_settings(settings_manager());
 }
 
 void TestApp::apply_page_bar_settings()

@@ -40,6 +40,7 @@ public:
     LauncherMainWindow& open_window();
 
     QWidget* main_window() const override { return window_.get(); }
+    void load_settings() override;
     void apply_page_bar_settings() override;
 
 private:

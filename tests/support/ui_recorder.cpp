@@ -80,12 +80,14 @@ void UiRecorder::record_messages(WidgetManager& widgets)
 void UiRecorder::record_questions(WidgetManager& widgets)
 {
     listen(widgets.signal, &WidgetSignal::askyesno, [this](const auto& request) {
-        questions_.push_back({to_std(request->title), to_std(request->message), to_std(request->details)});
+        questions_.push_back(
+            {to_std(request->title), to_std(request->message), to_std(request->details.value_or(QString()))});
         if (answering_)
             request->answer(take_next(answers_));
     });
     listen(widgets.signal, &WidgetSignal::ask_for_path, [this](const auto& request) {
-        questions_.push_back({to_std(request->title), to_std(request->message), to_std(request->filter)});
+        questions_.push_back(
+            {to_std(request->title), to_std(request->message), to_std(request->filter.value_or(QString()))});
         if (answering_)
             request->answer(take_next(paths_));
     });

@@ -1,4 +1,5 @@
 #include "core_lib/qt/progress_dialog.hpp"
+#include "manager/plugins/plugin_manager.hpp"
 #include "window/window_fixture.hpp"
 
 #include <QTest>
@@ -144,9 +145,42 @@ TEST_F(Messages, ReportsWaitForTheEventLoopAndGetTheirTitles)
     std::vector<std::string> shown;
     for (const auto& dialog : dialogs.shown())
         shown.push_back(dialog.title + "|" + dialog.text + "|" + dialog.details);
-    EXPECT_THAT(shown, UnorderedElementsAre("Warning|careful|", "Info|note|", "Error|broken|", "Error|summary|long",
-                                            "Error|No content|"));
+    EXPECT_THAT(shown, ElementsAre("Warning|careful|", "Info|note|", "Error|broken|", "Error|summary|long",
+                                   "Error|No content|"));
     EXPECT_THAT(log.text(), HasSubstr("ERROR: trace {0}"));
+}
+
+/// Counts the boxes on screen whenever one opens.
+class OpenBoxes : public QObject {
+public:
+    OpenBoxes() { qApp->installEventFilter(this); }
+
+    std::vector<long> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            const auto boxes = QApplication::topLevelWidgets();
+            counts.push_back(std::ranges::count_if(boxes, [](const QWidget* widget) {
+                return qobject_cast<const QMessageBox*>(widget) && widget->isVisible();
+            }));
+        }
+        return false;
+    }
+};
+
+TEST_F(Messages, ReportsThatArriveTogetherComeOneAfterAnotherOldestFirst)
+{
+    const OpenBoxes open;
+    Q_EMIT widgets.signal.show_error_message("offline");
+    const auto& plugins = app.plugin_manager();
+    for (const auto* message : {"first", "second", "third"})
+        plugins.show_error(message);
+    ASSERT_TRUE(wait_until([&] { return dialogs.shown().size() == 4; }));
+    EXPECT_THAT(dialogs.messages(), ElementsAre("offline", "first", "second", "third"));
+    EXPECT_THAT(open.counts, ElementsAre(1, 1, 1, 1));
+    EXPECT_EQ(dialogs.shown().back().title, "Plugin Error");
 }
 
 TEST_F(Messages, AWidgetDeletedInTheMeantimeIsPassedOver)

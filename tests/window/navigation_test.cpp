@@ -17,8 +17,19 @@ TEST(PageBar, OffersTheTestPageOnlyInDebugModeAndEveryPageFitsTheWindow)
         TestApp app({.debug = debug});
         app.apply_theme();
         auto& window = app.open_window();
+        std::vector<QWidget*> tab_order{window.home_button};
+        for (auto* next = window.home_button->nextInFocusChain(); next != window.home_button;
+             next = next->nextInFocusChain()) {
+            if (qobject_cast<PageButton*>(next))
+                tab_order.push_back(next);
+        }
         QStringList names;
-        for (auto* button : window.toolbar->buttons()) {
+        std::vector<QWidget*> placed;
+        for (auto* action : window.toolbar->actions()) {
+            auto* button = qobject_cast<PageButton*>(window.toolbar->widgetForAction(action));
+            if (!button)
+                continue;
+            placed.push_back(button);
             names << button->toolTip();
             button->click();
             QCoreApplication::processEvents();
@@ -27,6 +38,7 @@ TEST(PageBar, OffersTheTestPageOnlyInDebugModeAndEveryPageFitsTheWindow)
         }
         EXPECT_EQ(names.join(','), QString("Home,%1Create Profile,Launch Profile,Manage Profiles,Settings,Accounts")
                                        .arg(debug ? "Tests," : ""));
+        EXPECT_EQ(tab_order, placed);
     }
 }
 

@@ -16,7 +16,8 @@ class _Bridge(logging.Handler):
 
     def emit(self, record):
         try:
-            self._write(record.name, record.levelno, self.format(record).encode(errors="backslashreplace").decode())
+            line = self.format(record).encode(errors="backslashreplace").decode()
+            self._write(record.name, record.levelno, str(record.levelname), line)
         except Exception:
             self.handleError(record)
 

@@ -1,12 +1,13 @@
 """What every wrapper of a launcher object has: an attribute table, and the rules for changing it."""
 
+import functools
 import inspect
 import weakref
 from collections.abc import MutableMapping
 
 live_wrappers = weakref.WeakValueDictionary()
 
-_INTERNAL = ("__native__", "__patchable__", "__signals__")
+_INTERNAL = ("__native__", "__patchable__", "__signals__", "__sections__", "__given__")
 
 
 class PatchRefused(AttributeError):
@@ -34,6 +35,49 @@ class Field:
 
     def __delete__(self, instance):
         raise PatchRefused(instance, self._name)
+
+
+class _GivenValue(Field):
+    """A field that reads back the very value that it was given, such as a `Path`, while the launcher keeps its text.
+
+    Once the launcher's own value has changed since, that is what it reads.
+    """
+
+    def __init__(self, field):
+        self._field = field
+        self._name = field._name
+
+    def __get__(self, instance, owner=None):
+        if instance is None:
+            return self
+        current = self._field.__get__(instance)
+        kept = own_dict(instance).get("__given__", {}).get(self._name)
+        return kept[1] if kept is not None and kept[0] == current else current
+
+    def __set__(self, instance, value):
+        self._field.__set__(instance, value)
+        own_dict(instance).setdefault("__given__", {})[self._name] = (self._field.__get__(instance), value)
+
+
+def keep_given_values(kind, renamed):
+    """Makes each field that the constructor fills a `_GivenValue`, for what the constructor is given too.
+
+    A parameter fills the field of its own name, or the one that `renamed` gives.
+    """
+    construct = kind.__init__
+    signature = inspect.signature(construct)
+    parameters = {name: renamed.get(name, name) for name in list(signature.parameters)[1:]}
+    for field in parameters.values():
+        setattr(kind, field, _GivenValue(vars(kind)[field]))
+
+    @functools.wraps(construct)
+    def __init__(self, *args, **kwargs):
+        construct(self, *args, **kwargs)
+        for name, value in signature.bind(self, *args, **kwargs).arguments.items():
+            if name in parameters and value is not None:
+                setattr(self, parameters[name], value)
+
+    kind.__init__ = __init__
 
 
 class _Table(MutableMapping):

@@ -100,65 +100,74 @@ def _is_out_of_sight(target, name):
     return hasattr(type(target), "__native_record__")
 
 
-class _Patcher:
-    def __init__(self, manager, plugin):
-        self._manager = manager
-        self._plugin = plugin
+def _locate_patch_target(self, instance_address, name, allow_private=True):
+    if not isinstance(name, str) or not name or "." in name:
+        raise ValueError("Attribute name must be a non-empty simple name.")
+    _check_name(name, allow_private)
+    target = find_instance_by_path(self.app, instance_address)
+    if _is_hidden(target, name, f"{instance_address}.{name}"):
+        raise PluginAccessDenied(instance_address, name)
+    return target
 
-    def set(self, address, name, value):
-        return self._apply(self._locate(address, name), name, value)
 
-    def replace(self, address, name, replacement):
-        if not callable(replacement):
-            raise TypeError("Replacement must be callable.")
-        target = self._locate(address, name)
-        if not callable(getattr(target, name)):
-            raise TypeError("Target attribute must be callable.")
-        return self._apply(target, name, replacement)
+def _apply_patch(self, plugin, target, name, value):
+    if _is_out_of_sight(target, name):
+        raise PatchRefused(target, name)
+    had_local_value = name in vars(target)
+    original_value = vars(target).get(name)
+    setattr(target, name, value)
+    restored = False
 
-    def wrap(self, address, name, wrapper):
-        if not callable(wrapper):
-            raise TypeError("Wrapper must be callable.")
-        target = self._locate(address, name)
-        original = getattr(target, name)
-        if not callable(original):
-            raise TypeError("Target attribute is not callable.")
-        return self._apply(target, name, lambda *args, **kwargs: wrapper(original, *args, **kwargs))
+    def restore():
+        nonlocal restored
+        if restored or (isinstance(target, sip.simplewrapper) and sip.isdeleted(target)):
+            return
+        if had_local_value:
+            setattr(target, name, original_value)
+        else:
+            delattr(target, name)
+        restored = True
 
-    def _locate(self, address, name):
-        if not isinstance(name, str) or not name or "." in name:
-            raise ValueError("Attribute name must be a non-empty simple name.")
-        _check_name(name)
-        target = find_instance_by_path(self._manager.app, address)
-        if _is_hidden(target, name, f"{address}.{name}"):
-            raise PluginAccessDenied(address, name)
-        return target
+    self._register_plugin_cleanup(plugin, restore)
+    return restore
 
-    def _apply(self, target, name, value):
-        if _is_out_of_sight(target, name):
-            raise PatchRefused(target, name)
-        had_local_value = name in vars(target)
-        original_value = vars(target).get(name)
-        setattr(target, name, value)
-        restored = False
 
-        def restore():
-            nonlocal restored
-            if restored or (isinstance(target, sip.simplewrapper) and sip.isdeleted(target)):
-                return
-            if had_local_value:
-                setattr(target, name, original_value)
-            else:
-                delattr(target, name)
-            restored = True
+def _patch_set(self, plugin, address, name, value):
+    return self._apply_patch(plugin, self._locate_patch_target(address, name), name, value)
 
-        self._manager._register_plugin_cleanup(self._plugin, restore)
-        return restore
+
+def _patch_replace(self, plugin, address, name, replacement):
+    if not callable(replacement):
+        raise TypeError("Replacement must be callable.")
+    target = self._locate_patch_target(address, name)
+    if not callable(getattr(target, name)):
+        raise TypeError("Target attribute must be callable.")
+    return self._apply_patch(plugin, target, name, replacement)
+
+
+def _patch_wrap(self, plugin, address, name, wrapper):
+    if not callable(wrapper):
+        raise TypeError("Wrapper must be callable.")
+    target = self._locate_patch_target(address, name)
+    original = getattr(target, name)
+    if not callable(original):
+        raise TypeError("Target attribute is not callable.")
+    return self._apply_patch(plugin, target, name, lambda *args, **kwargs: wrapper(original, *args, **kwargs))
+
+
+def _override_plugin_api(self, plugin, name, callback):
+    restore = self.override_api(name, callback)
+    self._register_plugin_cleanup(plugin, restore)
+    return restore
+
+
+for _operation in (_locate_patch_target, _apply_patch, _patch_set, _patch_replace, _patch_wrap, _override_plugin_api):
+    setattr(PluginManager, _operation.__name__, _operation)
 
 
 def _create_plugin_context(manager, plugin, data_dir):
+    """The context of `PluginManager._create_plugin_context`, once the data folder is there."""
     plugin_id = f"{plugin.group}:{plugin.id}"
-    patcher = _Patcher(manager, plugin)
 
     def show_info(message):
         manager.widget_manager.signal.show_info_message.emit(f"[{plugin_id}] {message}")
@@ -168,11 +177,6 @@ def _create_plugin_context(manager, plugin, data_dir):
 
     def on_cleanup(callback):
         manager._register_plugin_cleanup(plugin, callback)
-
-    def override_api(name, callback):
-        restore = manager.override_api(name, callback)
-        on_cleanup(restore)
-        return restore
 
     return PluginContext(
         api_version=PLUGIN_API_VERSION,
@@ -185,6 +189,10 @@ def _create_plugin_context(manager, plugin, data_dir):
         show_info=show_info,
         show_error=show_error,
         on_cleanup=on_cleanup,
-        override_api=override_api,
-        patch=PluginPatch(replace=patcher.replace, set=patcher.set, wrap=patcher.wrap),
+        override_api=functools.partial(manager._override_plugin_api, plugin),
+        patch=PluginPatch(
+            replace=functools.partial(manager._patch_replace, plugin),
+            set=functools.partial(manager._patch_set, plugin),
+            wrap=functools.partial(manager._patch_wrap, plugin),
+        ),
     )

@@ -152,6 +152,22 @@ std::optional<Json> read_usable_index(const fs::path& path, const std::optional<
 
 } // namespace
 
+AssetEntryCheck check_asset_entry(std::string_view asset_id, const Json& asset_data, std::string_view relative_path,
+                                  const fs::path& assets_dir, const fs::path& launcher_root, bool is_virtual,
+                                  bool map_to_resources, bool no_hash_check)
+{
+    const auto entry = read_entry(relative_path, asset_data);
+    const Json flags{{"virtual", is_virtual}, {"map_to_resources", map_to_resources}};
+    const auto check =
+        check_asset(entry, assets_dir, legacy_assets_dir(flags, asset_id, assets_dir, launcher_root), no_hash_check);
+    AssetEntryCheck result;
+    if (check.object_missing)
+        result.file = entry.object(assets_dir);
+    if (check.missing_copy)
+        result.legacy_asset = LegacyAsset{entry.object(assets_dir), *check.missing_copy, entry.size};
+    return result;
+}
+
 MissingAssets collect_assets_from_manifest(const Json& manifest, std::string_view asset_id, const fs::path& assets_dir,
                                            const fs::path& launcher_root, const AssetCheckOptions& options)
 {

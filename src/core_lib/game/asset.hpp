@@ -29,6 +29,17 @@ struct AssetCheckOptions {
     bool no_hash_check = false; ///< Judge a file by its size, where the index gives one.
 };
 
+/// What one entry of an index's `objects` still needs: its object downloaded, its copy made, either or neither.
+struct AssetEntryCheck {
+    std::optional<FileObject> file;
+    std::optional<LegacyAsset> legacy_asset;
+};
+
+/// Checks the entry `relative_path` of `objects`, as the index's `virtual` and `map_to_resources` ask.
+AssetEntryCheck check_asset_entry(std::string_view asset_id, const Json& asset_data, std::string_view relative_path,
+                                  const fs::path& assets_dir, const fs::path& launcher_root, bool is_virtual,
+                                  bool map_to_resources, bool no_hash_check = false);
+
 /// `manifest` is an asset index.
 MissingAssets collect_assets_from_manifest(const Json& manifest, std::string_view asset_id, const fs::path& assets_dir,
                                            const fs::path& launcher_root, const AssetCheckOptions& options = {});

@@ -6,11 +6,14 @@ namespace brackwood {
 
 void LogCaptureHandler::emit(const LogRecord& record, const std::string& line)
 {
+    // Dropped outside the lock, since letting go of a record's origin may wait for another thread.
+    std::optional<LogRecord> dropped;
     {
         const std::scoped_lock lock(mutex_);
         records_.push_back(record);
         messages_.push_back(line);
         if (records_.size() > max_messages_) {
+            dropped = std::move(records_.front());
             records_.pop_front();
             messages_.pop_front();
         }
@@ -34,9 +37,10 @@ std::vector<LogRecord> LogCaptureHandler::records() const
 
 void LogCaptureHandler::clear()
 {
+    std::deque<LogRecord> dropped;
     const std::scoped_lock lock(mutex_);
     messages_.clear();
-    records_.clear();
+    dropped.swap(records_);
 }
 
 void LogCaptureHandler::log(const spdlog::details::log_msg& message)

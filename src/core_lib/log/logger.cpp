@@ -40,9 +40,15 @@ bool Logger::is_enabled(LogLevel level)
 
 void Logger::log(LogLevel level, std::string_view message) const
 {
+    log_as(level, std::nullopt, message);
+}
+
+void Logger::log_as(LogLevel level, const std::optional<CustomLevel>& shown_as, std::string_view message) const
+{
     if (!is_enabled(level))
         return;
     const spdlog::details::log_msg record(name_, to_spdlog(level), message);
+    const CustomLevelInFlight custom(shown_as);
     for (const auto& handler : root().snapshot()) {
         try {
             handler->log(record);

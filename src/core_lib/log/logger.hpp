@@ -4,6 +4,7 @@
 #include "core_lib/common/text.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace spdlog::sinks {
 class sink;
@@ -12,6 +13,15 @@ class sink;
 namespace brackwood {
 
 enum class LogLevel { Debug, Info, Warning, Error, Critical };
+
+/// A level that a plugin named itself, such as 25 "NOTICE". It is let through or held back as the nearest of the five
+/// at or below it, and keeps its own number and name in every line.
+struct CustomLevel {
+    int number;
+    std::string name;
+
+    bool operator==(const CustomLevel&) const = default;
+};
 
 /// A name to log under, from any thread. Every logger's records go to the same handlers.
 class Logger {
@@ -25,6 +35,9 @@ public:
     static bool is_enabled(LogLevel level);
 
     void log(LogLevel level, std::string_view message) const;
+
+    /// Under a level of its own, if it has one, which is let through or held back as `level`.
+    void log_as(LogLevel level, const std::optional<CustomLevel>& shown_as, std::string_view message) const;
 
     template <typename... Args>
     void debug(fmt::format_string<Args...> format, Args&&... args) const

@@ -29,17 +29,36 @@ std::string clock_time(const LogRecord& record)
     return fmt::format("{:%H:%M:%S}", fmt::localtime(std::chrono::system_clock::to_time_t(record.time)));
 }
 
+thread_local const std::optional<CustomLevel>* custom_level_in_flight = nullptr;
+
 } // namespace
+
+CustomLevelInFlight::CustomLevelInFlight(const std::optional<CustomLevel>& level)
+    : outer_(std::exchange(custom_level_in_flight, &level))
+{}
+
+CustomLevelInFlight::~CustomLevelInFlight()
+{
+    custom_level_in_flight = outer_;
+}
 
 LogRecord LogRecord::from(const spdlog::details::log_msg& message)
 {
-    return {message.time, fmt::to_string(message.logger_name),
-            static_cast<LogLevel>(message.level - spdlog::level::debug), fmt::to_string(message.payload)};
+    return {.time = message.time,
+            .name = fmt::to_string(message.logger_name),
+            .level = static_cast<LogLevel>(message.level - spdlog::level::debug),
+            .message = fmt::to_string(message.payload),
+            .custom_level = custom_level_in_flight ? *custom_level_in_flight : std::nullopt};
 }
 
 const char* name_of(LogLevel level)
 {
     return style_of(level).name;
+}
+
+std::string_view level_name_of(const LogRecord& record)
+{
+    return record.custom_level ? std::string_view(record.custom_level->name) : name_of(record.level);
 }
 
 spdlog::level::level_enum to_spdlog(LogLevel level)
@@ -49,7 +68,7 @@ spdlog::level::level_enum to_spdlog(LogLevel level)
 
 std::string plain_line(const LogRecord& record)
 {
-    return fmt::format("{}:{}:{}: {}", clock_time(record), record.name, name_of(record.level), record.message);
+    return fmt::format("{}:{}:{}: {}", clock_time(record), record.name, level_name_of(record), record.message);
 }
 
 std::string console_line(const LogRecord& record)
@@ -58,9 +77,10 @@ std::string console_line(const LogRecord& record)
         return plain_line(record);
 
     constexpr std::string_view reset = "\x1b[0m";
-    const auto& [name, colour] = style_of(record.level);
-    return fmt::format("\x1b[97m{}:\x1b[92m{}:\x1b[{}m{}{}: {}{}", clock_time(record), record.name, colour, name, reset,
-                       record.message, record.message.ends_with(reset) ? "" : reset);
+    // A custom level has no colour of its own, but the reset after it all the same.
+    const auto colour = record.custom_level ? std::string() : fmt::format("\x1b[{}m", style_of(record.level).colour);
+    return fmt::format("\x1b[97m{}:\x1b[92m{}:{}{}{}: {}{}", clock_time(record), record.name, colour,
+                       level_name_of(record), reset, record.message, record.message.ends_with(reset) ? "" : reset);
 }
 
 } // namespace brackwood

@@ -24,8 +24,7 @@ std::string required(const Json& manifest, std::string_view key, const char* whe
 
 std::string checked_version(const std::string& version)
 {
-    const auto numbers = split(version, '.');
-    if (numbers.size() != 3 || !std::ranges::all_of(numbers, is_digits))
+    if (!is_plugin_version(version))
         throw ValueError("Plugin version is invalid.");
     return version;
 }
@@ -62,8 +61,27 @@ fs::path find_entry_file(const std::string& endpoint, std::span<const std::strin
     return path;
 }
 
-/// An entry point is "folder:file.py:function", with any number of folders.
-ModuleSpec check_endpoint(const std::string& endpoint, const fs::path& plugin_dir, PluginHost& host)
+std::optional<fs::path> find_icon(const std::string& icon, const fs::path& plugin_dir)
+{
+    // Before the file system is asked anything: merely resolving a network path would contact its host.
+    const auto candidate = try_confine(plugin_dir, icon);
+    if (!candidate || !is_file(*candidate) || !resolves_inside(plugin_dir, *candidate))
+        return std::nullopt;
+    auto path = fs::canonical(*candidate);
+    if (!is_one_of(to_lower(path.extension().string()), ICON_SUFFIXES))
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+bool is_plugin_version(std::string_view version)
+{
+    const auto numbers = split(version, '.');
+    return numbers.size() == 3 && std::ranges::all_of(numbers, is_digits);
+}
+
+ModuleSpec check_plugin_endpoint(const std::string& endpoint, const fs::path& plugin_dir, PluginHost& host)
 {
     const auto parts = split(endpoint, ':');
     if (parts.size() < 2)
@@ -83,20 +101,6 @@ ModuleSpec check_endpoint(const std::string& endpoint, const fs::path& plugin_di
     return {"_brackwood_plugin_" + digest_of(origin.string(), HashAlgorithm::Sha256), origin};
 }
 
-std::optional<fs::path> find_icon(const std::string& icon, const fs::path& plugin_dir)
-{
-    // Before the file system is asked anything: merely resolving a network path would contact its host.
-    const auto candidate = try_confine(plugin_dir, icon);
-    if (!candidate || !is_file(*candidate) || !resolves_inside(plugin_dir, *candidate))
-        return std::nullopt;
-    auto path = fs::canonical(*candidate);
-    if (!is_one_of(to_lower(path.extension().string()), ICON_SUFFIXES))
-        return std::nullopt;
-    return path;
-}
-
-} // namespace
-
 PluginManifest read_plugin_manifest(const fs::path& plugin_dir, PluginHost& host)
 {
     const auto document = read_toml(plugin_dir / PLUGIN_MANIFEST_NAME);
@@ -115,7 +119,7 @@ PluginManifest read_plugin_manifest(const fs::path& plugin_dir, PluginHost& host
     manifest.api_version_range =
         supported_range(required(document, "api_version", "Required API version is missing."), host);
     manifest.entrypoint = required(document, "entrypoint", "Plugin entrypoint is missing.");
-    manifest.module_spec = check_endpoint(manifest.entrypoint, plugin_dir, host);
+    manifest.module_spec = check_plugin_endpoint(manifest.entrypoint, plugin_dir, host);
     manifest.icon_path = find_icon(text_at(document, "icon").value_or(""), plugin_dir);
     return manifest;
 }

@@ -49,6 +49,12 @@ bool Plugin::has_cleanups() const
     return !cleanups_.empty();
 }
 
+std::vector<Plugin::Cleanup> Plugin::cleanups() const
+{
+    const std::scoped_lock lock(mutex_);
+    return cleanups_;
+}
+
 std::vector<Plugin::Cleanup> Plugin::take_cleanups()
 {
     const std::scoped_lock lock(mutex_);

@@ -81,6 +81,8 @@ public:
     /// On any thread.
     void add_cleanup(Cleanup cleanup);
     bool has_cleanups() const;
+    /// A copy, in the order of registration.
+    std::vector<Cleanup> cleanups() const;
 
 private:
     friend class PluginManager;

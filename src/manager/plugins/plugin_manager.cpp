@@ -193,7 +193,12 @@ bool PluginManager::run_entry(const PluginPointer& plugin) const
 fs::path PluginManager::create_data_dir(const Plugin& plugin) const
 {
     const auto root = fs::weakly_canonical(app_.data_dir() / "plugins");
-    const auto folder = try_confine(root, plugin.group + '/' + plugin.id);
+    // The group and the id are each a folder of their own: joined, "tools" and "/etc" would make "tools//etc",
+    // which is "tools:etc"'s folder.
+    const auto is_rooted = [](const std::string& part) { return part.starts_with('/') || part.starts_with('\\'); };
+    const auto folder = is_rooted(plugin.group) || is_rooted(plugin.id)
+                            ? std::nullopt
+                            : try_confine(root, plugin.group + '/' + plugin.id);
     if (!folder || !resolves_inside(root, *folder) || fs::weakly_canonical(*folder) == root)
         throw ValueError("Invalid plugin data directory: " + plugin.identity());
     fs::create_directories(*folder);

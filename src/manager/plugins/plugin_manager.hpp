@@ -58,14 +58,22 @@ public:
 
     PluginSignals signals{this};
 
+    // The steps of the operations above, which plugins may take one by one.
+
+    /// Null once the reason has been reported.
+    PluginPointer load_plugin_config(const fs::path& plugin_dir) const;
+    /// Imports the entry file. False once the failure has been reported.
+    bool init_plugin_entry(Plugin& plugin) const;
+    /// Runs the clean-ups, newest first. False while one still fails.
+    bool cleanup_plugin(Plugin& plugin) const;
+    /// The plugin's own folder, which it keeps across reloads. Throws `ValueError` if it would not lie in the root.
+    fs::path create_data_dir(const Plugin& plugin) const;
+    bool is_updating_plugin_state() const { return updating_plugin_state_; }
+
 private:
     void reload();
-    PluginPointer load_plugin_config(const fs::path& plugin_dir) const;
-    bool init_plugin_entry(Plugin& plugin) const;
     bool run_entry(const PluginPointer& plugin) const;
-    bool cleanup_plugin(Plugin& plugin) const;
     bool switch_and_save(const PluginPointer& plugin, bool enabled);
-    fs::path create_data_dir(const Plugin& plugin) const;
     void report_failure(std::string_view action, const Plugin& plugin, const std::exception_ptr& error) const;
     void drop_plugins();
 

@@ -51,28 +51,36 @@ private:
     bool answered_ = false;
 };
 
-/// A yes/no question. Its texts are shown as they are.
-struct AskForRequest : SignalTransferItem<bool> {
-    AskForRequest(QString title, QString message, QString details = {}, bool use_plain_text = true)
+/// What a question shows the player, whatever its answer. Its texts are shown as they are.
+template <typename Answer>
+struct Question : SignalTransferItem<Answer> {
+    Question(QString title, QString message, std::optional<QString> details, bool use_plain_text)
         : title(std::move(title)), message(std::move(message)), details(std::move(details)),
           use_plain_text(use_plain_text)
     {}
 
     QString title;
     QString message;
-    QString details;
+    std::optional<QString> details;
     bool use_plain_text; ///< The dialog with an area for `details`, or else a standard question box.
 };
 
-/// Asks for one existing file. The answer is an empty text when the player cancels.
-struct SelectPathRequest : SignalTransferItem<QString> {
-    SelectPathRequest(QString title, QString message, QString filter = {})
-        : title(std::move(title)), message(std::move(message)), filter(std::move(filter))
+/// A yes/no question.
+struct AskForRequest : Question<bool> {
+    AskForRequest(QString title, QString message, std::optional<QString> details = std::nullopt,
+                  bool use_plain_text = true)
+        : Question(std::move(title), std::move(message), std::move(details), use_plain_text)
+    {}
+};
+
+/// Asks for one existing file. The answer is an empty text when the player cancels. The file dialog shows only
+/// the title and the filter, in Qt's syntax; without a filter it offers every file.
+struct SelectPathRequest : Question<QString> {
+    SelectPathRequest(QString title, QString message, std::optional<QString> filter = std::nullopt)
+        : Question(std::move(title), std::move(message), std::nullopt, true), filter(std::move(filter))
     {}
 
-    QString title;
-    QString message;
-    QString filter;
+    std::optional<QString> filter;
 };
 
 } // namespace brackwood

@@ -6,6 +6,7 @@
 #include "manager/widget/widget_manager.hpp"
 #include "python/bindings/account_fields.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 namespace {
@@ -52,9 +53,6 @@ public:
     BRACKWOOD_PATCHABLE(has_saved_head, 1)
     BRACKWOOD_PATCHABLE(get_head_pixmap, 2)
     BRACKWOOD_PATCHABLE(request_account_head, 4)
-
-    // Only Python has it, and the launcher looks it up as an attribute.
-    Operation register_plugin_apis{*this, "register_plugin_apis"};
 };
 
 const std::vector<std::string> TOKEN_FIELDS{"access_token", "refresh_token"};
@@ -162,20 +160,6 @@ void bind_requests(Module& module)
     module.record("UpdateAccountRequest", replacing(update, own_fields), {.required = 0, .secret = TOKEN_FIELDS});
 }
 
-/// What plugins reach by name. None of these creates, changes or removes an account, and none reads a token.
-constexpr std::pair<const char*, const char*> NAMED_SERVICES[]{
-    {"launcher.accounts.list", "list_accounts"},
-    {"launcher.accounts.contains", "contains"},
-    {"launcher.accounts.current_id", "get_current_account_id"},
-    {"launcher.accounts.set_current", "set_current_account"},
-};
-
-void register_plugin_apis(py::handle self, py::handle plugin_manager)
-{
-    for (const auto& [name, operation] : NAMED_SERVICES)
-        plugin_manager.attr("register_api")(name, self.attr(operation));
-}
-
 py::object custom_client_id(py::handle self)
 {
     const auto id = from_python<Manager&>(self).settings_custom_client_id();
@@ -219,7 +203,7 @@ void bind_queries(Class& manager)
         .def("get_token(self, account_id, token_type)", &Manager::get_token)
         .def("delete_token(self, account_id, token_type, missing_ok=False)", &Manager::delete_token)
         .def("get_actual_token(self, token_type, raw_value, account_id)", &Manager::get_actual_token)
-        .def("register_plugin_apis(self, plugin_manager)", &register_plugin_apis)
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("account_manager"))
         .def("has_saved_head(self, existing_avatar)", [](Manager& self, py::handle avatar) {
             return py::isinstance<py::str>(avatar) && self.has_saved_head(load_text(avatar));
         });

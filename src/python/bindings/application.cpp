@@ -8,6 +8,7 @@
 #include "manager/widget/widget_manager.hpp"
 #include "pages/gui_app.hpp"
 #include "python/bridge/module.hpp"
+#include "python/services.hpp"
 
 #include <QApplication>
 #include <QToolButton>
@@ -30,6 +31,35 @@ std::string apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle
     const Unlock unlock;
     app.install_qss(qss_relative_path, install, owner);
     return {};
+}
+
+py::dict palette_roles()
+{
+    py::dict roles;
+    for (const auto& [key, role] : PALETTE_ROLES)
+        roles[key] = Module::pyqt_attribute("QtGui.QPalette.ColorRole")(static_cast<int>(role));
+    return roles;
+}
+
+py::dict theme_packages(GuiApp& app)
+{
+    check_plugin_gui_thread();
+    py::dict packages;
+    for (const auto& [id, folder] : app.theme_packages())
+        packages[dump_text(id)] = to_python(folder);
+    return packages;
+}
+
+/// The managers' and the main window's services, then the application's own, as at start-up.
+void register_plugin_apis(py::handle self)
+{
+    const auto plugin_manager = self.attr("plugin_manager");
+    for (const auto* owner :
+         {"settings_manager", "profile_manager", "account_manager", "game_manager", "widget_manager"})
+        self.attr(owner).attr("register_plugin_apis")(plugin_manager);
+    if (const auto window = self.attr("main_window"); !window.is_none())
+        window.attr("register_plugin_apis")(plugin_manager);
+    register_plugin_apis_of("", self, plugin_manager);
 }
 
 void bind_app(Module& module)
@@ -84,6 +114,7 @@ BRACKWOOD_MODULE("core_lib.launcher.object")
 BRACKWOOD_MODULE("app")
 {
     module.def("get_official_launcher_game_dir()", [] { return get_official_launcher_game_dir(); });
+    module.constant("PALETTE_ROLES", palette_roles());
     bind_app(module);
     module.type<GuiApp, App>("GuiApp")
         .field("_system_palette", &GuiApp::system_palette)
@@ -103,6 +134,12 @@ BRACKWOOD_MODULE("app")
                  check_plugin_gui_thread();
                  return app.get_picture(path, size, custom_error.value_or(""));
              })
+        .def("_theme_packages(self)", &theme_packages)
+        .def_static("_read_theme_manifest(path)", &read_theme_manifest)
+        .def_static("_read_palette(path)", &read_palette)
+        .def_static("_palette_from_colors(colors)", &palette_from_colors)
+        .def("load_settings(self)", on_gui_thread(&GuiApp::load_settings))
+        .def("register_plugin_apis(self)", &register_plugin_apis)
         .def("reload_toolbutton_icons(self)", on_gui_thread(&GuiApp::reload_toolbutton_icons))
         .def("set_reloadable_toolbutton_icon(self, button, path, no_color_change=False)",
              [](GuiApp& app, QToolButton& button, const fs::path& path, bool no_color_change) {

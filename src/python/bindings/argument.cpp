@@ -68,10 +68,12 @@ std::vector<Member> define_attributes(Class type)
         texts.add(name, field);
     texts.add("game_assets", &Mappings::game_assets, "legacy_assets_root");
 
-    type.writable_field("user_properties", &Mappings::user_properties);
-    texts.add_parameter("user_properties", &Mappings::user_properties, [](Mappings& mappings, const Json& value) {
-        mappings.user_properties = user_properties_text(value);
-    });
+    const auto properties = [](Mappings& mappings, const Json& value) {
+        mappings.user_properties = value.is_string() ? value.get<std::string>() : user_properties_text(value);
+    };
+    type.field("user_properties", &Mappings::user_properties,
+               [properties](Mappings& mappings, py::handle value) { properties(mappings, load_document(value)); });
+    texts.add_parameter("user_properties", &Mappings::user_properties, properties);
     type.writable_field("resolution", &Mappings::resolution);
     texts.parameters.push_back(named_field<MappingsParameters>("resolution", &Mappings::resolution));
     return texts.parameters;
@@ -92,6 +94,11 @@ void define_placeholders(Module& module)
               "classpath_separator=None, library_directory=None, resolution=None, client_jar_name=None)",
               [](const MappingsParameters& parameters) -> ArgumentMappings { return parameters; });
     type.def("generate_placeholders(self)", &ArgumentMappings::generate_placeholders);
+
+    // Every value reads back as the plugin gave it, though the launcher keeps its text form.
+    py::dict renamed;
+    renamed["legacy_assets_root"] = "game_assets";
+    imported("_brackwood.objects", "keep_given_values")(type.type(), renamed);
 }
 
 void define_features(Module& module)

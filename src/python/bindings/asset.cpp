@@ -59,6 +59,11 @@ BRACKWOOD_MODULE("core_lib.game.asset")
     module.def("find_correct_assets_dir(asset_id, assets_dir, launcher_root, asset_manifest=None)",
                &find_correct_assets_dir);
 
+    module.tuple(BRACKWOOD_FIELDS(AssetEntryCheck, file, legacy_asset));
+    module.def(
+        "_check_asset(asset_id, asset_data, relative_path, assets_dir, launcher_root, virtual, map_to_resources, "
+        "no_hash_check=False)",
+        &check_asset_entry);
     module.def("collect_assets_from_manifest(manifest, asset_id, assets_dir, launcher_root, "
                "max_workers=ASSET_CHECK_MAX_WORKERS, no_hash_check=False)",
                &collect_assets_from_manifest);

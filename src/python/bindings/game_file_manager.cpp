@@ -95,6 +95,7 @@ void bind_game_file_manager(Module& module)
     using Request = GameFileDownloadRequest;
 
     module.constant("MAX_DOWNLOAD_ATTEMPTS", MAX_DOWNLOAD_ATTEMPTS);
+    module.constant("LATEST_VERSION_ALIASES", imported("core_lib.game.version_info", "LATEST_VERSION_ALIASES"));
     module.options(BRACKWOOD_FIELDS(ClientJob, target_version, core_file_path, manifest));
     module.options(BRACKWOOD_FIELDS(LibrariesJob, target_version, libraries_dir, natives_dir, manifest));
     module.options(BRACKWOOD_FIELDS(AssetsJob, target_version, assets_dir, manifest, allow_missing, launcher_root));

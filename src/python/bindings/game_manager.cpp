@@ -3,6 +3,7 @@
 #include "manager/accounts/account_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 
@@ -29,7 +30,8 @@ BRACKWOOD_MODULE("manager.game")
         .field("manifest", &GameManager::manifest)
         .field("java", &GameManager::java)
         .field("game_file", &GameManager::game_file)
-        .field("launch", &GameManager::launch);
+        .field("launch", &GameManager::launch)
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("game_manager"));
 }
 
 } // namespace brackwood::python

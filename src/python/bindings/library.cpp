@@ -94,6 +94,22 @@ void import_libraries_endpoint(Module& module)
     module.constant("MOJANG_LIBRARIES_ENDPOINT", imported("core_lib.game.version_info", "MOJANG_LIBRARIES_ENDPOINT"));
 }
 
+/// A shallow copy, as a plugin expects of a dict: the members that keep their value are the artifact's own objects.
+py::object formatted_artifact(const std::string& lib_name, py::handle lib_artifact, const ArtifactOptions& options)
+{
+    const auto artifact = load_mapping(lib_artifact);
+    const auto result = generate_formatted_artifact_with_name(lib_name, from_python<Json>(artifact), options);
+    if (!result)
+        return py::none();
+    py::dict copy = artifact.attr("copy")();
+    for (const auto& [key, value] : result->items()) {
+        const auto name = dump_text(key);
+        if (!artifact.contains(name) || from_python<Json>(artifact[name]) != value)
+            copy[name] = to_python(value);
+    }
+    return copy;
+}
+
 } // namespace
 
 BRACKWOOD_MODULE("core_lib.game.library")
@@ -107,7 +123,7 @@ BRACKWOOD_MODULE("core_lib.game.library")
     module.options(BRACKWOOD_FIELDS(DuplicateOptions, ignore_null, compare_by_name));
     module.def("generate_formatted_artifact_with_name(lib_name, lib_artifact, "
                "libraries_endpoint=MOJANG_LIBRARIES_ENDPOINT, extra=None, relative_args=None)",
-               &generate_formatted_artifact_with_name);
+               &formatted_artifact);
     module.def("remove_duplicate_artifacts(artifacts, ignore_null=False, compare_by_name=False)",
                &remove_duplicate_artifacts);
 }

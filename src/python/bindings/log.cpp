@@ -8,17 +8,25 @@ namespace {
 using Seconds = std::chrono::duration<double>;
 using Clock = std::chrono::system_clock;
 
+/// Keeps the record itself, which the capture stores and signals with all that a plugin gave it.
 LogRecord load_record(py::handle record)
 {
-    return {Clock::time_point(from_python<Clock::duration>(record.attr("created"))), load_text(record.attr("name")),
-            level_from_python(from_python<int>(record.attr("levelno"))), load_text(record.attr("getMessage")())};
+    const auto number = from_python<int>(record.attr("levelno"));
+    return {.time = Clock::time_point(from_python<Clock::duration>(record.attr("created"))),
+            .name = load_text(record.attr("name")),
+            .level = level_from_python(number),
+            .message = load_text(record.attr("getMessage")()),
+            .custom_level = custom_level(number, load_text(py::str(record.attr("levelname")))),
+            .origin = Shared(record)};
 }
 
 py::object dump_record(const LogRecord& record)
 {
+    if (const auto* origin = std::any_cast<Shared>(&record.origin))
+        return py::reinterpret_borrow<py::object>(origin->get());
     const Json fields{{"name", record.name},
-                      {"levelno", level_to_python(record.level)},
-                      {"levelname", name_of(record.level)},
+                      {"levelno", record.custom_level ? record.custom_level->number : level_to_python(record.level)},
+                      {"levelname", level_name_of(record)},
                       {"msg", record.message},
                       {"created", Seconds(record.time.time_since_epoch()).count()}};
     return imported("logging", "makeLogRecord")(to_python(fields));

@@ -10,6 +10,7 @@
 #include "pages/test/test_page.hpp"
 #include "python/bindings/widget_fields.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 #include "window/home_page.hpp"
 
 #include <QStackedWidget>
@@ -123,7 +124,13 @@ void bind_fields(Class& window)
 
 void bind_operations(Class& window)
 {
-    window.def("retranslate_ui(self)", &Window::retranslate_ui)
+    // Connected to a signal of a language, whose argument it ignores.
+    window
+        .def("retranslate_ui(self, *args)",
+             [](Window& self, const py::tuple&) {
+                 const Unlock unlock;
+                 self.retranslate_ui();
+             })
         .def("set_current_page(self, page, related_button, *, persist=True)",
              [](Window& self, QWidget& page, PageButton& button, bool persist) {
                  self.set_current_page(&page, &button, persist);
@@ -169,6 +176,10 @@ BRACKWOOD_MODULE("window")
     auto window = module.type<Window>("LauncherMainWindow").constant("page_bar_areas", as_dict(Window::PAGE_BAR_AREAS));
     bind_fields(window);
     bind_operations(window);
+    window.def("register_plugin_apis(self, plugin_manager)", [](py::handle self, py::handle plugin_manager) {
+        register_plugin_apis_of("main_window", self, plugin_manager);
+        self.attr("manage_profile_page").attr("register_plugin_apis")(plugin_manager);
+    });
 }
 
 } // namespace brackwood::python

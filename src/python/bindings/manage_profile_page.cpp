@@ -10,6 +10,7 @@
 #include "pages/manage_profiles/version_picker.hpp"
 #include "pages/profile_icon_label.hpp"
 #include "python/bindings/widget_fields.hpp"
+#include "python/services.hpp"
 
 #include <QSpinBox>
 
@@ -112,6 +113,7 @@ BRACKWOOD_MODULE("pages.manage_profiles")
         .def("remove_page(self, page_name)", [](Page& self, const Name& name) { return self.remove_page(name.text); })
         .def("add_plugin_action(self, text, callback)", &add_plugin_action)
         .def("subscribe_profile(self, callback)", &subscribe_profile);
+    page.def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("main_window.manage_profile_page"));
 }
 
 } // namespace brackwood::python

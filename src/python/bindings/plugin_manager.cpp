@@ -1,5 +1,7 @@
 #include "manager/plugins/plugin_manager.hpp"
 
+#include "manager/plugins/manifest.hpp"
+
 #include "manager/widget/widget_manager.hpp"
 #include "pages/gui_app.hpp"
 #include "python/bridge/module.hpp"
@@ -47,6 +49,14 @@ void register_plugin_cleanup(Plugin& plugin, py::handle callback)
     if (PyCallable_Check(callback.ptr()) == 0)
         throw TypeError("Plugin cleanup callback must be callable.");
     plugin.add_cleanup([function = Shared(callback)] { call_plugin([&] { function.get()(); }); });
+}
+
+py::tuple check_api_version(const std::string& required_api_version)
+{
+    const auto check = check_version_range(required_api_version, PLUGIN_API_VERSION);
+    if (!check)
+        return py::make_tuple(false, false, py::none());
+    return py::make_tuple(true, check->contains, to_python(check->range));
 }
 
 SpecifierSet load_specifiers(py::handle set)
@@ -109,6 +119,8 @@ void bind_plugin(Module& module)
         .field("path", from_manifest(&Plugin::path))
         .field("icon_path", from_manifest(&Plugin::icon_path))
         .field("module_spec", from_manifest(&Plugin::module_spec))
+        .field("_changing_state", &Plugin::is_changing_state)
+        .field("_cleanup_callbacks", &Plugin::cleanups)
         .property("is_changing_state", &Plugin::is_changing_state)
         .def("get_support_api_range_string(self)", &Plugin::get_support_api_range_string)
         .def("get_entrypoint_name(self)", &Plugin::get_entrypoint_name);
@@ -119,6 +131,9 @@ void bind_hook(Module& module)
     module.type<PluginHook>("PluginHook")
         .init("(self, name, target)", construct<PluginHook, std::string, py::handle>)
         .field("name", &PluginHook::name)
+        .field("_target", &PluginHook::target)
+        .field("_original_target", &PluginHook::original_target)
+        .field("_overrides", &PluginHook::overrides)
         .def("__call__(self, /, *args, **kwargs)",
              [](const PluginHook& hook, const py::tuple& args, const py::dict& kwargs) {
                  return hook.target()(*args, **kwargs);
@@ -155,7 +170,32 @@ void bind_manager(Module& module)
         .def("list_apis(self)", [](py::handle self) { return registry_of(self).list_apis(); })
         .def("get_api(self, name)", [](py::handle self, py::handle name) { return registry_of(self).get_api(name); })
         .def("_show_error(self, message, error=None)", &PluginManager::show_error)
-        .def_static("_register_plugin_cleanup(plugin, callback)", &register_plugin_cleanup);
+        .def_static("_register_plugin_cleanup(plugin, callback)", &register_plugin_cleanup)
+        .field("_apis", [](py::handle self) { return registry_of(self).apis(); })
+        .field("_hooks", [](py::handle self) { return registry_of(self).hooks(); })
+        .field("_updating_plugin_state", &PluginManager::is_updating_plugin_state)
+        .def("_create_hook(self, name, callback)",
+             [](py::handle self, py::handle name, py::handle callback) {
+                 registry_of(self).create_hook(name, callback);
+             })
+        .def("_load_plugin_config(self, plugin_dir)", on_gui_thread(&PluginManager::load_plugin_config))
+        .def("_init_plugin_entry(self, plugin)", on_gui_thread(&PluginManager::init_plugin_entry))
+        .def("_cleanup_plugin(self, plugin)", on_gui_thread(&PluginManager::cleanup_plugin))
+        .def("_create_plugin_context(self, plugin)",
+             [](py::handle self, const PluginPointer& plugin) {
+                 const auto data_dir = from_python<PluginManager&>(self).create_data_dir(*plugin);
+                 return imported("manager.plugins", "_create_plugin_context")(self, to_python(plugin),
+                                                                              to_python(data_dir));
+             })
+        .def_static("_check_plugin_version(plugin_version)",
+                    [](py::handle version) {
+                        return py::isinstance<py::str>(version) && is_plugin_version(load_text(version));
+                    })
+        .def_static("_check_plugin_support_api_version(required_api_version)", &check_api_version)
+        .def("_check_and_return_plugin_endpoint_spec(self, endpoint, plugin_dir)",
+             [](const PluginManager& manager, const std::string& endpoint, const fs::path& plugin_dir) {
+                 return check_plugin_endpoint(endpoint, plugin_dir, manager.host());
+             });
     module.type<PluginSignals>("PluginManager.Signals")
         .signal("load_plugins", &PluginSignals::load_plugins)
         .signal("reload_plugins", &PluginSignals::reload_plugins)

@@ -6,6 +6,7 @@
 #include "manager/widget/widget_manager.hpp"
 #include "python/bridge/module.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 namespace {
@@ -180,23 +181,6 @@ bool update_from(ProfileManager& self, const Id& profile_id, const Shared& chang
     return checked && self.update_profile(*profile_id, *checked);
 }
 
-/// The services by which plugins reach the profiles, in the order of their registration.
-constexpr std::pair<const char*, const char*> PLUGIN_APIS[] = {
-    {"launcher.profiles.list", "list_profiles"},
-    {"launcher.profiles.get", "get_profile"},
-    {"launcher.profiles.contains", "contains"},
-    {"launcher.profiles.current_id", "get_current_profile_id"},
-    {"launcher.profiles.set_current", "set_current_profile"},
-    {"launcher.profiles.reload", "reload"},
-};
-
-/// Through the attributes, so that a patched operation is the one registered.
-void register_plugin_apis(py::handle self, py::handle plugin_manager)
-{
-    for (const auto& [name, operation] : PLUGIN_APIS)
-        plugin_manager.attr("register_api")(name, self.attr(operation));
-}
-
 void bind_operations(Class& manager)
 {
     manager.def("create_profiles(self, path=None)", on_gui_thread(&ProfileManager::create_profiles))
@@ -240,7 +224,7 @@ void bind_operations(Class& manager)
              }))
         .def("update_last_used_time(self, profile_id, time=None)",
              on_gui_thread(&ProfileManager::update_last_used_time))
-        .def("register_plugin_apis(self, plugin_manager)", &register_plugin_apis);
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("profile_manager"));
 }
 
 } // namespace

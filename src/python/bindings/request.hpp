@@ -4,16 +4,22 @@
 
 namespace brackwood::python {
 
-/// Binds a class derived from `SignalTransferItem`, with the operations that they all have.
+/// Binds a class derived from `SignalTransferItem`, with the operations that they all have. Python sees it derived from
+/// `base`, or from `SignalTransferItem`, the base of every request, a plugin's own included.
 template <class Request>
-Class bind_request(Module& module, const char* name)
+Class bind_request(Module& module, const char* name, py::object base = {})
 {
     using Answer = typename decltype(std::declval<Request>().result())::value_type;
     const auto seen_as = [](const char* view) {
         return [view](py::handle request) -> py::object { return imported("_brackwood.request", view)(request); };
     };
-    return module.type<Request>(name)
-        .property("result_queue", seen_as("AnswerQueue"))
+    auto type = [&] {
+        if constexpr (std::is_same_v<Request, SignalTransferItem<Shared>>)
+            return module.type<Request>(name);
+        else
+            return module.type<Request>(name, base ? base : binding_of(typeid(SignalTransferItem<Shared>)).type);
+    }();
+    return type.property("result_queue", seen_as("AnswerQueue"))
         .property("wait_event", seen_as("AnswerEvent"))
         .def("answer(self, value)", [](Request& request, Answer value) { request.answer(std::move(value)); })
         .def("wait(self, timeout=10)",

@@ -2,6 +2,7 @@
 
 #include "python/bridge/module.hpp"
 #include "python/managers.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 namespace {
@@ -43,12 +44,33 @@ SettingsManager& load_defaults(SettingsManager& settings, bool prevent_save)
     return settings;
 }
 
-SectionPointer get(const SettingsManager& settings, const std::string& section, const SectionModel* model)
+/// A stored instance never changes, so it has one Python object, which the manager's wrapper keeps until the section
+/// is replaced. The object holds the instance, so no other can take its address.
+py::object python_instance(py::handle self, const std::string& section, const SectionPointer& instance)
 {
-    return model ? settings.get_as(section, *model) : settings.get(section);
+    auto cache = instance_dict(self).attr("setdefault")("__sections__", py::dict());
+    const auto address = py::int_(reinterpret_cast<std::uintptr_t>(instance.get()));
+    if (const auto kept = cache.attr("get")(section); !kept.is_none() && address.equal(kept[py::int_(0)]))
+        return kept[py::int_(1)];
+    auto object = to_python(*instance);
+    cache[py::str(section)] = py::make_tuple(address, object, py::capsule(new SectionPointer(instance), [](void* held) {
+                                                 delete static_cast<SectionPointer*>(held);
+                                             }));
+    return object;
 }
 
-SectionPointer set(SettingsManager& settings, const std::string& section, const std::variant<Section, Json>& value)
+py::object get(py::handle self, const std::string& section, py::handle model)
+{
+    const auto& settings = from_python<const SettingsManager&>(self);
+    const auto* type = model.is_none() ? nullptr : &from_python<const SectionModel&>(model);
+    const auto instance = [&] {
+        const Unlock unlock;
+        return type ? settings.get_as(section, *type) : settings.get(section);
+    }();
+    return python_instance(self, section, instance);
+}
+
+SectionPointer store(SettingsManager& settings, const std::string& section, const std::variant<Section, Json>& value)
 {
     const auto* instance = std::get_if<Section>(&value);
     if (!instance)
@@ -57,6 +79,17 @@ SectionPointer set(SettingsManager& settings, const std::string& section, const 
     if (const auto& model = settings.model_of(section); &model != instance->model)
         throw ValidationError(model.name(), {{.message = "Input should be an instance of " + model.name()}});
     return settings.set(section, instance->values);
+}
+
+py::object set(py::handle self, const std::string& section, py::handle value)
+{
+    auto& settings = from_python<SettingsManager&>(self);
+    auto stored = from_python<std::variant<Section, Json>>(value);
+    const auto instance = [&] {
+        const Unlock unlock;
+        return store(settings, section, stored);
+    }();
+    return python_instance(self, section, instance);
 }
 
 } // namespace
@@ -88,6 +121,7 @@ BRACKWOOD_MODULE("manager.settings")
                  return as_tuple(settings.choices(section, field));
              })
         .def("validate(self, data, *, reject_unknown=True)", &SettingsManager::validate)
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("settings_manager"))
         // The targets of two services.
         .def("_sections(self)", [](py::handle self) -> py::object { return self.attr("registered_sections"); })
         .def("_values(self, section)",

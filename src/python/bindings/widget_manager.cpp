@@ -1,6 +1,7 @@
 #include "manager/widget/widget_manager.hpp"
 
 #include "python/bindings/request.hpp"
+#include "python/services.hpp"
 
 namespace brackwood::python {
 namespace {
@@ -28,25 +29,28 @@ py::dict dump_notice(const ErrorNotice& notice)
     return fields;
 }
 
+/// The members of every question, bound again on each class, since Python alone relates them.
+template <class Request>
+Class bind_question(Module& module, const char* name, const py::object& base)
+{
+    return bind_request<Request>(module, name, base)
+        .template writable_field<decltype(Request::title), Request>("title", &Request::title)
+        .template writable_field<decltype(Request::message), Request>("message", &Request::message)
+        .template writable_field<decltype(Request::details), Request>("details", &Request::details)
+        .template writable_field<decltype(Request::use_plain_text), Request>("use_plain_text",
+                                                                             &Request::use_plain_text);
+}
+
 } // namespace
 
 BRACKWOOD_MODULE("manager.widget")
 {
-    bind_request<AnyRequest>(module, "SignalTransferItem").init("(self)", construct<AnyRequest>);
-    bind_request<AskForRequest>(module, "AskForRequest")
-        .init("(self, title, message)", construct<AskForRequest, QString, QString>)
-        .writable_field("title", &AskForRequest::title)
-        .writable_field("message", &AskForRequest::message)
-        .field("details", &AskForRequest::details,
-               [](AskForRequest& request, const std::optional<QString>& text) { request.details = text.value_or(""); })
-        .writable_field("use_plain_text", &AskForRequest::use_plain_text);
-    bind_request<SelectPathRequest>(module, "SelectPathRequest")
+    const auto item = bind_request<AnyRequest>(module, "SignalTransferItem").init("(self)", construct<AnyRequest>);
+    const auto question = bind_question<AskForRequest>(module, "AskForRequest", item.type())
+                              .init("(self, title, message)", construct<AskForRequest, QString, QString>);
+    bind_question<SelectPathRequest>(module, "SelectPathRequest", question.type())
         .init("(self, title, message, filter_raw=None)",
-              [](const QString& title, const QString& message, const std::optional<QString>& filter) {
-                  return std::make_shared<SelectPathRequest>(title, message, filter.value_or(""));
-              })
-        .writable_field("title", &SelectPathRequest::title)
-        .writable_field("message", &SelectPathRequest::message)
+              construct<SelectPathRequest, QString, QString, std::optional<QString>>)
         .writable_field("filter", &SelectPathRequest::filter);
 
     module.conversion<ErrorNotice>(load_notice, dump_notice);
@@ -54,7 +58,8 @@ BRACKWOOD_MODULE("manager.widget")
 
     module.type<WidgetManager>("WidgetManager")
         .field("signal", &WidgetManager::signal)
-        .field("download_signal", &WidgetManager::download_signal);
+        .field("download_signal", &WidgetManager::download_signal)
+        .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("widget_manager"));
     module.type<WidgetSignal>("WidgetManager.WidgetSignal")
         .signal("show_error_message", &WidgetSignal::show_error_message)
         .signal("show_and_print_error_message", &WidgetSignal::show_and_print_error_message)

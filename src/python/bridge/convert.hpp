@@ -170,7 +170,7 @@ T load_nullable(py::handle value)
         return std::static_pointer_cast<typename T::element_type>(
             load_shared<std::remove_const_t<typename T::element_type>>(value));
     else if constexpr (Is<T, QPointer>)
-        return from_python<decltype(T().data())>(value);
+        return load_qt_pointer<std::remove_pointer_t<decltype(T().data())>>(value);
     else if constexpr (Is<T, std::function>)
         return Callback<T>::load(value);
     else if constexpr (std::is_same_v<T, std::exception_ptr>)

@@ -74,8 +74,12 @@ std::shared_ptr<void> unwrap(py::handle wrapper, const std::type_info& type)
         throw std::runtime_error("The launcher's object has not been built, or no longer exists.");
 
     void* object = handle->object.get();
-    for (const auto* step = handle->native_class; *step->type != type; step = &native_classes().at(*step->base))
+    for (const auto* step = handle->native_class; *step->type != type; step = &native_classes().at(*step->base)) {
+        // A class may derive from another in Python alone.
+        if (!step->base)
+            throw_wrong_type(std::string(py::str(python_class.attr("__name__"))), wrapper);
         object = step->to_base(object);
+    }
     // Native code that keeps the object keeps its wrapper too, and with it the plugin's attributes.
     return {std::make_shared<std::pair<Shared, std::shared_ptr<void>>>(Shared(wrapper), handle->object), object};
 }

@@ -7,6 +7,7 @@
 #include "python/bridge/types.hpp"
 
 #include <QObject>
+#include <QPointer>
 
 namespace brackwood::python {
 
@@ -71,6 +72,17 @@ T& load_qt_object(py::handle value)
     if (object->isWidgetType())
         check_plugin_gui_thread();
     return *object;
+}
+
+/// Takes only the address, so any thread may: whoever follows a `QPointer` does so on the object's own thread.
+template <class T>
+QPointer<T> load_qt_pointer(py::handle value)
+{
+    const auto* binding = find_binding(typeid(T));
+    auto* object = find_qt_object(value);
+    if (!object || !py::isinstance(value, binding ? binding->type : pyqt_class(T::staticMetaObject)))
+        throw_wrong_type(T::staticMetaObject.className(), value);
+    return static_cast<T*>(object);
 }
 
 } // namespace brackwood::python

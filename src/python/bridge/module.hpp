@@ -73,6 +73,18 @@ public:
         return result;
     }
 
+    /// A class that Python sees as derived from `base`, a class bound before it, where the native classes are
+    /// unrelated. It binds again every member of the base that it has, so none of the base's own is called on it,
+    /// and the launcher's functions that take the base refuse it.
+    template <class T>
+    Class type(const char* name, const py::object& base)
+    {
+        static_assert(!detail::QtObject<T>);
+        auto result = add_class(name, base);
+        bind_native_class(result.type(), describe_class<T, void>());
+        return result;
+    }
+
     /// An enum whose values Python sees as texts.
     template <class E>
     void text_enum(const std::vector<std::pair<E, std::string>>& values)

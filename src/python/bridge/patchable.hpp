@@ -57,12 +57,12 @@ public:
     R call_patch(R (*)(P...), std::remove_reference_t<P>&... arguments) const
     {
         const auto call = [this](const py::tuple& values) { return invoke(values); };
-        using Value = std::remove_cvref_t<R>;
-        if constexpr (std::is_reference_v<R> && !std::is_polymorphic_v<Value>) {
-            // The caller expects a reference to something that outlives the call.
-            thread_local std::optional<Value> latest;
-            return latest.emplace(call_python<Value, P...>(call, arguments...));
-        } else if constexpr (std::is_same_v<R, std::filesystem::path>) {
+        // A value that a patch gives has nowhere to live past the call, and storage kept for it would be overwritten
+        // by the next call while a caller still held it. Such an operation returns by value; an object of a class
+        // with virtual methods is the launcher's own, which outlives the call.
+        static_assert(!std::is_reference_v<R> || std::is_polymorphic_v<std::remove_cvref_t<R>>,
+                      "A patchable operation returns a value, not a reference to one");
+        if constexpr (std::is_same_v<R, std::filesystem::path>) {
             // A patch that skips a save has no file to name.
             return call_python<std::optional<R>, P...>(call, arguments...).value_or(R());
         } else {

@@ -56,6 +56,17 @@ TEST_F(Log, ColoursTheConsoleWhenForced)
     const ScopedVariable forced("FORCE_COLOR", "");
     EXPECT_THAT(console_line({.name = "A", .level = LogLevel::Warning, .message = "text"}),
                 EndsWith(":\x1b[92mA:\x1b[33mWARNING\x1b[0m: text\x1b[0m"));
+    EXPECT_THAT(console_line({.name = "A", .message = "text", .custom_level = CustomLevel{25, "NOTICE"}}),
+                EndsWith(":\x1b[92mA:NOTICE\x1b[0m: text\x1b[0m"));
+}
+
+TEST_F(Log, ACustomLevelKeepsItsNameAndNumberButPassesAsTheLevelBelowIt)
+{
+    main_logger.log_as(LogLevel::Info, CustomLevel{25, "NOTICE"}, "heads up");
+    main_logger.log_as(LogLevel::Debug, CustomLevel{15, "VERBOSE"}, "held back");
+    main_logger.info("plain");
+    EXPECT_THAT(capture->get_messages(), ElementsAre(EndsWith(":NOTICE: heads up"), EndsWith(":INFO: plain")));
+    EXPECT_EQ(capture->records().at(1).custom_level, std::nullopt);
 }
 
 } // namespace

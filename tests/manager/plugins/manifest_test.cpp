@@ -48,6 +48,7 @@ TEST_F(Manifest, RefusesAFolderForTheFirstRuleThatItBreaks)
 TEST_F(Manifest, ChecksTheEntryPointWithoutRunningIt)
 {
     write_file(folder / "broken.py", "def setup(:");
+    write_file(folder / "nul.py", std::string("def setup(c): pass\n#\0", 22));
     write_file(folder / "indirect.py", "async def setup(c): pass\nif True:\n    def setup(c): pass\nsetup = print");
     write_file(app.work_dir() / "outside/main.py", "def setup(c): pass");
     fs::create_directory_symlink(app.work_dir() / "outside", folder / "link");
@@ -61,6 +62,7 @@ TEST_F(Manifest, ChecksTheEntryPointWithoutRunningIt)
         {"main:setup", fmt::format(R"(Python file "{}" does not exist.)", folder / "main")},
         {"main.py:2fast", "Entry must be a valid identifier."},
         {"broken.py:setup", R"(Failed to check if function "setup" exists in file)"},
+        {"nul.py:setup", R"(Failed to check if function "setup" exists in file)"},
         {"indirect.py:setup", R"(Function "setup" does not exist in file)"},
     };
     for (const auto& [entrypoint, message] : cases)

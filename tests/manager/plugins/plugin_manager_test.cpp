@@ -168,12 +168,20 @@ TEST_F(Plugins, TheContextNamesThePluginAndOutlivesAReload)
 
 TEST_F(Plugins, ADataFolderStaysInsideItsRoot)
 {
-    const auto folder = write_plugin(app.plugins_dir(), "a", NOTING);
-    write_file(folder / "plugin.toml", replace_all(read_file(folder / "plugin.toml"), "'test'", "'..'"));
-    manager.load_plugins();
-    EXPECT_FALSE(manager.enable_plugin(find_plugin("a")));
-    EXPECT_THAT(app.ui().errors(), ElementsAre(HasSubstr("Invalid plugin data directory: ..:a")));
+    const std::vector<std::pair<std::string, std::string>> identities{
+        {"'..'", "'a'"}, {"'test'", "'..'"}, {"'test'", "'/etc'"}, {"'test'", "'\\etc'"}, {"'/test'", "'a'"}};
+    for (const auto& [group, id] : identities) {
+        const auto folder = write_plugin(app.plugins_dir(), "a", NOTING);
+        write_file(folder / "plugin.toml", fmt::format("group = {}\nid = {}\nversion = '1.0.0'\n"
+                                                       "api_version = '>=0.0.1'\nentrypoint = 'main.py:setup'\n",
+                                                       group, id));
+        manager.load_plugins();
+        EXPECT_FALSE(manager.enable_plugin(manager.plugins().at(0))) << id;
+    }
+    EXPECT_THAT(app.ui().errors(), testing::Each(HasSubstr("Invalid plugin data directory: ")));
+    EXPECT_THAT(app.ui().errors().at(2), HasSubstr("test:/etc"));
     EXPECT_FALSE(path_exists(app.data_dir() / "a"));
+    EXPECT_FALSE(path_exists(app.data_dir() / "plugins" / "test"));
 }
 
 } // namespace

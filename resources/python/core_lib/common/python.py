@@ -6,7 +6,11 @@ def is_function_in_file(file_path, function_name):
     try:
         with open(file_path, encoding="utf-8-sig") as file:
             source = file.read()
+    except FileNotFoundError:
+        return False, False
+    try:
         module = ast.parse(source, filename=str(file_path))
-    except (FileNotFoundError, SyntaxError):
+    except (SyntaxError, ValueError):
+        # The parser refuses a NUL byte with a ValueError: that file is no Python source either.
         return False, False
     return True, any(isinstance(node, ast.FunctionDef) and node.name == function_name for node in module.body)

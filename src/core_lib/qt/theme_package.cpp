@@ -1,4 +1,4 @@
-#include "app/theme_package.hpp"
+#include "core_lib/qt/theme_package.hpp"
 
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
@@ -20,6 +20,8 @@ std::vector<std::string> sorted_folder_names(const fs::path& root)
                       [](const std::string& name) { return get_platform_info().is_windows() ? to_lower(name) : name; });
     return names;
 }
+
+} // namespace
 
 std::string read_theme_manifest(const fs::path& path)
 {
@@ -62,8 +64,6 @@ QPalette palette_from_colors(const Json& colors)
     }
     return palette;
 }
-
-} // namespace
 
 std::vector<ThemePackage> find_theme_packages(const std::vector<fs::path>& roots)
 {

@@ -48,7 +48,14 @@ struct Theme {
 /// The sub-folders of each root in sorted order. A later root's package takes the place of an earlier one's.
 std::vector<ThemePackage> find_theme_packages(const std::vector<fs::path>& roots);
 
-/// Throws `ValueError` or `std::system_error`, which says what is wrong with the package.
+// Each reader throws `ValueError` or `std::system_error`, which says what is wrong with the package.
+
+/// The display name in theme.toml, or else the name of its folder.
+std::string read_theme_manifest(const fs::path& path);
+/// The table `[palette]` of palette.toml, with any keys beyond the roles'.
+Json read_palette(const fs::path& path);
+QPalette palette_from_colors(const Json& colors);
+
 Theme read_theme(const fs::path& folder);
 
 } // namespace brackwood
