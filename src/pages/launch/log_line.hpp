@@ -17,6 +17,8 @@ using LogLines = std::deque<LogLine>;
 
 inline constexpr int MAX_LOG_LINES = 100'000;
 inline constexpr int LOG_TRIM_LINES = 10'000;
+/// Beside the count of lines: a game that prints very long ones would fill the memory long before that count.
+inline constexpr std::size_t MAX_LOG_BYTES = 256 * 1024 * 1024;
 /// The most characters of one line of a message that the plain text shows. The rest costs the window dearly.
 inline constexpr std::size_t MAX_SHOWN_LINE_LENGTH = 2'000;
 

@@ -150,20 +150,32 @@ void ProcessLogWindow::remember_error_line(const std::string& text)
 
 void ProcessLogWindow::append_output(LogLine line)
 {
-    if (std::ssize(lines_) >= MAX_LOG_LINES)
+    if (std::ssize(lines_) >= MAX_LOG_LINES || stored_bytes_ + line.message.size() > MAX_LOG_BYTES)
         trim_lines();
+    stored_bytes_ += line.message.size();
     lines_.push_back(line);
     std::shared_ptr(view_)->append(line);
 }
 
+/// A tenth of the log goes: a tenth of its lines, or, where very long lines fill it, a tenth of its size.
 void ProcessLogWindow::trim_lines()
 {
+    if (lines_.empty()) // One line larger than the whole budget goes with the next.
+        return;
+    const bool by_count = std::ssize(lines_) >= MAX_LOG_LINES;
+    std::size_t cut = 0;
+    std::size_t freed = 0;
+    while (cut < lines_.size() && (by_count ? cut < LOG_TRIM_LINES : freed < MAX_LOG_BYTES / 10))
+        freed += lines_[cut++].message.size();
     const bool begins_with_marker = lines_.front().type == "truncated";
-    trimmed_line_count_ += LOG_TRIM_LINES - (begins_with_marker ? 1 : 0);
-    lines_.erase(lines_.begin(), lines_.begin() + LOG_TRIM_LINES);
+    trimmed_line_count_ += static_cast<std::int64_t>(cut) - (begins_with_marker ? 1 : 0);
+    lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(cut));
+    stored_bytes_ -= freed;
+
     const auto note = app.tr_text("Log truncated at {time}; {count} older lines removed.",
                                   {{"time", local_time_text()}, {"count", trimmed_line_count_}});
     lines_.push_front({"truncated", "[launcher] " + to_std(note)});
+    stored_bytes_ += lines_.front().message.size();
     std::shared_ptr(view_)->trim(lines_);
 }
 

@@ -39,7 +39,7 @@ public:
     void kill_process();
     void save_log();
 
-    /// At most `MAX_LOG_LINES`. After a trim the first is a "truncated" marker.
+    /// At most `MAX_LOG_LINES`, and `MAX_LOG_BYTES` of messages. After a trim the first is a "truncated" marker.
     const LogLines& lines() const { return lines_; }
     /// The latest line of standard error that is not blank, without the white space around it.
     std::optional<std::string> last_error_message() const;
@@ -65,6 +65,7 @@ private:
     void report_crash(int exit_code);
 
     LogLines lines_;
+    std::size_t stored_bytes_ = 0; ///< Of the messages in `lines_`.
     std::int64_t trimmed_line_count_ = 0;
     std::deque<std::string> stderr_lines_;
     bool killed_by_user_ = false;

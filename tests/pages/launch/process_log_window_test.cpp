@@ -248,6 +248,26 @@ TEST_F(GameLog, TrimsTheViewerAsItTrimsTheLinesAndKeepsThePlayersPlace)
     EXPECT_EQ(top_line(), place);
 }
 
+TEST_F(GameLog, TrimsByTheSizeOfItsLinesWhereVeryLongOnesWouldFillTheMemory)
+{
+    auto& log = watch(std::make_shared<StubbornProcess>());
+    const std::size_t line_length = 100'000;
+    const auto count = MAX_LOG_BYTES / line_length + 100;
+    for (std::size_t number = 0; number < count; ++number)
+        log.append_message(fmt::format("{:06} {}", number, std::string(line_length, 'x')));
+
+    std::size_t bytes = 0;
+    for (const auto& line : log.lines())
+        bytes += line.message.size();
+    EXPECT_LE(bytes, MAX_LOG_BYTES);
+    EXPECT_GT(bytes, MAX_LOG_BYTES / 2);
+    ASSERT_EQ(log.lines().front().type, "truncated");
+    const auto kept = log.lines().size() - 1;
+    EXPECT_THAT(log.lines().front().message, HasSubstr(fmt::format("; {} older lines removed.", count - kept)));
+    EXPECT_TRUE(log.lines().back().message.starts_with(fmt::format("{:06} ", count - 1)));
+    EXPECT_EQ(log.lines().back().message.size(), line_length + 7);
+}
+
 TEST_F(GameLog, ShowsAndSavesNoToken)
 {
     run("echo '(Session ID is token:s3cret:uuid)'; echo s3cret >&2; exit 1");
