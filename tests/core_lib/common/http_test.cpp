@@ -47,6 +47,13 @@ TEST(Http, AllowsARequestFromTheCallbackOfAnother)
     EXPECT_EQ(inner, "body");
 }
 
+// AddressSanitizer keeps freed memory aside for a while, which a player's build does not.
+#ifdef __has_feature
+constexpr bool ADDRESS_SANITIZED = __has_feature(address_sanitizer);
+#else
+constexpr bool ADDRESS_SANITIZED = false;
+#endif
+
 std::int64_t peak_resident_bytes()
 {
     std::ifstream status("/proc/self/status");
@@ -72,7 +79,8 @@ TEST(Http, RefusesADocumentThatNeverEndsBeforeItFillsTheMemory)
         std::ofstream("/proc/self/clear_refs") << "5";
         const auto at_rest = peak_resident_bytes();
         EXPECT_THAT(error_of<HttpError>(read), HasSubstr("larger than 64 MiB"));
-        EXPECT_LT(peak_resident_bytes() - at_rest, std::int64_t{200} * 1024 * 1024);
+        if (!ADDRESS_SANITIZED)
+            EXPECT_LT(peak_resident_bytes() - at_rest, std::int64_t{200} * 1024 * 1024);
     }
 }
 
