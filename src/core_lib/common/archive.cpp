@@ -187,7 +187,8 @@ void ZipArchive::stream(const std::string& name, const std::function<void(std::s
     while (const auto count = zip_fread(member.get(), block.data(), block.size())) {
         if (count < 0)
             throw failure(zip_file_strerror(member.get()));
-        if ((total += static_cast<std::uint64_t>(count)) > details.size)
+        total += static_cast<std::uint64_t>(count);
+        if (total > details.size)
             throw failure("Longer than the archive's directory says");
         consume({block.data(), static_cast<std::size_t>(count)});
     }
