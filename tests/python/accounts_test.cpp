@@ -186,6 +186,10 @@ TEST_F(AccountsFromPython, RequestsAreValidatedAndEditsAnnounced)
         assert accounts.update_account("n", UpdateAccountRequest(minecraft_name="Nur", user_properties=[{"a": 1}]))
         assert accounts.set_current_account("n") and accounts.set_current_account(None) and accounts.is_modified
         equal(currents, ["n", None])
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        assert not accounts.update_account(None, UpdateAccountRequest(username="x")) and not accounts.remove_account(None)
+        equal(shown, ["Account ID None does not exist."] * 2)
 
         detail = accounts.get_account("n")
         assert isinstance(detail, AccountSummary) and token not in repr([request, detail, accounts.get_launch_account("n")])

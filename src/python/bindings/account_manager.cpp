@@ -209,8 +209,16 @@ void bind_queries(Class& manager)
         });
 }
 
+/// A plugin may pass None for an id, which names no account.
+bool refuse_absent_id(Manager& self)
+{
+    self.report_error("Account ID None does not exist.", "not_found");
+    return false;
+}
+
 void bind_gui_thread_operations(Class& manager)
 {
+    using Id = std::optional<std::string>;
     const auto def = [&](const char* signature, auto operation) { manager.def(signature, on_gui_thread(operation)); };
     def("load(self, path=None, return_value=False)", &Manager::load);
     def("reload(self)", &Manager::reload);
@@ -218,8 +226,13 @@ void bind_gui_thread_operations(Class& manager)
     def("create_accounts(self, path=None)", &Manager::create_accounts);
     def("set_current_account(self, account_id)", &Manager::set_current_account);
     def("create_account(self, request)", &Manager::create_account);
-    def("update_account(self, account_id, changes)", &Manager::update_account);
-    def("remove_account(self, account_id, recreate=False)", &Manager::remove_account);
+    def("update_account(self, account_id, changes)",
+        [](Manager& self, const Id& account_id, const UpdateAccountRequest& changes) {
+            return account_id ? self.update_account(*account_id, changes) : refuse_absent_id(self);
+        });
+    def("remove_account(self, account_id, recreate=False)", [](Manager& self, const Id& account_id, bool recreate) {
+        return account_id ? self.remove_account(*account_id, recreate) : refuse_absent_id(self);
+    });
     def("delete_all_accounts(self)", &Manager::delete_all_accounts);
     def("refresh_expiring_tokens(self)", &Manager::refresh_expiring_tokens);
     def("refresh_all_tokens(self)", &Manager::refresh_all_tokens);
