@@ -15,7 +15,7 @@
 #include "pages/test/test_page.hpp"
 #include "window/home_page.hpp"
 #include "window/plugin_pages.hpp"
-#include "window/startup_reports.hpp"
+#include "window/report_queue.hpp"
 
 #include <QFileDialog>
 #include <QInputDialog>
@@ -75,16 +75,6 @@ auto guarded_slot(LauncherMainWindow* window, void (LauncherMainWindow::*slot)(A
     return [window, slot](Argument argument) { guarded([&] { (window->*slot)(argument); }); };
 }
 
-/// The same, for a slot that opens a box: it may have to wait for another, so it keeps its own copy of the argument.
-template <class Argument>
-auto report_slot(LauncherMainWindow* window, StartupReports* reports, void (LauncherMainWindow::*slot)(Argument))
-{
-    return [window, reports, slot](Argument argument) {
-        reports->show(
-            [window, slot, copy = std::decay_t<Argument>(argument)] { guarded([&] { (window->*slot)(copy); }); });
-    };
-}
-
 std::optional<fs::path> chosen_path(const QString& answer)
 {
     return answer.isEmpty() ? std::nullopt : std::optional(to_path(answer));
@@ -95,7 +85,7 @@ std::optional<fs::path> chosen_path(const QString& answer)
 LauncherMainWindow::LauncherMainWindow(GuiApp& app, QWidget* parent)
     : QMainWindow(parent), central(new QStackedWidget(this)), toolbar(new ToolBar(this)),
       download_dialog(new ProgressDialog(this)), built_in_home_page(new HomePage(app, central)), app_(app),
-      startup_reports_(new StartupReports(*this)), plugin_pages_(std::make_unique<PluginPages>(*this))
+      reports_(new ReportQueue(*this)), plugin_pages_(std::make_unique<PluginPages>(*this))
 {
     setCentralWidget(central);
     addToolBar(Qt::LeftToolBarArea, toolbar);
@@ -136,15 +126,11 @@ void LauncherMainWindow::bind_event()
     const auto receive = [this](auto signal, auto slot, Qt::ConnectionType type = Qt::QueuedConnection) {
         connect(&app_.widget_manager().signal, signal, this, guarded_slot(this, slot), type);
     };
-    const auto report = [this](auto signal, auto slot) {
-        connect(&app_.widget_manager().signal, signal, this, report_slot(this, startup_reports_, slot),
-                Qt::QueuedConnection);
-    };
-    report(&WidgetSignal::show_error_message, &LauncherMainWindow::show_error);
-    report(&WidgetSignal::show_warning_message, &LauncherMainWindow::show_warning);
-    report(&WidgetSignal::show_info_message, &LauncherMainWindow::show_info);
-    report(&WidgetSignal::show_plain_error_text, &LauncherMainWindow::show_plain_error_text);
-    report(&WidgetSignal::show_and_print_error_message, &LauncherMainWindow::show_and_print_error);
+    receive(&WidgetSignal::show_error_message, &LauncherMainWindow::show_error);
+    receive(&WidgetSignal::show_warning_message, &LauncherMainWindow::show_warning);
+    receive(&WidgetSignal::show_info_message, &LauncherMainWindow::show_info);
+    receive(&WidgetSignal::show_plain_error_text, &LauncherMainWindow::show_plain_error_text);
+    receive(&WidgetSignal::show_and_print_error_message, &LauncherMainWindow::show_and_print_error);
     receive(&WidgetSignal::enable_widget, &LauncherMainWindow::enable_widget);
     receive(&WidgetSignal::disable_widget, &LauncherMainWindow::disable_widget);
     // An asker on the GUI thread goes on to wait, so its question must be answered inside the emit.
@@ -326,20 +312,7 @@ void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)
 
 void LauncherMainWindow::show_report(std::function<void()> open_box)
 {
-    // Several failures of one operation, such as a load of plugins, arrive together. Opened from inside the loop of
-    // the box before it, each would cover that box, and the player would read them newest first.
-    waiting_reports_.push_back(std::move(open_box));
-    if (showing_reports_)
-        return;
-    const QPointer alive(this);
-    showing_reports_ = true;
-    while (alive && !waiting_reports_.empty()) {
-        const auto next = std::move(waiting_reports_.front());
-        waiting_reports_.pop_front();
-        next();
-    }
-    if (alive)
-        showing_reports_ = false;
+    reports_->show(std::move(open_box));
 }
 
 void LauncherMainWindow::enable_widget(const QPointer<QWidget>& widget)

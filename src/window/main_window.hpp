@@ -7,7 +7,6 @@
 #include <QMainWindow>
 
 #include <array>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,7 +24,7 @@ class ManageProfilePage;
 class PluginPages;
 class ProgressDialog;
 class SettingsPage;
-class StartupReports;
+class ReportQueue;
 class TestPage;
 
 /// The one main window: a stack of pages, the bar that switches between them, and the GUI side of every message and
@@ -125,13 +124,10 @@ private:
     void show_report(std::function<void()> open_box);
 
     GuiApp& app_;
-    StartupReports* const startup_reports_;
+    ReportQueue* const reports_;
     std::unique_ptr<PluginPages> plugin_pages_;
     /// The page to start on, while the plugin that adds it has not done so.
     std::optional<QString> pending_page_button_;
-    /// The boxes of the reports that wait for the one on screen, oldest first.
-    std::deque<std::function<void()>> waiting_reports_;
-    bool showing_reports_ = false;
     bool quitting_ = false;
 };
 

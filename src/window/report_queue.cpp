@@ -1,4 +1,4 @@
-#include "window/startup_reports.hpp"
+#include "window/report_queue.hpp"
 
 #include <QApplication>
 #include <QEvent>
@@ -7,23 +7,23 @@
 
 namespace brackwood {
 
-StartupReports::StartupReports(QWidget& window) : QObject(&window), window_(window)
+ReportQueue::ReportQueue(QWidget& window) : QObject(&window), window_(window)
 {
     window_.installEventFilter(this);
 }
 
-void StartupReports::show(std::function<void()> report)
+void ReportQueue::show(std::function<void()> report)
 {
-    if (waiting_.empty() && !releasing_ && !must_wait()) {
-        report();
-        return;
-    }
     waiting_.push_back(std::move(report));
-    if (!releasing_ && must_wait())
+    if (releasing_)
+        return;
+    if (must_wait())
         wait_for_active_box();
+    else
+        release();
 }
 
-bool StartupReports::eventFilter(QObject* watched, QEvent* event)
+bool ReportQueue::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &window_ && event->type() == QEvent::Show) {
         window_shown_ = true;
@@ -32,17 +32,17 @@ bool StartupReports::eventFilter(QObject* watched, QEvent* event)
         blocking_box_->removeEventFilter(this);
         blocking_box_ = nullptr;
         // Once the box's own event loop has ended, so that the next box does not open inside it after all.
-        QTimer::singleShot(0, this, &StartupReports::release);
+        QTimer::singleShot(0, this, &ReportQueue::release);
     }
     return false;
 }
 
-bool StartupReports::must_wait() const
+bool ReportQueue::must_wait() const
 {
     return !window_shown_ && QApplication::activeModalWidget();
 }
 
-void StartupReports::wait_for_active_box()
+void ReportQueue::wait_for_active_box()
 {
     auto* box = QApplication::activeModalWidget();
     if (box == blocking_box_)
@@ -52,10 +52,10 @@ void StartupReports::wait_for_active_box()
     blocking_box_ = box;
     box->installEventFilter(this);
     // A box deleted while shown may never say that it was hidden.
-    connect(box, &QObject::destroyed, this, &StartupReports::release, Qt::QueuedConnection);
+    connect(box, &QObject::destroyed, this, &ReportQueue::release, Qt::QueuedConnection);
 }
 
-void StartupReports::release()
+void ReportQueue::release()
 {
     if (releasing_)
         return;
