@@ -49,20 +49,14 @@ void report(const fs::path& file, const std::exception_ptr& failure)
                                       to_qt(details));
 }
 
-/// Only a name that holds nothing at all is free for the defaults: a folder, a link to nowhere or an entry that cannot
-/// be looked at is the player's, and is reported as a file that cannot be read.
-bool nothing_is_at(const fs::path& path)
-{
-    std::error_code failure;
-    return fs::symlink_status(path, failure).type() == fs::file_type::not_found;
-}
-
 } // namespace
 
 void load_settings(SettingsManager& settings)
 {
     const auto file = settings.path().value();
-    if (nothing_is_at(file)) {
+    // Only a name that holds nothing at all is free for the defaults: a folder, a link to nowhere or an entry that
+    // cannot be looked at is the player's, and is reported as a file that cannot be read.
+    if (!anything_at(file)) {
         settings.load_defaults();
         settings.save();
         return;

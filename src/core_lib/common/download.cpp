@@ -66,14 +66,12 @@ std::string free_suffix(const fs::path& destination, int tries)
     return suffix;
 }
 
-/// A sibling that `download_file` names for a destination: a point and eight of the letters and digits.
+/// A sibling that `download_file` names for a destination: a point and a random part.
 bool is_download_sibling(const fs::path& candidate, const fs::path& destination)
 {
     const auto name = candidate.filename().string();
     const auto stem = destination.filename().string() + ".";
-    return name.size() == stem.size() + 8 && name.starts_with(stem) &&
-           std::ranges::all_of(name.substr(stem.size()),
-                               [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+    return name.starts_with(stem) && is_random_suffix(std::string_view(name).substr(stem.size()));
 }
 
 /// A killed download leaves its sibling behind, and the next download of the same file clears it. One that another

@@ -28,7 +28,7 @@ void replace(const fs::path& path, const ReplaceOptions& options, const std::fun
     if (target.has_parent_path())
         fs::create_directories(target.parent_path());
 
-    StagedFile staged(target, options.temp_suffix + "." + generate_random_suffix());
+    StagedFile staged(target, staging_suffix(options.temp_suffix));
     auto output = staged.create(options.owner_only);
     fill(output);
     if (options.sync)
@@ -56,10 +56,7 @@ bool is_staging_name(std::string_view name, std::string_view document)
     if (!name.starts_with(".tmp"))
         return false;
     name.remove_prefix(4);
-    static const auto random_part = generate_random_suffix().size();
-    const auto is_random_symbol = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
-    return name.empty() || (name.size() == 1 + random_part && name.front() == '.' &&
-                            std::all_of(name.begin() + 1, name.end(), is_random_symbol));
+    return name.empty() || (name.starts_with('.') && is_random_suffix(name.substr(1)));
 }
 
 void remove_leftovers_beside(const fs::path& document, std::chrono::seconds older_than)
@@ -99,6 +96,12 @@ bool is_folder(const fs::path& path)
 {
     std::error_code ignored;
     return fs::is_directory(path, ignored);
+}
+
+bool anything_at(const fs::path& path)
+{
+    std::error_code failure;
+    return fs::symlink_status(path, failure).type() != fs::file_type::not_found;
 }
 
 std::string posix_path(const fs::path& path)
@@ -209,6 +212,11 @@ fs::path linked_file(const fs::path& path)
         throw FileError(error,
                         fmt::format("Unable to write {}: the link leads to no file ({})", path, error.message()));
     return target;
+}
+
+std::string staging_suffix(std::string_view label)
+{
+    return std::string(label) + "." + generate_random_suffix();
 }
 
 void remove_staging_leftovers(const fs::path& document, std::chrono::seconds older_than)

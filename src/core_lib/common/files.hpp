@@ -19,6 +19,9 @@ using ChunkCallback = std::function<void(std::string_view chunk)>;
 bool path_exists(const fs::path& path);
 bool is_file(const fs::path& path);
 bool is_folder(const fs::path& path);
+/// Whether anything at all stands at the path, which is not followed: a link that leads nowhere counts, and so does an
+/// entry that cannot be looked at. Only a name that holds nothing is free for a new file.
+bool anything_at(const fs::path& path);
 
 /// Absolute and with forward slashes; links and ".." are left as they are.
 std::string posix_path(const fs::path& path);
@@ -91,6 +94,10 @@ fs::path with_suffix(fs::path path, std::string_view suffix);
 /// The file that a document's path names: the path itself, or the file that a link there leads to.
 /// Throws `FileError` for a link that leads to no file.
 fs::path linked_file(const fs::path& path);
+
+/// `label`, a point and a random part: the suffix of a sibling in which one save of a document stages its content, and
+/// by which `remove_staging_leftovers` knows it.
+std::string staging_suffix(std::string_view label);
 
 /// Removes the siblings that saves of `document` with the `temp_suffix` ".tmp" and a backup stage their content in, and
 /// that only a save killed on the way leaves behind, beside a link and beside the file that it leads to. For a

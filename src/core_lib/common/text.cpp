@@ -107,14 +107,26 @@ std::string to_hex(std::string_view bytes)
     return QByteArrayView(bytes).toByteArray().toHex().toStdString();
 }
 
+namespace {
+
+constexpr std::string_view RANDOM_SYMBOLS = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t RANDOM_SUFFIX_LENGTH = 8;
+
+} // namespace
+
 std::string generate_random_suffix()
 {
-    constexpr std::string_view symbols = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937 generator{std::random_device()()};
-    std::uniform_int_distribution<std::size_t> pick(0, symbols.size() - 1);
-    std::string suffix(8, ' ');
-    std::ranges::generate(suffix, [&] { return symbols[pick(generator)]; });
+    std::uniform_int_distribution<std::size_t> pick(0, RANDOM_SYMBOLS.size() - 1);
+    std::string suffix(RANDOM_SUFFIX_LENGTH, ' ');
+    std::ranges::generate(suffix, [&] { return RANDOM_SYMBOLS[pick(generator)]; });
     return suffix;
+}
+
+bool is_random_suffix(std::string_view text)
+{
+    return text.size() == RANDOM_SUFFIX_LENGTH &&
+           std::ranges::all_of(text, [](char c) { return RANDOM_SYMBOLS.find(c) != std::string_view::npos; });
 }
 
 std::string random_id()

@@ -8,7 +8,7 @@ namespace brackwood::profile_document {
 
 namespace {
 
-/// Before a random part, so that the next start knows what a killed save left behind.
+/// Before the random part, so that the next start knows what a killed save left behind.
 constexpr const char* STAGING_SUFFIX = ".tmp";
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
@@ -76,7 +76,7 @@ void create_or_save_profile_file(const Json& profiles, const fs::path& profile_f
     // Staged under a name of its own, as another program may save the same file at the same time. A link stays one.
     std::optional<StagedFile> staged;
     try {
-        staged.emplace(linked_file(profile_filepath), STAGING_SUFFIX + ("." + generate_random_suffix()));
+        staged.emplace(linked_file(profile_filepath), staging_suffix(STAGING_SUFFIX));
     } catch (const std::system_error& error) {
         std::throw_with_nested(ProfileSaveException(fmt::format("Unable to save profile file: {}", error.what())));
     }

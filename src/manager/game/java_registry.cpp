@@ -61,13 +61,6 @@ JavaRuntime runtime_from_dict(const Json& entry)
             .component = text_at(entry, "component")};
 }
 
-/// Whatever stands at the path, a link to nowhere included: only a name with nothing at all is free.
-bool anything_at(const fs::path& path)
-{
-    std::error_code failure;
-    return fs::symlink_status(path, failure).type() != fs::file_type::not_found;
-}
-
 /// One runtime that cannot be read costs that runtime only.
 JavaRegistry::Runtimes read_runtimes(const fs::path& path)
 {
@@ -87,6 +80,21 @@ JavaRegistry::Runtimes read_runtimes(const fs::path& path)
         }
     }
     return runtimes;
+}
+
+/// The player's link stays where it is: a copy of the file that it leads to goes aside, and the new list is written
+/// through the link. A link that leads nowhere throws here, and so is never replaced.
+void set_aside(const fs::path& path)
+{
+    const auto unreadable = linked_file(path);
+    auto aside = with_suffix(unreadable, ".unreadable");
+    if (anything_at(aside))
+        aside = with_suffix(aside, "." + generate_random_suffix());
+    if (fs::is_regular_file(unreadable))
+        fs::copy_file(unreadable, aside);
+    else
+        fs::rename(unreadable, aside);
+    main_logger.warning("The unreadable JVM settings were kept as {}", aside);
 }
 
 } // namespace
@@ -139,19 +147,8 @@ void JavaRegistry::edit(const std::function<void(Runtimes&)>& change)
 void JavaRegistry::save()
 {
     const std::scoped_lock lock(mutex_);
-    if (read_failure_ && anything_at(path_)) {
-        // The player's link stays where it is: a copy of the file that it leads to goes aside, and the new list is
-        // written through the link. A link that leads nowhere throws here, and so is never replaced.
-        const auto unreadable = linked_file(path_);
-        auto aside = with_suffix(unreadable, ".unreadable");
-        if (anything_at(aside))
-            aside = with_suffix(aside, "." + generate_random_suffix());
-        if (fs::is_regular_file(unreadable))
-            fs::copy_file(unreadable, aside);
-        else
-            fs::rename(unreadable, aside);
-        main_logger.warning("The unreadable JVM settings were kept as {}", aside);
-    }
+    if (read_failure_ && anything_at(path_))
+        set_aside(path_);
     read_failure_.reset();
 
     auto document = Json::array();
