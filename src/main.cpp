@@ -8,7 +8,6 @@
 #include "core_lib/qt/messagebox.hpp"
 #include "manager/settings/settings_manager.hpp"
 
-#include <QLibraryInfo>
 #include <QTranslator>
 
 namespace brackwood {
@@ -55,8 +54,7 @@ void tell_already_running(const fs::path& work_dir, QtArguments& qt)
     const TranslationManager i18n(executable_path().parent_path() / "resources" / "translations",
                                   configured_language(work_dir));
     QTranslator buttons;
-    if (buttons.load("qtbase_" + to_qt(i18n.language()).replace('-', '_'),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (load_qt_texts(buttons, i18n.language()))
         QApplication::installTranslator(&buttons);
     messagebox::warning(nullptr, i18n.translate(tr_key("Already Running")),
                         i18n.translate(tr_key("Brackwood is already running with this folder:\n{path}"),

@@ -14,7 +14,6 @@
 #include "python/managers.hpp"
 
 #include <QFontInfo>
-#include <QLibraryInfo>
 
 namespace brackwood {
 namespace {
@@ -116,8 +115,7 @@ void Launcher::set_window_icon()
 void Launcher::translate_qt_texts()
 {
     removeTranslator(&qt_translator_);
-    const auto catalog = "qtbase_" + to_qt(i18n().language()).replace('-', '_');
-    if (qt_translator_.load(catalog, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    if (load_qt_texts(qt_translator_, i18n().language()))
         installTranslator(&qt_translator_);
 }
 

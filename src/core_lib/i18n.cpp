@@ -2,7 +2,9 @@
 
 #include "core_lib/common/json.hpp"
 
+#include <QLibraryInfo>
 #include <QRegularExpression>
+#include <QTranslator>
 
 namespace brackwood {
 
@@ -69,6 +71,12 @@ QString TranslationManager::translate(const QString& key, const TextValues& valu
     if (text == u"<ORIGINAL>")
         text = key;
     return values.empty() ? text : fill_placeholders(text, values);
+}
+
+bool load_qt_texts(QTranslator& translator, const std::string& language)
+{
+    return translator.load("qtbase_" + to_qt(language).replace('-', '_'),
+                           QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 }
 
 } // namespace brackwood

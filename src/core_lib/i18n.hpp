@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QObject>
 
+class QTranslator;
+
 #include <array>
 #include <atomic>
 #include <map>
@@ -62,5 +64,8 @@ private:
 
     std::atomic<std::shared_ptr<const Catalog>> catalog_;
 };
+
+/// Loads Qt's own texts in `language`: those of the standard buttons and the file dialogs. False where Qt has none.
+bool load_qt_texts(QTranslator& translator, const std::string& language);
 
 } // namespace brackwood
