@@ -157,6 +157,30 @@ TEST_F(GameFromPython, TheLaunchersProcessBehavesLikeAPopen)
     )py");
 }
 
+TEST_F(GameFromPython, AVersionThatInheritsNeverStartsOnItsParentsMainClass)
+{
+    python.run(R"py(
+        import dataclasses, json
+        cases = (
+            {"id": "emptymain", "inheritsFrom": "1.21", "mainClass": "", "libraries": []},
+            {"id": "nomain", "inheritsFrom": "1.21", "libraries": []},
+            {"id": "emptyfabric", "inheritsFrom": "1.21", "mainClass": "", "loader": "fabric", "libraries": []},
+            {"id": "nofabric", "inheritsFrom": "1.21", "loader": "fabric", "libraries": []},
+        )
+        results = []
+        game.launch.signal.finished.connect(lambda launched, result: results.append((launched.version_id, result)))
+        for document in cases:
+            path = game.manifest.get_specific_version_manifest_path(document["id"])
+            path.parent.mkdir(parents=True)
+            path.write_text(json.dumps(document))
+            assert game.launch.start_launch_task(dataclasses.replace(profile, version_id=document["id"]))
+            wait_until(lambda: len(results) == cases.index(document) + 1)
+
+        equal([(id, result.error_message, result.process) for id, result in results],
+              [(each["id"], "Main class does not exist in manifest.", None) for each in cases])
+    )py");
+}
+
 TEST_F(GameFromPython, AnOverrideMayLaunchAPopen)
 {
     for (const bool text : {false, true}) {

@@ -5,6 +5,7 @@
 #include "core_lib/constant.hpp"
 #include "core_lib/game/asset_index.hpp"
 #include "core_lib/game/library_core.hpp"
+#include "manager/accounts/account_manager.hpp"
 #include "manager/accounts/records.hpp"
 #include "manager/game/manifest_manager.hpp"
 
@@ -35,6 +36,19 @@ ArgumentMappings launch_placeholders(const ResolvedVersionManifest& version, con
             .classpath_separator = std::string(1, get_platform_info().path_list_separator()),
             .library_directory = posix_path(shared.libraries_dir()),
             .client_jar_name = jar.filename().string()};
+}
+
+LaunchAccount renewed_launch_account(AccountManager& accounts, const MissingAccountTexts& texts)
+{
+    const auto current_id = accounts.get_current_account_id().value_or("");
+    if (current_id.empty())
+        throw LaunchFailure(texts.no_account);
+    if (const auto failure = accounts.refresh_token_before_launch(current_id))
+        throw LaunchFailure(*failure);
+    auto account = accounts.get_launch_account();
+    if (!account)
+        throw LaunchFailure(texts.no_token);
+    return std::move(*account);
 }
 
 std::shared_ptr<SelectPathRequest> java_executable_request(std::string_view major_version)

@@ -8,8 +8,15 @@
 
 namespace brackwood {
 
+class AccountManager;
 struct LaunchAccount;
 struct ResolvedVersionManifest;
+
+/// Ends a launch with a text that the player is shown as it is.
+class LaunchFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct LaunchPlaces {
     GameLayout shared;      ///< The versions, libraries and assets.
@@ -21,6 +28,16 @@ struct LaunchPlaces {
 /// Given no asset index, it reads the saved one.
 ArgumentMappings launch_placeholders(const ResolvedVersionManifest& version, const LaunchAccount& account,
                                      const LaunchPlaces& places, const Json& asset_index = {});
+
+/// What a launch ends with when it has no token to give the game.
+struct MissingAccountTexts {
+    const char* no_account; ///< No account is the current one.
+    const char* no_token;   ///< The current account holds no token.
+};
+
+/// The current account's credentials. A game checks its token only once it has started, so one that has expired is
+/// renewed first. Throws `LaunchFailure` with one of `texts`, or with the reason that the renewal failed. Blocks.
+LaunchAccount renewed_launch_account(AccountManager& accounts, const MissingAccountTexts& texts);
 
 std::shared_ptr<SelectPathRequest> java_executable_request(std::string_view major_version);
 

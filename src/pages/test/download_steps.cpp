@@ -102,11 +102,6 @@ GameLayout layout_for(const App& app, const std::string& ver)
     return {fs::absolute(app.work_dir())};
 }
 
-std::string failed_assets_text(std::size_t count)
-{
-    return fmt::format("{} asset files failed to download.", count);
-}
-
 std::optional<QString> fetch_version_data(App& app, const std::string& ver)
 {
     try {
@@ -163,7 +158,8 @@ void download_assets(App& app, const std::string& ver)
             print(app, "All assets downloaded successfully.");
             return true;
         }
-        Q_EMIT downloads(app).failed(row.task_id, to_qt(failed_assets_text(fails.size())));
+        Q_EMIT downloads(app).failed(row.task_id,
+                                     to_qt(fmt::format("{} asset files failed to download.", fails.size())));
         show_warning(app, fmt::format("{} {}", ASSETS_FAILED, ASSETS_ARE_OPTIONAL));
         return false;
     });

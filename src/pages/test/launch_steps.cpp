@@ -1,4 +1,3 @@
-#include "manager/game/launch_steps.hpp"
 #include "core_lib/common/process.hpp"
 #include "core_lib/game/asset.hpp"
 #include "core_lib/game/library_core.hpp"
@@ -22,57 +21,89 @@ LaunchAccount offline_account()
             .xuid = "null"};
 }
 
-/// An expired token is renewed first, as for a profile's launch: the game would only find out once it had started.
 LaunchAccount online_account(App& app)
 {
-    AccountManager& accounts = app.account_manager();
-    if (const auto current = accounts.get_current_account_id(); current && !current->empty())
-        if (const auto failure = accounts.refresh_token_before_launch(*current))
-            throw std::runtime_error(*failure);
-    auto account = accounts.get_launch_account();
-    if (!account)
-        throw std::runtime_error("Select a usage account in account page before use online launch.");
-    return std::move(*account);
+    const char* missing = "Select a usage account in account page before use online launch.";
+    return renewed_launch_account(app.account_manager(), {.no_account = missing, .no_token = missing});
 }
 
-/// A launch without a profile, whose output goes to the page. It takes the steps of a profile's launch, with its files
-/// under the work directory.
+/// A launch without a profile, whose files are under the work directory and whose output goes to the page.
 class TestLaunch {
 public:
     /// `secret` is kept out of all that is printed.
     TestLaunch(App& app, std::string ver, std::string secret)
-        : app_(app), ver_(std::move(ver)), secret_(std::move(secret)),
-          steps_(app.game_manager(), {.shared = layout_for(app, ver_),
-                                      .game_dir = fs::absolute(app.temp_dir() / "minecraft"),
-                                      .launcher_root = fs::absolute(app.work_dir())})
+        : app_(app), game_(app.game_manager()), ver_(std::move(ver)),
+          secret_(std::move(secret)), places_{.shared = layout_for(app, ver_),
+                                              .game_dir = fs::absolute(app.temp_dir() / "minecraft"),
+                                              .launcher_root = fs::absolute(app.work_dir())}
     {}
 
     void run(const LaunchAccount& account) const
     {
-        const auto version = app_.game_manager().manifest().resolve_manifest(ver_);
+        // A version that inherits from another has nothing to start on before it is merged onto its parents.
+        const auto version = game_.manifest().resolve_manifest(ver_);
         if (!version)
             return;
         const auto sections = find_useful_part_in_specific_version_manifest(version->manifest);
-        fs::create_directories(steps_.places().game_dir);
+        fs::create_directories(places_.game_dir);
 
-        steps_.ensure_client(*version);
-        steps_.ensure_libraries(*version);
-        const auto asset_index = steps_.ensure_assets(*version);
-        auto placeholders = launch_placeholders(*version, account, steps_.places(), asset_index);
-        placeholders.version_type = "release";
-        if (const auto java = choose_java(*version))
+        ensure_client_and_libraries(*version);
+        ensure_assets(version->manifest);
+        const auto placeholders = placeholders_for(*version, account);
+        if (const auto java = choose_java(version->manifest))
             play(generate_launch_command(placeholders, sections.main_class, *java, sections.full_args()));
     }
 
 private:
-    /// Declining the question for an executable launches with the system's Java. Absent when nobody answers.
-    std::optional<std::string> choose_java(const ResolvedVersionManifest& version) const
+    /// A loader's version runs on the jar of the game that it inherits from.
+    void ensure_client_and_libraries(const ResolvedVersionManifest& version) const
     {
-        if (const auto known = steps_.find_java(version))
-            return known->executable.string();
+        const auto& shared = places_.shared;
+        const auto jar = shared.client_jar(version.client_version_id);
+        if (!check_core_file_exists_and_verify(version.manifest, jar))
+            download_core_file(version.manifest, jar);
+        if (!check_full_libraries_exists(version.manifest, shared.libraries_dir(), shared.natives_dir(ver_)))
+            download_full_libraries(version.manifest, shared.libraries_dir(), shared.natives_dir(ver_));
+    }
 
-        const auto major = JavaRequirement::of(version.manifest).major_text();
-        const auto chosen = app_.widget_manager().ask(java_executable_request(major), QUESTION_TIMEOUT);
+    /// The game starts without the assets that fail: it lacks a sound or a texture, no more.
+    void ensure_assets(const Json& document) const
+    {
+        const auto assets_dir = places_.shared.assets_dir();
+        if (check_assets_exist(document, assets_dir, places_.launcher_root))
+            return;
+        const auto row = game_.manifest().create_download_progress_callback("Downloading missing assets");
+        try {
+            brackwood::download_assets(
+                document, assets_dir, places_.launcher_root,
+                {.no_hash_check = true, .allow_missing = true, .progress_callback = row.callback});
+        } catch (const std::exception& error) {
+            Q_EMIT downloads(app_).failed(row.task_id, to_qt(error.what()));
+            throw;
+        }
+        Q_EMIT downloads(app_).finished(row.task_id);
+    }
+
+    ArgumentMappings placeholders_for(const ResolvedVersionManifest& version, const LaunchAccount& account) const
+    {
+        auto placeholders = launch_placeholders(version, account, places_);
+        placeholders.version_type = "release";
+        placeholders.launcher_version = "0.1";
+        placeholders.client_jar_name.reset();
+        return placeholders;
+    }
+
+    /// Declining the question for an executable launches with the system's Java. Absent when nobody answers.
+    std::optional<std::string> choose_java(const Json& document) const
+    {
+        const auto major = JavaRequirement::of(document).major_version;
+        if (!major)
+            throw ValueError(fmt::format("Version {} names no major version of Java.", ver_));
+        if (auto known = game_.java().get_support_runtime_jvm_executable(*major, true))
+            return known;
+
+        const auto chosen =
+            app_.widget_manager().ask(java_executable_request(std::to_string(*major)), QUESTION_TIMEOUT);
         if (!chosen) {
             show_error(app_, JAVA_SELECTION_TIMED_OUT);
             return {};
@@ -89,7 +120,7 @@ private:
     {
         print(app_, "Launch command: " + conceal_token(quoted_list(command), secret_));
         this_worker::throw_if_stopped();
-        const auto process = spawn_process(command, {.working_dir = steps_.places().game_dir, .merge_error = true});
+        const auto process = spawn_process(command, {.working_dir = places_.game_dir, .merge_error = true});
         read_lines(*process, Process::Stream::Output, [&](std::string line) {
             line.erase(line.find_last_not_of(WHITESPACE) + 1);
             print(app_, conceal_token(line, secret_));
@@ -97,9 +128,10 @@ private:
     }
 
     App& app_;
+    GameManager& game_;
     const std::string ver_;
     const std::string secret_;
-    const LaunchSteps steps_;
+    const LaunchPlaces places_;
 };
 
 } // namespace

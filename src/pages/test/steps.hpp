@@ -36,6 +36,4 @@ void report_failure(const App& app, const char* title, const char* message, std:
 /// Throws `UnsafePathError` for an id, which comes from a downloaded list, that could not name a folder in it.
 GameLayout layout_for(const App& app, const std::string& ver);
 
-std::string failed_assets_text(std::size_t count);
-
 } // namespace brackwood::test_steps

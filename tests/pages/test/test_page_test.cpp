@@ -1,5 +1,8 @@
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/common/timestamp.hpp"
+#include "core_lib/game/account.hpp"
 #include "core_lib/game/version_list.hpp"
+#include "manager/accounts/account_manager.hpp"
 #include "pages/test/test_page.hpp"
 #include "support/expect.hpp"
 #include "support/playable_game.hpp"
@@ -12,6 +15,9 @@
 namespace brackwood {
 namespace {
 
+using testing::Field;
+using testing::IsSupersetOf;
+using testing::SizeIs;
 using testing::StartsWith;
 
 std::vector<std::string> items_of(const QComboBox* dropdown)
@@ -162,12 +168,14 @@ TEST_F(DeveloperPage, AListedIdNeverLeadsOutOfTheVersionsFolder)
     EXPECT_THAT(files_under(app.work_dir()), Not(Contains(HasSubstr("escaped"))));
 }
 
-TEST_F(DeveloperPage, AnOnlineLaunchEchoesTheGameButNeverTheToken)
+TEST_F(DeveloperPage, AnOnlineLaunchGoesOnWithoutAnAssetAndEchoesTheGameButNeverTheToken)
 {
-    publish({.id = "session", .edit = [](Json& document) {
-                 document["arguments"]["game"].push_back("token:${auth_session}:${classpath_separator}");
-                 document["arguments"]["jvm"].push_back("-Dfake.crash=3");
-             }});
+    const auto session =
+        publish({.id = "session", .edit = [](Json& document) {
+                     document["arguments"]["game"].push_back("token:${auth_session}:${classpath_separator}");
+                     document["arguments"]["jvm"].push_back("-Dfake.crash=3");
+                 }});
+    refuse(session.assets[0]);
     open();
     const LogRecorder log;
     app.ui().answer(true);
@@ -176,22 +184,46 @@ TEST_F(DeveloperPage, AnOnlineLaunchEchoesTheGameButNeverTheToken)
     const auto report = GameReport::await(app.temp_dir() / "minecraft");
     EXPECT_EQ(report.option("--username"), player.name);
     EXPECT_EQ(report.arguments.back(), fmt::format("token:{}::", player.access_token()));
+    EXPECT_THAT(report.jvm, IsSupersetOf({"-Dminecraft.launcher.brand=Brackwood", "-Dminecraft.launcher.version=0.1"}));
     EXPECT_THAT(printed, StartsWith("Launch command: ['"));
     EXPECT_THAT(printed, HasSubstr("\nargument: token:<access token>::\nready\n"));
     EXPECT_THAT(printed, HasSubstr("The fake game crashed"));
     EXPECT_THAT(printed + log.text(), Not(HasSubstr(TOKEN_MARK)));
-    EXPECT_EQ(last_row(), "Downloading assets: finished");
+
+    EXPECT_FALSE(is_file(place_of(session.assets[0])));
+    EXPECT_TRUE(is_file(place_of(session.assets[1])));
+    EXPECT_EQ(last_row(), "Downloading missing assets: finished");
+    EXPECT_THAT(app.ui().tasks(), SizeIs(1));
+    EXPECT_THAT(app.ui().questions(), ElementsAre(Field(&RecordedQuestion::title, "GameTest")));
+    EXPECT_THAT(app.ui().warnings(), IsEmpty());
 }
 
-TEST_F(DeveloperPage, AnOfflineLaunchGoesOnWithoutAnAssetOrAKnownJava)
+TEST_F(DeveloperPage, AnOnlineLaunchRenewsAnExpiredTokenFirst)
 {
-    const auto future = publish({.id = "future", .java_version = Json{{"majorVersion", 99}}});
-    refuse(future.assets[0]);
+    const FakeSignIn services{stand_in, player};
+    auto& accounts = app.account_manager();
+    ASSERT_TRUE(accounts.update_account(player.id, {.access_token_expires_at = expiry_text(utc_now() + 30s)}));
+    ASSERT_TRUE(accounts.save());
     open();
+    app.ui().answer(true);
+    const auto printed = run(page->button_7);
+
+    EXPECT_EQ(GameReport::await(app.temp_dir() / "minecraft").option("--accessToken"), player.access_token(1));
+    EXPECT_THAT(printed, HasSubstr("--accessToken', '<access token>'"));
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
+TEST_F(DeveloperPage, AnOfflineLaunchAsksAtOnceForAJavaThatIsNotKnown)
+{
+    publish({.id = "future", .java_version = Json{{"component", "java-runtime-delta"}, {"majorVersion", 99}}});
+    open();
+    page->ver_dropdown->setCurrentText("future");
     EXPECT_THAT(run(page->button_7), StartsWith("Use system environment java.\nLaunch command: ['java', "));
     EXPECT_EQ(GameReport::await(app.temp_dir() / "minecraft").option("--accessToken"), "0");
-    EXPECT_EQ(last_row(), "Downloading assets: finished");
-    EXPECT_THAT(app.ui().warnings(), ElementsAre(StartsWith("Some assets could not be downloaded.")));
+    EXPECT_THAT(app.ui().questions(),
+                ElementsAre(Field(&RecordedQuestion::title, "GameTest"),
+                            Field(&RecordedQuestion::title,
+                                  "Require a java executable path to launch game. (Major Version: 99)")));
 
     app.ui().choose("/no/java");
     EXPECT_THAT(run(page->button_7), StartsWith("Use specified java executable path: /no/java\n"));
@@ -200,14 +232,17 @@ TEST_F(DeveloperPage, AnOfflineLaunchGoesOnWithoutAnAssetOrAKnownJava)
 
 TEST_F(DeveloperPage, LaunchesAVersionThatInheritsFromAnother)
 {
-    write_file(game().manifest().get_specific_version_manifest_path("child"),
-               R"({"id": "child", "inheritsFrom": "1.21", "type": "release", "libraries": []})");
+    write_file(
+        game().manifest().get_specific_version_manifest_path("child"),
+        R"({"id": "child", "inheritsFrom": "1.21", "type": "release", "mainClass": "FakeGame", "libraries": []})");
     open();
     page->ver_dropdown->addItem("child");
     page->ver_dropdown->setCurrentText("child");
     EXPECT_THAT(run(page->button_7), HasSubstr("\nready\n")) << join(app.ui().errors(), "\n");
     EXPECT_EQ(GameReport::await(app.temp_dir() / "minecraft").option("--version"), "child");
     EXPECT_THAT(app.ui().errors(), IsEmpty());
+    EXPECT_TRUE(is_file(place_of(version.client)));
+    EXPECT_TRUE(is_directory(app.work_dir() / "versions/child/natives"));
 }
 
 TEST_F(DeveloperPage, ARunningGameAndAStalledDownloadDoNotDelayQuitting)

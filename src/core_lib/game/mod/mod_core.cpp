@@ -204,16 +204,15 @@ Json merge_manifest(const Json& inherits_version_manifest, const Json& mod_versi
     auto merged = inherits_version_manifest;
     merged["libraries"] = std::move(libraries);
     merge_argument_keys(merged, inherits_version_manifest, mod_version_manifest);
-    for (const auto* key : {"id", "mainClass", "forgeInstall"}) {
+    for (const auto* key : {"id", "forgeInstall"}) {
         if (is_truthy(member(mod_version_manifest, key)))
             merged[key] = member(mod_version_manifest, key);
     }
+    // Never the parent's: that would start the plain game in place of the child, and the launch is to fail instead.
+    merged["mainClass"] = filled_text_at(mod_version_manifest, "mainClass").value_or("");
     merged["inheritsFrom"] = member(inherits_version_manifest, "id");
-    if (const auto loader = detect_loader_name(mod_version_manifest)) {
+    if (const auto loader = detect_loader_name(mod_version_manifest))
         merged["loader"] = *loader;
-        // The parent's main class would start the plain game in the loader's place, and the launch is to fail instead.
-        merged["mainClass"] = filled_text_at(mod_version_manifest, "mainClass").value_or("");
-    }
     return merged;
 }
 
