@@ -262,13 +262,12 @@ TEST_F(Settings, ASectionRegisteredLateHoldsItsStoredTableAndKeepsItsValuesWhenR
                                                .kind = FieldKind::Text,
                                                .default_value = "one",
                                                .choices = std::vector<std::string>{"one"}}});
-    const auto count = [&] { return settings.get("someplugin")->values["count"]; };
 
     load("[general]\n[someplugin]\ncount = 5\n");
     EXPECT_THROW(settings.register_section("someplugin", strict), ConfigValidationError);
     EXPECT_THAT(settings.registered_sections(), Not(Contains("someplugin")));
     settings.register_section("someplugin", own);
-    EXPECT_EQ(count(), 5);
+    EXPECT_EQ(settings.get("someplugin")->values["count"], 5);
 
     settings.set("someplugin", {{"count", 6}});
     settings.register_section("someplugin", grown, true);
@@ -284,6 +283,7 @@ TEST_F(Settings, ASectionRegisteredLateHoldsItsStoredTableAndKeepsItsValuesWhenR
     SettingsManager fresh(file);
     fresh.register_section("someplugin", own);
     EXPECT_EQ(error_of([&] { fresh.get("someplugin"); }), "settings have not been loaded for 'someplugin'");
+    EXPECT_EQ(error_of([&] { fresh.save(); }), "settings section(s) have not been loaded: someplugin");
 }
 
 TEST_F(Settings, SetValidatesARecordAndReplacesTheWholeSection)
