@@ -4,6 +4,8 @@
 #include "support/running_launcher.hpp"
 #include "support/spyglass.hpp"
 
+#include <regex>
+
 namespace brackwood {
 namespace {
 
@@ -14,11 +16,14 @@ std::size_t occurrences(const std::string& text, std::string_view piece)
     return (text.size() - replace_all(text, piece, "").size()) / piece.size();
 }
 
-/// The first block of that language in docs/plugins.md.
-std::string documented(const std::string& language)
+/// The block of docs/plugins.md after the line that names `file`, as in "`plugins/visits/main.py`:".
+std::string recipe(const std::string& file)
 {
     const auto text = read_file(source_dir() / "docs/plugins.md");
-    const auto start = text.find('\n', text.find("```" + language)) + 1;
+    const auto caption = text.find("\n`" + file + "`:\n");
+    if (caption == std::string::npos)
+        throw std::runtime_error("docs/plugins.md has no recipe " + file);
+    const auto start = text.find('\n', text.find("```", caption)) + 1;
     return text.substr(start, text.find("```", start) - start);
 }
 
@@ -89,8 +94,8 @@ TEST_F(PluginJourney, TheDocumentedExampleIsEnabledInTheDialogAndRemembered)
     start("[page-bar]\nfocus_at_after_restart = true\n");
     open_plugins_dialog();
     spyglass.find("1 of 1 plugins");
-    write_file(work_dir / "plugins/hello/plugin.toml", documented("toml"));
-    write_file(work_dir / "plugins/hello/main.py", documented("python"));
+    write_file(work_dir / "plugins/hello/plugin.toml", recipe("plugins/hello/plugin.toml"));
+    write_file(work_dir / "plugins/hello/main.py", recipe("plugins/hello/main.py"));
     spyglass.click("Reload plugins");
     spyglass.click("Hello\n", "item");
     spyglass.find("Adds a page that counts your profiles.");
@@ -167,23 +172,20 @@ TEST_F(PluginJourney, APluginsOwnWidgetsAnswerClicksUntilItIsDisabled)
 
 TEST_F(PluginJourney, AWrapOfSaveFiresWhenTheLauncherSavesUntilItIsDisabled)
 {
-    add_plugin("watcher", R"py(
-        def setup(context):
-            def announce(original):
-                context.logger.info("Saving %s", context.get_api("launcher.settings.get")("page-bar")["last_focused_page"])
-                return original()
-            context.patch.wrap("settings_manager", "save", announce)
-    )py");
+    add_plugin("announce", recipe("plugins/announce/main.py"));
     start();
     spyglass.click("Manage Profiles", "PageButton");
-    EXPECT_TRUE(launcher->wait_for_output("Saving launcher.pagebutton.manage_profile"));
+    EXPECT_TRUE(launcher->wait_for_output("Saving, on the page launcher.pagebutton.manage_profile"));
+    EXPECT_TRUE(wait_until([&] {
+        return contains_text(read_file(work_dir / "data/settings.toml"), "launcher.pagebutton.manage_profile");
+    }));
 
-    disable_plugin("watcher");
+    disable_plugin("announce");
     spyglass.click("Home", "PageButton");
     spyglass.find("Current version");
     EXPECT_EQ(launcher->close(), 0);
     EXPECT_THAT(read_file(work_dir / "data/settings.toml"), HasSubstr("launcher.pagebutton.home"));
-    EXPECT_THAT(launcher->output(), Not(HasSubstr("Saving launcher.pagebutton.home")));
+    EXPECT_THAT(launcher->output(), Not(HasSubstr("Saving, on the page launcher.pagebutton.home")));
 }
 
 TEST_F(PluginJourney, EachFailureIsReportedOnceAndTheOtherPluginsRunOn)
@@ -302,6 +304,83 @@ TEST_F(PluginJourney, EveryServiceAnswers)
     const auto guide = read_file(source_dir() / "docs/plugins.md");
     for (const auto& name : split(read_file(work_dir / "services.txt"), ' '))
         EXPECT_THAT(guide, HasSubstr('`' + name + '`'));
+}
+
+/// A plugin of the guide's recipes, taken through every change that a player can make to it.
+class Recipe : public PluginJourney {
+protected:
+    void add_recipe(const std::string& id) { add_plugin(id, recipe(fmt::format("plugins/{}/main.py", id))); }
+
+    /// Starts with the plugin enabled, then disables it, enables it, reloads the plugins and restarts the launcher.
+    /// `check` looks after each, and is told whether the plugin is on.
+    void take_through_every_change(const std::string& id, const std::function<void(bool)>& check,
+                                   const std::string& more_settings = {})
+    {
+        const auto change = [&](const char* button, const char* after) {
+            open_plugins_dialog();
+            spyglass.click(id + "\n", "item");
+            spyglass.click(button);
+            spyglass.find(after);
+            spyglass.click("Close", "QPushButton");
+        };
+        start(more_settings);
+        check(true);
+        change("Disable plugin", "Enable plugin");
+        check(false);
+        change("Enable plugin", "Disable plugin");
+        check(true);
+        change("Reload plugins", "Disable plugin");
+        check(true);
+        ASSERT_EQ(launcher->close(), 0);
+        restart();
+        check(true);
+        EXPECT_EQ(launcher->close(), 0);
+    }
+};
+
+TEST_F(Recipe, ASectionOfThePluginsOwnKeepsThePlayersValues)
+{
+    add_recipe("visits");
+    const std::string stored = "[visits]\ngreeting = \"Hoi\"\nvisits = ";
+    int visits = 41;
+    take_through_every_change(
+        "visits",
+        [&](bool enabled) {
+            visits += enabled ? 1 : 0;
+            if (enabled)
+                EXPECT_TRUE(launcher->wait_for_output(fmt::format("Hoi: visit {}", visits)));
+            EXPECT_THAT(read_file(work_dir / "data/settings.toml"), HasSubstr(stored + std::to_string(visits)));
+        },
+        stored + "41\n");
+    EXPECT_THAT(launcher->output(), Not(HasSubstr("Failed to")));
+}
+
+TEST_F(Recipe, AnOverrideThatCallsTheLaunchersOwnOutputSeesEachLineOnce)
+{
+    add_recipe("stamps");
+    const std::regex stamped(R"((^|\n)\d\d:\d\d:\d\d ready\n)");
+    take_through_every_change("stamps", [&](bool enabled) {
+        press_launch();
+        const auto log = spyglass.find("Process exited with code 0.", "QPlainTextEdit").text;
+        display.close(LOG_WINDOW);
+        EXPECT_EQ(occurrences(log, "ready\n"), 1) << log;
+        EXPECT_EQ(std::regex_search(log, stamped), enabled) << log;
+    });
+}
+
+TEST_F(Recipe, AButtonOnThePageBarGoesWithThePluginAndComesBackWithIt)
+{
+    add_recipe("names");
+    take_through_every_change("names", [&](bool enabled) {
+        spyglass.find("Launch Profile", "PageButton");
+        if (!enabled) {
+            EXPECT_FALSE(sees("Profile names"));
+            return;
+        }
+        spyglass.click("Profile names");
+        spyglass.find("[test:names] Survival");
+        spyglass.click("OK");
+    });
 }
 
 } // namespace

@@ -52,14 +52,37 @@ void SettingsManager::register_section(const std::string& section, const Section
     if (contains_text(section, "."))
         throw ModelRegistrationError("Top level section cannot contain dots");
 
-    const std::scoped_lock lock(mutex_);
-    const auto found = std::ranges::find(entries_, section, &Entry::name);
-    if (found == entries_.end())
-        entries_.push_back({section, &model, nullptr});
-    else if (replace)
-        *found = {section, &model, nullptr};
-    else
+    const auto entries = snapshot();
+    const auto found = std::ranges::find(entries, section, &Entry::name);
+    if (found != entries.end() && !replace)
         throw ModelRegistrationError(fmt::format("Section '{}' is already registered", section));
+    const auto* before = found == entries.end() ? nullptr : &*found;
+    Entry entry{section, &model, carried_over(section, model, before ? before->loaded : nullptr)};
+    entry.defaults_forced = before ? before->defaults_forced : prevent_save_;
+
+    const std::scoped_lock lock(mutex_);
+    if (const auto kept = std::ranges::find(entries_, section, &Entry::name); kept != entries_.end())
+        *kept = std::move(entry);
+    else
+        entries_.push_back(std::move(entry));
+}
+
+std::shared_ptr<const Section> SettingsManager::carried_over(const std::string& section, const SectionModel& model,
+                                                             const std::shared_ptr<const Section>& current) const
+{
+    auto stored = current ? current->values : Json::object();
+    if (!current) {
+        const std::scoped_lock lock(mutex_);
+        if (!loaded_)
+            return nullptr;
+        if (const auto* table = find_member(unknown_tables_, section))
+            stored = *table;
+    }
+    try {
+        return make_section(model, stored);
+    } catch (const ValidationError& error) {
+        throw ConfigValidationError({{section, error.problems}});
+    }
 }
 
 void SettingsManager::load(const OptionalPath& path, bool reject_unknown)
@@ -76,9 +99,15 @@ void SettingsManager::load(const OptionalPath& path, bool reject_unknown)
     for (auto& entry : entries)
         entry.defaults_forced = false;
     auto kept = unknown_passages(text, registered_sections());
+    auto unknown = Json::object();
+    for (const auto& [name, table] : document.items()) {
+        if (std::ranges::find(entries, name, &Entry::name) == entries.end())
+            unknown[name] = table;
+    }
     store(std::move(entries));
     const std::scoped_lock lock(mutex_);
     kept_ = std::move(kept);
+    unknown_tables_ = std::move(unknown);
     path_ = file;
 }
 
@@ -207,6 +236,7 @@ void SettingsManager::store(std::vector<Entry> entries)
 {
     const std::scoped_lock lock(mutex_);
     entries_ = std::move(entries);
+    loaded_ = true;
 }
 
 void SettingsManager::refuse_unregistered(const Json& data, std::string_view what) const

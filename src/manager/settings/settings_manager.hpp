@@ -33,7 +33,10 @@ public:
     const OptionalPath& path() const { return path_; }
     std::vector<std::string> registered_sections() const;
 
-    /// `model` must outlive the manager. The section is not loaded afterwards.
+    /// `model` must outlive the manager. A section registered once the settings are loaded, as a plugin's is, holds
+    /// what a start would have given it: its table in the file, or else its defaults. With `replace`, it keeps the
+    /// values that it holds, as `model` reads them. Throws `ConfigValidationError` when `model` refuses them, and
+    /// changes nothing.
     virtual void register_section(const std::string& section, const SectionModel& model, bool replace = false);
 
     /// Replaces every section, or none: `ConfigValidationError` lists the problems of all of them.
@@ -90,6 +93,8 @@ private:
         bool defaults_forced = false;
     };
 
+    std::shared_ptr<const Section> carried_over(const std::string& section, const SectionModel& model,
+                                                const std::shared_ptr<const Section>& current) const;
     std::vector<Entry> snapshot() const;
     Entry entry(const std::string& section) const;
     std::vector<Entry> validated(const Json& data) const;
@@ -99,9 +104,11 @@ private:
 
     OptionalPath path_;
     bool prevent_save_ = false;
+    bool loaded_ = false;
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
-    std::vector<TomlPassage> kept_; ///< From the file last loaded.
+    std::vector<TomlPassage> kept_;        ///< From the file last loaded.
+    Json unknown_tables_ = Json::object(); ///< The same as values, for a section that is registered later.
 };
 
 /// Registers the launcher's six sections, in the order in which the file lists them.

@@ -253,6 +253,39 @@ TEST_F(Settings, AKeptTableGivesWayToTheSectionThatComesToKnowIt)
     EXPECT_THAT(saved, testing::EndsWith("\n[someplugin]\ncount = 2\n"));
 }
 
+TEST_F(Settings, ASectionRegisteredLateHoldsItsStoredTableAndKeepsItsValuesWhenRegisteredAgain)
+{
+    const SectionModel own("OwnSettings", {{.name = "count", .kind = FieldKind::Integer, .default_value = 0}});
+    const SectionModel grown("OwnSettings", {{.name = "count", .kind = FieldKind::Integer, .default_value = 0},
+                                             {.name = "name", .kind = FieldKind::Text, .default_value = "x"}});
+    const SectionModel strict("OwnSettings", {{.name = "count",
+                                               .kind = FieldKind::Text,
+                                               .default_value = "one",
+                                               .choices = std::vector<std::string>{"one"}}});
+
+    load("[general]\n[someplugin]\ncount = 5\n");
+    EXPECT_THROW(settings.register_section("someplugin", strict), ConfigValidationError);
+    EXPECT_THAT(settings.registered_sections(), Not(Contains("someplugin")));
+    settings.register_section("someplugin", own);
+    EXPECT_EQ(settings.get("someplugin")->values["count"], 5);
+
+    settings.set("someplugin", {{"count", 6}});
+    settings.register_section("someplugin", grown, true);
+    EXPECT_EQ(settings.get("someplugin")->values, parse_json(R"({"count": 6, "name": "x"})"));
+    EXPECT_THROW(settings.register_section("someplugin", strict, true), ConfigValidationError);
+    EXPECT_EQ(&settings.model_of("someplugin"), &grown);
+    EXPECT_THAT(read_file(settings.save()), HasSubstr("[someplugin]\ncount = 6\nname = \"x\"\n"));
+
+    // Nothing stored: what a start gives it. Before the settings are loaded: nothing yet.
+    load("[general]\n");
+    settings.register_section("other", own);
+    EXPECT_EQ(settings.get("other")->values["count"], 0);
+    SettingsManager fresh(file);
+    fresh.register_section("someplugin", own);
+    EXPECT_EQ(error_of([&] { fresh.get("someplugin"); }), "settings have not been loaded for 'someplugin'");
+    EXPECT_EQ(error_of([&] { fresh.save(); }), "settings section(s) have not been loaded: someplugin");
+}
+
 TEST_F(Settings, SetValidatesARecordAndReplacesTheWholeSection)
 {
     load("[general]\nlanguage = 'en'");
@@ -293,9 +326,6 @@ TEST_F(Settings, RegistryRefusesMisuse)
     settings.load_defaults();
     settings.register_section("general", model, true);
     EXPECT_EQ(settings.registered_sections().front(), "general");
-    EXPECT_EQ(error_of([&] { settings.get("general"); }), "settings have not been loaded for 'general'");
-    EXPECT_EQ(error_of([&] { settings.save(); }), "settings section(s) have not been loaded: general");
-    settings.load_defaults();
     EXPECT_EQ(error_of<TypeError>([&] { settings.get<GeneralSettings>(); }),
               "section 'general' contains GameSettings, not GeneralSettings");
 }
