@@ -48,6 +48,34 @@ TEST(PagesFromPython, AccountRowsAndTheSignInDialogHaveTheirMembers)
     )py");
 }
 
+TEST(PagesFromPython, AnAccountRowFromItemWidgetHasItsMembersFromTheFirstCall)
+{
+    TestApp app;
+    app.configure<AccountSettings>([](auto& settings) { settings.credentials_save_method = "file"; });
+    write_accounts_file(app.work_dir(), {FakePlayer{.name = "Rowan", .id = "r"}.account()});
+    app.open_window();
+    PythonSession python(app);
+    python.run(R"py(
+        from manager.accounts import CreateAccountRequest
+        page = app.main_window.account_page
+        rows = page.account_list
+
+        def listed():
+            return [(type(row).__name__, row.account_id, row.account_name.text())
+                    for row in (rows.itemWidget(rows.item(index)) for index in range(rows.count()))]
+
+        # Listed before the interpreter started, then by a change that Python made, then by one of the launcher's.
+        equal(listed(), [("AccountWidget", "r", "Rowan")])
+        expiry = "2030-01-01T00:00:00Z"
+        app.account_manager.create_account(CreateAccountRequest("b", "Blair", "t", "u", expiry, expiry))
+        equal(listed(), [("AccountWidget", "r", "Rowan"), ("AccountWidget", "b", "Blair")])
+    )py");
+    app.account_manager().remove_account("r");
+    python.run(R"py(
+        equal(listed(), [("AccountWidget", "b", "Blair")])
+    )py");
+}
+
 TEST(PagesFromPython, VersionRowsCarryTheirIdAlsoWhenListedBeforeTheInterpreterStarted)
 {
     StandIn stand_in;
