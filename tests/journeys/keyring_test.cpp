@@ -57,7 +57,7 @@ protected:
     Spyglass screen{work_dir.path(), display};
 };
 
-TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextStartLaunches)
+TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextOneOnceItIsBackGoesAhead)
 {
     const LauncherSetup setup{.work_dir = work_dir.path(), .display = &display};
     {
@@ -72,9 +72,10 @@ TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextStartLaunch
         keyring.kill();
         press_launch();
         expect_told("The system keyring could not be reached or is locked");
+        keyring.start();
+        play();
         EXPECT_EQ(launcher.close(), 0);
     }
-    keyring.start();
     EXPECT_THAT(keyring.secrets(), UnorderedElementsAre(player.access_token(), player.refresh_token()));
     EXPECT_FALSE(contains_text(read_file(work_dir / "accounts.json"), TOKEN_MARK));
 

@@ -12,8 +12,7 @@ struct RealKeyring {
     Keyring keyring;
 };
 
-/// The two ways in which the tokens become unreachable while they stay intact. Killed comes last: libsecret keeps the
-/// session of the daemon that it first met, so nothing in this process reaches the keyring after a restart.
+/// The two ways in which the tokens become unreachable while they stay intact.
 struct Outage {
     const char* name;
     void (Keyring::*begin)();
@@ -64,8 +63,7 @@ TEST_F(KeyringOutage, BeforeALaunchTheLaunchSaysSoAndTheAccountAndItsTokensStay)
         EXPECT_EQ(accounts.get_current_account_id(), player.id) << outage.name;
         (keyring.*outage.end)();
         expect_intact(0, before, outage.name);
-        if (&outage == &OUTAGES[0])
-            EXPECT_EQ(play(profile).option("--accessToken"), player.access_token()) << outage.name;
+        EXPECT_EQ(play(profile).option("--accessToken"), player.access_token()) << outage.name;
     }
 }
 
@@ -98,8 +96,6 @@ TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldAndLaunchWhileTheOldO
 
         (keyring.*outage.end)();
         expect_intact(generation - 2, before, outage.name);
-        if (&outage != &OUTAGES[0])
-            continue;
         // Back in reach, the next refresh stores what it renews.
         const auto logins_before_the_next = stand_in.count(MINECRAFT_LOGIN_URL);
         ASSERT_TRUE(accounts.refresh_account_token(player.id));
