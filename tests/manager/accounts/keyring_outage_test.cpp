@@ -51,19 +51,26 @@ protected:
 
 TEST_F(KeyringOutage, BeforeALaunchTheLaunchSaysSoAndTheAccountAndItsTokensStay)
 {
-    const auto before = read_file(file);
+    int generation = 0;
     for (const auto& outage : OUTAGES) {
-        (keyring.*outage.begin)();
-        const auto result = launch(profile);
-        EXPECT_FALSE(result.process) << outage.name;
-        EXPECT_THAT(result.error_message.value_or(""),
-                    AllOf(tells_the_store_is_out_of_reach(), HasSubstr("The account is kept as it is.")))
-            << outage.name;
-        EXPECT_THAT(app.ui().errors(), IsEmpty()) << outage.name;
-        EXPECT_EQ(accounts.get_current_account_id(), player.id) << outage.name;
-        (keyring.*outage.end)();
-        expect_intact(0, before, outage.name);
-        EXPECT_EQ(play(profile).option("--accessToken"), player.access_token()) << outage.name;
+        // An expired token sends the launch to the refresh, which cannot read the refresh token either.
+        for (const bool expired : {false, true}) {
+            if (expired)
+                expire();
+            const auto before = read_file(file);
+            (keyring.*outage.begin)();
+            const auto result = launch(profile);
+            EXPECT_FALSE(result.process) << outage.name << expired;
+            EXPECT_THAT(result.error_message.value_or(""),
+                        AllOf(tells_the_store_is_out_of_reach(), HasSubstr("The account is kept as it is.")))
+                << outage.name << expired;
+            EXPECT_THAT(app.ui().errors(), IsEmpty()) << outage.name << expired;
+            EXPECT_EQ(accounts.get_current_account_id(), player.id) << outage.name << expired;
+            (keyring.*outage.end)();
+            expect_intact(generation, before, outage.name);
+            generation += expired ? 1 : 0;
+            EXPECT_EQ(play(profile).option("--accessToken"), player.access_token(generation)) << outage.name;
+        }
     }
 }
 
