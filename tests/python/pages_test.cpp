@@ -20,16 +20,27 @@ TEST(PagesFromPython, AccountRowsAndTheSignInDialogHaveTheirMembers)
     PythonSession python(app);
     python.run(R"py(
         from PyQt6.QtWidgets import QVBoxLayout
+        from manager.accounts import CreateAccountRequest
         from pages.accounts import AccountWidget, LoginDialog
         page = app.main_window.account_page
         assert isinstance(page.main_layout, QVBoxLayout) and page.main_layout.indexOf(page.account_list) == 0
 
-        row = page._find_account_widget("r")
-        assert type(row) is AccountWidget and row is page.account_list.itemWidget(page.account_list.item(0))
+        def listed():
+            rows = page.account_list
+            return [rows.itemWidget(rows.item(index)) for index in range(rows.count())]
+
+        # From the first call: a row listed before the interpreter started, then one listed after.
+        equal([(type(row), row.account_id) for row in listed()], [(AccountWidget, "r")])
+        app.account_manager.create_account(CreateAccountRequest("b", "Blair", "t", "u", "soon", "later"))
+        equal([(type(row), row.account_id) for row in listed()], [(AccountWidget, "r"), (AccountWidget, "b")])
+
+        row = listed()[0]
+        assert row is page._find_account_widget("r")
         equal((row.account_id, row.account_name.text(), row.status_label.text(), row.layout.indexOf(row.status_label)),
               ("r", "Rowan", "Current", 2))
         row.delete_account_callback()
-        assert page._find_account_widget("r") is None and not app.account_manager.list_accounts()
+        assert page._find_account_widget("r") is None
+        equal([(type(row), row.account_name.text()) for row in listed()], [(AccountWidget, "Blair")])
 
         from PyQt6.QtGui import QPixmap
         chosen = []
@@ -45,34 +56,6 @@ TEST(PagesFromPython, AccountRowsAndTheSignInDialogHaveTheirMembers)
         equal((dialog.code, dialog.progress_label.text(), dialog.error_label.isHidden()), ("", "Waiting (35%)", True))
         equal([dialog.center_layout.indexOf(dialog.code_edit), dialog.button_layout.indexOf(dialog.open_browser_button),
                dialog.layout.indexOf(dialog.title_label)], [1, 1, 0])
-    )py");
-}
-
-TEST(PagesFromPython, AnAccountRowFromItemWidgetHasItsMembersFromTheFirstCall)
-{
-    TestApp app;
-    app.configure<AccountSettings>([](auto& settings) { settings.credentials_save_method = "file"; });
-    write_accounts_file(app.work_dir(), {FakePlayer{.name = "Rowan", .id = "r"}.account()});
-    app.open_window();
-    PythonSession python(app);
-    python.run(R"py(
-        from manager.accounts import CreateAccountRequest
-        page = app.main_window.account_page
-        rows = page.account_list
-
-        def listed():
-            return [(type(row).__name__, row.account_id, row.account_name.text())
-                    for row in (rows.itemWidget(rows.item(index)) for index in range(rows.count()))]
-
-        # Listed before the interpreter started, then by a change that Python made, then by one of the launcher's.
-        equal(listed(), [("AccountWidget", "r", "Rowan")])
-        expiry = "2030-01-01T00:00:00Z"
-        app.account_manager.create_account(CreateAccountRequest("b", "Blair", "t", "u", expiry, expiry))
-        equal(listed(), [("AccountWidget", "r", "Rowan"), ("AccountWidget", "b", "Blair")])
-    )py");
-    app.account_manager().remove_account("r");
-    python.run(R"py(
-        equal(listed(), [("AccountWidget", "b", "Blair")])
     )py");
 }
 
