@@ -32,6 +32,13 @@ void roll_back(AccountManager& manager, const std::string& account_id, std::span
     }
 }
 
+Json stored_record(const Json& accounts, const std::string& account_id)
+{
+    return account_document::is_account_exists(accounts, account_id)
+               ? account_document::get_account(accounts, account_id)
+               : Json::object();
+}
+
 bool holds_plaintext_token(const Json& record)
 {
     return !std::ranges::all_of(TOKEN_KINDS, [&](const char* kind) { return is_placeholder(record, kind); });
@@ -70,11 +77,9 @@ bool TokenStore::save(const std::string& account_id, const std::string& kind, co
         return true;
     } catch (const CredentialStoreError& error) {
         App::logger.error("Unable to save token for account {}. Error: {}", account_id, error.what());
-        // Called by a plugin, with nobody else to tell the player.
-        if (const auto document = manager_.accounts(); !StoreFailureWatch::note(error.what()))
-            show_failure(account_id, account_document::is_account_exists(*document, account_id)
-                                         ? account_document::get_account(*document, account_id)
-                                         : Json::object());
+        // Without a watch, a plugin called it, and nobody else tells the player.
+        if (!StoreFailureWatch::note(error.what()))
+            show_failure(account_id, stored_record(*manager_.accounts(), account_id));
         return false;
     }
 }
