@@ -29,12 +29,13 @@ void TokenRefresher::start_checking()
     GuiChannel(&manager_).post([this] { check(); });
 }
 
+/// Held tokens are gone when the launcher closes, so each check tries again to store them.
 int TokenRefresher::queue_expiring()
 {
     const auto deadline = utc_now() + AccountManager::TOKEN_REFRESH_MARGIN;
     return queue_where([&](const AccountDetail& account) {
         const auto expiry = parse_timestamp(account.access_token_expires_at);
-        return !expiry || *expiry <= deadline;
+        return !expiry || *expiry <= deadline || tokens_.holds(account.id);
     });
 }
 

@@ -103,9 +103,10 @@ TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldAndLaunchWhileTheOldO
 
         (keyring.*outage.end)();
         expect_intact(generation - 2, before, outage.name);
-        // Back in reach, the next refresh stores what it renews.
+        // Back in reach, the next check stores what it renews, however far off the account's expiry is.
+        ASSERT_TRUE(accounts.update_account(player.id, {.access_token_expires_at = expiry_text(utc_now() + 24h)}));
         const auto logins_before_the_next = stand_in.count(MINECRAFT_LOGIN_URL);
-        ASSERT_TRUE(accounts.refresh_account_token(player.id));
+        ASSERT_TRUE(accounts.refresh_expiring_tokens());
         ASSERT_TRUE(wait_until(
             [&] { return keyring.token(player.id, ACCESS_TOKEN_KEYWORD) == player.access_token(generation + 1); }));
         EXPECT_EQ(stand_in.count(MINECRAFT_LOGIN_URL), logins_before_the_next + 1);
