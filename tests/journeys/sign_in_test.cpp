@@ -60,8 +60,8 @@ TEST_F(SignInJourney, WithoutAKeyringItFailsInsteadOfUsingTheFile)
     services.approve();
     start_signing_in();
 
-    EXPECT_THAT(spyglass.find("Unable to").text,
-                AnyOf(HasSubstr("Access system keyring error"), HasSubstr("account creation failed")));
+    EXPECT_THAT(spyglass.find("The system keyring could not be reached").text,
+                HasSubstr("the sign-in of Rowan could not be stored. Nothing was changed."));
     EXPECT_EQ(read_json_file(work / "accounts.json"), account_document::get_account_sample());
     expect_no_token_in_files_or_output();
 }

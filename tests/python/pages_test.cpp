@@ -20,16 +20,27 @@ TEST(PagesFromPython, AccountRowsAndTheSignInDialogHaveTheirMembers)
     PythonSession python(app);
     python.run(R"py(
         from PyQt6.QtWidgets import QVBoxLayout
+        from manager.accounts import CreateAccountRequest
         from pages.accounts import AccountWidget, LoginDialog
         page = app.main_window.account_page
         assert isinstance(page.main_layout, QVBoxLayout) and page.main_layout.indexOf(page.account_list) == 0
 
-        row = page._find_account_widget("r")
-        assert type(row) is AccountWidget and row is page.account_list.itemWidget(page.account_list.item(0))
+        def listed():
+            rows = page.account_list
+            return [rows.itemWidget(rows.item(index)) for index in range(rows.count())]
+
+        # From the first call: a row listed before the interpreter started, then one listed after.
+        equal([(type(row), row.account_id) for row in listed()], [(AccountWidget, "r")])
+        app.account_manager.create_account(CreateAccountRequest("b", "Blair", "t", "u", "soon", "later"))
+        equal([(type(row), row.account_id) for row in listed()], [(AccountWidget, "r"), (AccountWidget, "b")])
+
+        row = listed()[0]
+        assert row is page._find_account_widget("r")
         equal((row.account_id, row.account_name.text(), row.status_label.text(), row.layout.indexOf(row.status_label)),
               ("r", "Rowan", "Current", 2))
         row.delete_account_callback()
-        assert page._find_account_widget("r") is None and not app.account_manager.list_accounts()
+        assert page._find_account_widget("r") is None
+        equal([(type(row), row.account_name.text()) for row in listed()], [(AccountWidget, "Blair")])
 
         from PyQt6.QtGui import QPixmap
         chosen = []

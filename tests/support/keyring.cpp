@@ -22,36 +22,75 @@ constexpr const char* BUS_CONFIGURATION = R"(<busconfig>
     <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
 </busconfig>)";
 
-// Its input closes when the test process ends, however it ends.
+// It takes "kill" and "start" from its input, which closes when the test process ends, however it ends.
 constexpr const char* SUPERVISOR = R"(exec >/dev/null 2>&1
 cd '{}' || exit
 export HOME="$PWD" XDG_DATA_HOME="$PWD" XDG_RUNTIME_DIR="$PWD" DBUS_SESSION_BUS_ADDRESS="unix:path=$PWD/bus"
 unset GNOME_KEYRING_CONTROL
 bus=$(dbus-daemon --config-file=bus.conf --fork --print-pid)
-printf password | gnome-keyring-daemon --foreground --unlock --components=secrets &
-keyring=$!
-read _
+start() {{
+    printf password | gnome-keyring-daemon --foreground --unlock --components=secrets &
+    keyring=$!
+}}
+start
+while read -r command; do
+    case $command in
+        kill) kill -KILL "$keyring"; wait "$keyring";;
+        start) start;;
+    esac
+done
 kill "$keyring" "$bus"
 wait
 rm -rf "$PWD")";
 
 int keyrings_in_use = 0;
 
+struct Session {
+    std::string address;
+    FILE* supervisor; ///< Never closed: that would end the keyring while a test still uses it.
+};
+
 /// One session serves the whole process: libsecret cannot be pointed at a second one, and ends a process whose bus
 /// goes away.
-const std::string& session_address()
+const Session& session()
 {
-    static const std::string address = [] {
+    static const Session session = [] {
         // Not under TMPDIR: a socket's path must be short.
         std::string folder = "/tmp/brackwood-keyring-XXXXXX";
         if (!mkdtemp(folder.data()))
             throw std::runtime_error("Unable to make a folder for the keyring.");
         write_file(fs::path(folder) / "bus.conf", fmt::format(BUS_CONFIGURATION, folder));
-        if (!popen(fmt::format(SUPERVISOR, folder).c_str(), "we"))
+        FILE* supervisor = popen(fmt::format(SUPERVISOR, folder).c_str(), "we");
+        if (!supervisor)
             throw std::runtime_error("Unable to start the keyring.");
-        return fmt::format("unix:path={}/bus", folder);
+        return Session{fmt::format("unix:path={}/bus", folder), supervisor};
     }();
-    return address;
+    return session;
+}
+
+void tell_supervisor(const char* command)
+{
+    std::fputs(command, session().supervisor);
+    std::fputc('\n', session().supervisor);
+    std::fflush(session().supervisor);
+}
+
+void wait_for(const std::function<bool()>& condition, const char* failure)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(failure);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool is_running()
+{
+    const auto answer =
+        run_process({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.NameHasOwner", "string:org.freedesktop.secrets"});
+    return contains_text(answer.output, "boolean true");
 }
 
 bool is_unlocked()
@@ -79,23 +118,34 @@ QVariantList call_service(const char* interface, const char* method, const QVari
 
 } // namespace
 
-Keyring::Keyring() : bus_address_("DBUS_SESSION_BUS_ADDRESS", session_address())
+Keyring::Keyring() : bus_address_("DBUS_SESSION_BUS_ADDRESS", session().address)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!is_unlocked()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("gnome-keyring did not start.");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    wait_for(is_unlocked, "gnome-keyring did not start.");
     run_process({"secret-tool", "clear", "server", SERVICE});
     ++keyrings_in_use;
 }
 
 Keyring::~Keyring()
 {
+    if (killed_)
+        start();
     if (locked_)
         unlock();
     --keyrings_in_use;
+}
+
+void Keyring::kill()
+{
+    tell_supervisor("kill");
+    wait_for([] { return !is_running(); }, "gnome-keyring did not end.");
+    killed_ = true;
+}
+
+void Keyring::start()
+{
+    tell_supervisor("start");
+    wait_for(is_unlocked, "gnome-keyring did not start again.");
+    killed_ = false;
 }
 
 void Keyring::lock()

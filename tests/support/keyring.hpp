@@ -16,6 +16,10 @@ public:
     /// Nothing on this session can show the prompt to unlock it, which is as if the player dismissed each one.
     void lock();
     void unlock();
+    /// With SIGKILL, so that it leaves everything as it was at that instant. `start` brings it back, unlocked, with
+    /// what it held.
+    void kill();
+    void start();
 
     /// Read with the system's own tool, and not with the launcher's code.
     std::optional<std::string> token(const std::string& account_id, const std::string& kind) const;
@@ -26,6 +30,7 @@ private:
     ScopedVariable bus_address_;
     ScopedVariable desktop_{"XDG_CURRENT_DESKTOP", "GNOME"};
     bool locked_ = false;
+    bool killed_ = false;
 };
 
 } // namespace brackwood

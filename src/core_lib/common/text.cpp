@@ -50,6 +50,15 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     return replaced.append(text);
 }
 
+std::string conceal(std::string_view text, std::vector<Concealed> secrets)
+{
+    std::ranges::sort(secrets, std::greater(), [](const Concealed& concealed) { return concealed.secret.size(); });
+    std::string concealed(text);
+    for (const auto& [secret, name] : secrets)
+        concealed = replace_all(concealed, secret, name);
+    return concealed;
+}
+
 std::vector<std::string> split(std::string_view text, char separator)
 {
     std::vector<std::string> pieces;

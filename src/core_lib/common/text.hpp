@@ -21,6 +21,16 @@ std::string to_lower(std::string_view text); ///< ASCII letters only.
 std::string to_upper(std::string_view text); ///< ASCII letters only.
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to);
 
+/// A secret, and the name that is shown in its place.
+struct Concealed {
+    std::string_view secret;
+    std::string_view name;
+};
+
+/// `text` with each secret in it replaced by its name: the longest first, so that a secret that holds another is
+/// replaced whole. An empty secret is none.
+std::string conceal(std::string_view text, std::vector<Concealed> secrets);
+
 /// Keeps empty pieces, so the result is never empty.
 std::vector<std::string> split(std::string_view text, char separator);
 

@@ -11,6 +11,7 @@
 #include "manager/accounts/head_downloader.hpp"
 #include "manager/accounts/login_status_checker.hpp"
 #include "manager/accounts/sign_in.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/accounts/token_refresher.hpp"
 #include "manager/accounts/token_store.hpp"
 #include "manager/app.hpp"
@@ -23,8 +24,6 @@
 
 namespace brackwood {
 
-namespace {
-
 std::string display_name_of(const Account& account)
 {
     for (const auto& name : {trim(account.minecraft_name), trim(account.username)}) {
@@ -33,6 +32,8 @@ std::string display_name_of(const Account& account)
     }
     return "Unnamed Account";
 }
+
+namespace {
 
 AccountDetail detail_of(const Account& account)
 {
@@ -53,7 +54,7 @@ AccountSummary summary_of(const Account& account)
 struct AccountManager::Parts {
     Parts(AccountManager& manager, std::shared_ptr<CredentialStore> credential_store)
         : tokens(manager, std::move(credential_store)), store(manager, tokens), editor(manager, store, tokens),
-          refresher(manager), sign_in(manager, store), status(manager), heads(manager, store)
+          refresher(manager, tokens), sign_in(manager, store), status(manager), heads(manager, store)
     {}
 
     TokenStore tokens;
@@ -216,7 +217,10 @@ std::optional<LaunchAccount> AccountManager::get_launch_account(const std::optio
                               account->display_name)));
         return std::nullopt;
     }
+    const StoreFailureWatch watch;
     const auto token = in_keyring ? get_token(account->id, ACCESS_TOKEN_KEYWORD).value_or("") : account->access_token;
+    if (token.empty() && watch.failure())
+        throw CredentialStoreOutage(to_std(outage_message(app_, Outage::Unread, account->display_name)));
     if (token.empty()) {
         report_error(fmt::format("Credentials for {} are missing. Please sign in again.", account->display_name),
                      "credentials_missing");

@@ -2,6 +2,7 @@
 
 #include "core_lib/common/text.hpp"
 #include "manager/accounts/records.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/validation.hpp"
 
 #include <QObject>
@@ -96,7 +97,8 @@ public:
     virtual std::optional<std::string> get_current_account_id();
     virtual std::optional<AccountDetail> get_current_account();
     virtual bool is_current_account(const std::optional<std::string>& account_id);
-    /// By default the current account; that there is none is for the caller to say. Expiry is not checked.
+    /// By default the current account; that there is none is for the caller to say. Expiry is not checked. Throws
+    /// `CredentialStoreOutage` when the token is in the credential store, which cannot be reached.
     virtual std::optional<LaunchAccount> get_launch_account(const std::optional<std::string>& account_id = {});
 
     // Edits.

@@ -21,11 +21,7 @@ struct GameSession {
 /// so a failure leaves the chain with each of them shown by its name instead.
 class HeldTokens {
 public:
-    void hold(const std::string& token, const char* name)
-    {
-        if (!token.empty())
-            tokens_.emplace_back(token, name);
-    }
+    void hold(const std::string& token, const char* name) { tokens_.emplace_back(token, name); }
 
     /// The concealed copies carry no cause, since a report of one would repeat the service's text as it came.
     template <typename Steps>
@@ -44,13 +40,12 @@ public:
     }
 
 private:
-    std::string conceal(std::string text) const
+    std::string conceal(const std::string& text) const
     {
-        auto longest_first = tokens_;
-        std::ranges::sort(longest_first, std::greater(), [](const auto& token) { return token.first.size(); });
-        for (const auto& [token, name] : longest_first)
-            text = replace_all(text, token, name);
-        return text;
+        std::vector<Concealed> secrets;
+        for (const auto& [token, name] : tokens_)
+            secrets.push_back({token, name});
+        return brackwood::conceal(text, std::move(secrets));
     }
 
     std::vector<std::pair<std::string, const char*>> tokens_;

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusPendingReply>
+#include <QLibrary>
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
@@ -59,6 +60,16 @@ JobOutcome outcome_of(const QKeychain::Job* job)
     return {job->error(), job->errorString(), read ? read->textData() : QString()};
 }
 
+/// QtKeychain reaches the Secret Service through libsecret, which keeps its session with the daemon that it first met.
+/// Once that daemon has gone, every call fails, even after the daemon has come back, until libsecret lets go of it.
+void forget_secret_service()
+{
+    using Disconnect = void (*)();
+    if (const auto disconnect =
+            reinterpret_cast<Disconnect>(QLibrary::resolve("secret-1", 0, "secret_service_disconnect")))
+        disconnect();
+}
+
 /// Absent when there is no such entry; otherwise what a read found.
 template <typename Job>
 std::optional<std::string> run_job(const std::string& name, const std::function<void(Job&)>& prepare = {})
@@ -70,7 +81,12 @@ std::optional<std::string> run_job(const std::string& name, const std::function<
         job->setInsecureFallback(false);
         if (prepare)
             prepare(*job);
-        QObject::connect(job, &Job::finished, [request, job] { request->answer(outcome_of(job)); });
+        QObject::connect(job, &Job::finished, [request, job] {
+            if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound &&
+                get_platform_info().is_linux())
+                forget_secret_service();
+            request->answer(outcome_of(job));
+        });
         job->start();
     });
     if (!request->wait(STORE_PATIENCE))

@@ -5,6 +5,7 @@
 #include "core_lib/game/authentication.hpp"
 #include "core_lib/qt/async.hpp"
 #include "manager/accounts/account_manager.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/accounts/token_lookup.hpp"
 
 namespace brackwood {
@@ -18,12 +19,16 @@ void LoginStatusChecker::check(const std::string& account_id)
         return finish(account_id, {.error = "Account does not exist."});
 
     running_.insert(account_id);
-    look_up_token(manager_, *account, ACCESS_TOKEN_KEYWORD, [this, account_id](const auto& token) {
-        if (token)
-            return probe(account_id, *token);
-        finish(account_id, {.error = fmt::format("Unable to get access token for account with ID {}. Token is invalid.",
-                                                 account_id)});
-    });
+    look_up_token(
+        manager_, *account, ACCESS_TOKEN_KEYWORD, [this, account_id, name = account->display_name](const auto& found) {
+            if (found.token)
+                return probe(account_id, *found.token);
+            finish(account_id,
+                   {.error = found.store_failed
+                                 ? to_std(outage_message(manager_.app(), Outage::Unread, name))
+                                 : fmt::format("Unable to get access token for account with ID {}. Token is invalid.",
+                                               account_id)});
+        });
 }
 
 void LoginStatusChecker::probe(const std::string& account_id, const std::string& token)

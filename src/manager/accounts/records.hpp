@@ -21,6 +21,9 @@ struct AccountSummary {
     const std::string& player_name() const { return minecraft_name.empty() ? username : minecraft_name; }
 };
 
+/// The game profile's name, else the user name, else a name for an account that has neither.
+std::string display_name_of(const Account& account);
+
 /// The tokens are as the document holds them: placeholders while the credential store is in use.
 struct AccountDetail : AccountSummary {
     std::string access_token;

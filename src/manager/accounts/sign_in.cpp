@@ -5,6 +5,7 @@
 #include "core_lib/game/authentication.hpp"
 #include "manager/accounts/account_store.hpp"
 #include "manager/accounts/credential_chain.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/app.hpp"
 #include "manager/widget/widget_manager.hpp"
 
@@ -132,19 +133,22 @@ void SignIn::finish()
     Q_EMIT manager_.login_signal.finished();
 }
 
+/// A credential store that cannot be reached has been reported by the edit, which has kept the account as it was.
 std::optional<std::string> SignIn::create_or_update(const CreateAccountRequest& request)
 {
     auto& messages = manager_.app().widget_manager().signal;
+    const StoreFailureWatch watch;
     // Without the document, a stored account would be taken for a new one.
     const bool loaded = store_.ensure_loaded();
     if (loaded && manager_.contains(request.account_id)) {
         if (manager_.update_account(request.account_id, changes_for(request)))
             return request.account_id;
-        Q_EMIT messages.show_error_message("Unable to update the existing account after login.");
+        if (!watch.failure())
+            Q_EMIT messages.show_error_message("Unable to update the existing account after login.");
         return std::nullopt;
     }
     auto id = loaded ? manager_.create_account(request) : std::nullopt;
-    if (!id)
+    if (!id && !watch.failure())
         Q_EMIT messages.show_error_message("Unable to finish login because account creation failed.");
     return id;
 }

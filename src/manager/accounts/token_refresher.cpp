@@ -5,15 +5,18 @@
 #include "core_lib/qt/async.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/accounts/credential_chain.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/accounts/token_lookup.hpp"
+#include "manager/accounts/token_store.hpp"
 #include "manager/app.hpp"
 #include "manager/settings/models.hpp"
+#include "manager/widget/widget_manager.hpp"
 
 #include <QScopeGuard>
 
 namespace brackwood {
 
-TokenRefresher::TokenRefresher(AccountManager& manager) : manager_(manager)
+TokenRefresher::TokenRefresher(AccountManager& manager, TokenStore& tokens) : manager_(manager), tokens_(tokens)
 {
     set_interval(std::chrono::seconds(manager.settings_token_refresh_interval()));
     QObject::connect(&timer_, &QTimer::timeout, &manager, [this] { guarded([this] { check(); }); });
@@ -26,12 +29,13 @@ void TokenRefresher::start_checking()
     GuiChannel(&manager_).post([this] { check(); });
 }
 
+/// Held tokens are gone when the launcher closes, so each check tries again to store them.
 int TokenRefresher::queue_expiring()
 {
     const auto deadline = utc_now() + AccountManager::TOKEN_REFRESH_MARGIN;
     return queue_where([&](const AccountDetail& account) {
         const auto expiry = parse_timestamp(account.access_token_expires_at);
-        return !expiry || *expiry <= deadline;
+        return !expiry || *expiry <= deadline || tokens_.holds(account.id);
     });
 }
 
@@ -117,14 +121,16 @@ void TokenRefresher::begin_turn(const AccountDetail& account)
 {
     const auto client_id = manager_.get_client_id();
     running_ = account.id;
-    look_up_token(manager_, account, REFRESH_TOKEN_KEYWORD, [this, id = account.id, client_id](const auto& token) {
+    const auto on_found = [this, id = account.id, name = account.display_name, client_id](const FoundToken& found) {
         if (!manager_.contains(id))
             return end_turn();
-        if (token && !token->empty())
-            return renew(id, client_id, *token);
-        fail(id, "Refresh token is missing");
+        if (found.token && !found.token->empty())
+            return renew(id, client_id, *found.token);
+        fail(id, found.store_failed ? to_std(outage_message(manager_.app(), Outage::Unread, name))
+                                    : "Refresh token is missing");
         end_turn();
-    });
+    };
+    look_up_token(manager_, account, REFRESH_TOKEN_KEYWORD, on_found);
 }
 
 void TokenRefresher::renew(const std::string& account_id, const std::string& client_id,
@@ -147,10 +153,30 @@ void TokenRefresher::store(const std::string& account_id, const UpdateAccountReq
 {
     if (!manager_.contains(account_id))
         return; // It was deleted meanwhile, and must not come back.
-    if (!manager_.update_account(account_id, renewed) || !manager_.save())
+    const StoreFailureWatch watch(/*tells_player=*/true);
+    const bool updated = manager_.update_account(account_id, renewed);
+    if (!updated && watch.failure())
+        return hold(account_id, renewed);
+    if (!updated || !manager_.save())
         return fail(account_id, "Unable to persist refreshed credentials");
     App::logger.info("Refreshed token for account {}", account_id);
     Q_EMIT manager_.token_refreshed(to_qt(account_id));
+}
+
+/// The service may already refuse the refresh token that the store still holds, so the renewed tokens are all that
+/// keeps the account signed in. They serve launches and the next refresh, which stores them once the store is back.
+/// The account's expiry stays as it was, so that refresh is not long in coming. A launch goes ahead with them.
+void TokenRefresher::hold(const std::string& account_id, const UpdateAccountRequest& renewed)
+{
+    const bool newly = !tokens_.holds(account_id);
+    tokens_.hold(account_id, renewed.access_token.value_or(""), renewed.refresh_token.value_or(""));
+    const auto account = manager_.get_account(account_id);
+    const QString message = outage_message(manager_.app(), Outage::Held, account ? account->display_name : account_id);
+    App::logger.warning("Holding the refreshed tokens of account {} in memory: the credential store refused them",
+                        account_id);
+    Q_EMIT manager_.token_refresh_failed(to_qt(account_id), message);
+    if (newly)
+        Q_EMIT manager_.app().widget_manager().signal.show_warning_message(message);
 }
 
 void TokenRefresher::fail(const std::string& account_id, const std::string& message)

@@ -11,6 +11,7 @@
 namespace brackwood {
 
 class AccountManager;
+class TokenStore;
 
 /// Renews the tokens of Microsoft accounts, strictly one account at a time: in the background, and for a launch that
 /// would otherwise hand the game a token that has expired.
@@ -23,7 +24,7 @@ public:
     /// How close to its expiry a token is too old to start a game with, since a game checks it only once started.
     static constexpr std::chrono::minutes LAUNCH_MARGIN{1};
 
-    explicit TokenRefresher(AccountManager& manager);
+    TokenRefresher(AccountManager& manager, TokenStore& tokens);
 
     /// Checks on the next turn of the event loop, and from then on at every interval.
     void start_checking();
@@ -48,11 +49,13 @@ private:
     void begin_turn(const AccountDetail& account);
     void renew(const std::string& account_id, const std::string& client_id, const std::string& refresh_token);
     void store(const std::string& account_id, const UpdateAccountRequest& renewed);
+    void hold(const std::string& account_id, const UpdateAccountRequest& renewed);
     void fail(const std::string& account_id, const std::string& message);
     void end_turn();
     void settle(const std::string& account_id, const Outcome& outcome);
 
     AccountManager& manager_;
+    TokenStore& tokens_;
     QTimer timer_;
     std::deque<std::string> queue_;
     std::optional<std::string> running_;

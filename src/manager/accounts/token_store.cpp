@@ -4,6 +4,7 @@
 #include "core_lib/game/account.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/accounts/credential_store.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/app.hpp"
 #include "manager/widget/widget_manager.hpp"
 
@@ -14,9 +15,6 @@ namespace brackwood {
 namespace {
 
 constexpr const char* MIGRATION_FAILED = "credential_migration_failed";
-
-/// `get_token`, which plugins may replace, answers alike for "absent" and "unreadable". This tells the two apart.
-thread_local std::optional<std::string> last_read_failure;
 
 struct TokenWrite {
     const char* kind;
@@ -32,6 +30,13 @@ void roll_back(AccountManager& manager, const std::string& account_id, std::span
         else
             manager.delete_token(account_id, write.kind, true);
     }
+}
+
+Json stored_record(const Json& accounts, const std::string& account_id)
+{
+    return account_document::is_account_exists(accounts, account_id)
+               ? account_document::get_account(accounts, account_id)
+               : Json::object();
 }
 
 bool holds_plaintext_token(const Json& record)
@@ -68,10 +73,13 @@ bool TokenStore::save(const std::string& account_id, const std::string& kind, co
     }
     try {
         store_->write(AccountManager::get_token_full_name(account_id, kind), token);
+        release(account_id, kind);
         return true;
     } catch (const CredentialStoreError& error) {
         App::logger.error("Unable to save token for account {}. Error: {}", account_id, error.what());
-        show_failure(error.what());
+        // Without a watch, a plugin called it, and nobody else tells the player.
+        if (!StoreFailureWatch::note(error.what()))
+            show_failure(account_id, stored_record(*manager_.accounts(), account_id));
         return false;
     }
 }
@@ -79,44 +87,78 @@ bool TokenStore::save(const std::string& account_id, const std::string& kind, co
 std::optional<std::string> TokenStore::get(const std::string& account_id, const std::string& kind)
 {
     try {
-        return store_->read(AccountManager::get_token_full_name(account_id, kind));
+        return read(account_id, kind);
     } catch (const CredentialStoreError& error) {
         App::logger.error("Unable to get token for account {}. Error: {}", account_id, error.what());
-        last_read_failure = error.what();
+        StoreFailureWatch::note(error.what());
         return std::nullopt;
     }
 }
 
 bool TokenStore::remove(const std::string& account_id, const std::string& kind, bool missing_ok)
 {
+    release(account_id, kind);
     try {
         if (store_->remove(AccountManager::get_token_full_name(account_id, kind)) || missing_ok)
             return true;
         App::logger.error("Account token does not exist for account {}: no such entry", account_id);
     } catch (const CredentialStoreError& error) {
         App::logger.error("Unable to delete token for account {}. Error: {}", account_id, error.what());
+        StoreFailureWatch::note(error.what());
     }
     return false;
+}
+
+std::optional<std::string> TokenStore::read(const std::string& account_id, const std::string& kind)
+{
+    {
+        const std::scoped_lock lock(held_mutex_);
+        if (const auto account = held_.find(account_id); account != held_.end() && account->second.contains(kind))
+            return account->second.at(kind);
+    }
+    return store_->read(AccountManager::get_token_full_name(account_id, kind));
+}
+
+void TokenStore::hold(const std::string& account_id, const std::string& access_token, const std::string& refresh_token)
+{
+    const std::scoped_lock lock(held_mutex_);
+    held_[account_id] = {{ACCESS_TOKEN_KEYWORD, access_token}, {REFRESH_TOKEN_KEYWORD, refresh_token}};
+}
+
+bool TokenStore::holds(const std::string& account_id) const
+{
+    const std::scoped_lock lock(held_mutex_);
+    return held_.contains(account_id);
+}
+
+void TokenStore::release(const std::string& account_id, const std::string& kind)
+{
+    const std::scoped_lock lock(held_mutex_);
+    if (const auto account = held_.find(account_id);
+        account != held_.end() && account->second.erase(kind) > 0 && account->second.empty())
+        held_.erase(account);
 }
 
 /// The refresh token is written last, so no roll-back ever touches it: it can always replace a lost access token.
 bool TokenStore::deposit(const std::string& account_id, Json& record)
 {
+    const StoreFailureWatch watch;
     std::vector<TokenWrite> writes;
     for (const char* kind : TOKEN_KINDS) {
         if (is_placeholder(record, kind))
             continue;
-        last_read_failure.reset();
         writes.push_back({kind, text_at(record, kind).value_or(""), manager_.get_token(account_id, kind)});
         // A roll-back would take the unreadable entry for an absent one, and delete a good token.
-        if (const auto reason = last_read_failure) {
-            show_failure(*reason);
+        if (watch.failure()) {
+            show_failure(account_id, record);
             return false;
         }
     }
     for (auto write = writes.begin(); write != writes.end(); ++write) {
         if (!manager_.save_token(account_id, write->kind, write->token)) {
             roll_back(manager_, account_id, {writes.begin(), write});
+            if (watch.failure())
+                show_failure(account_id, record);
             return false;
         }
     }
@@ -128,11 +170,14 @@ bool TokenStore::deposit(const std::string& account_id, Json& record)
 std::optional<TokenStore::Migration> TokenStore::migrate_to_store(Json& accounts)
 {
     Migration migration{.changed = contains_plaintext_tokens(accounts)};
+    const StoreFailureWatch watch(/*tells_player=*/true);
     for (const auto& entry : account_document::list_accounts(accounts).items()) {
         const std::string& id = entry.key();
         if (!deposit(id, account_document::get_account(accounts, id))) {
             manager_.report_error(
-                fmt::format("Unable to migrate credentials for account {} to the system keyring.", id),
+                watch.failure()
+                    ? to_std(outage_message(manager_.app(), Outage::Unmoved))
+                    : fmt::format("Unable to migrate credentials for account {} to the system keyring.", id),
                 MIGRATION_FAILED);
             return std::nullopt;
         }
@@ -151,7 +196,15 @@ std::optional<TokenStore::Migration> TokenStore::migrate_to_document(Json& accou
             if (!is_placeholder(record, kind))
                 continue;
             const auto name = AccountManager::get_token_full_name(id, kind);
-            if (const auto token = store_->read(name)) {
+            std::optional<std::string> token;
+            try {
+                token = read(id, kind);
+            } catch (const CredentialStoreError& error) {
+                App::logger.error("Unable to move the tokens of account {} to the file. Error: {}", id, error.what());
+                manager_.report_error(to_std(outage_message(manager_.app(), Outage::Unmoved)), MIGRATION_FAILED);
+                return std::nullopt;
+            }
+            if (token) {
                 record[kind] = *token;
                 copied.push_back(name);
             } else {
@@ -185,10 +238,15 @@ void TokenStore::remove_entries(const std::vector<std::string>& names)
     }
 }
 
-void TokenStore::show_failure(const std::string& reason)
+/// The record may belong to an account that is being created, and so is not in the document yet.
+void TokenStore::show_failure(const std::string& account_id, const Json& record)
 {
+    if (StoreFailureWatch::someone_tells_player())
+        return;
+    const Json alone{{"accounts", {{account_id, record}}}};
+    const auto name = display_name_of(account_document::convert_account_data_to_object(alone, account_id));
     Q_EMIT manager_.app().widget_manager().signal.show_error_message(
-        to_qt("Unable to save account token. Access system keyring error: " + reason));
+        outage_message(manager_.app(), Outage::Unsaved, name));
 }
 
 } // namespace brackwood

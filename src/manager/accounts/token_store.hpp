@@ -4,7 +4,9 @@
 #include "core_lib/constant.hpp"
 
 #include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace brackwood {
 
@@ -28,14 +30,20 @@ public:
 
     TokenStore(AccountManager& manager, std::shared_ptr<CredentialStore> store);
 
-    // These log their failures. Only a failed `save` is shown as well.
+    // These log their failures, and note those of the store for a `StoreFailureWatch`.
     bool save(const std::string& account_id, const std::string& kind, const std::string& token);
+    /// A held token comes before the store's.
     std::optional<std::string> get(const std::string& account_id, const std::string& kind);
     bool remove(const std::string& account_id, const std::string& kind, bool missing_ok);
 
-    /// Moves the record's plain tokens into the store and leaves placeholders. After a failure, which it shows, the
-    /// record and the store are as they were.
+    /// Moves the record's plain tokens into the store and leaves placeholders. After a failure, which it shows unless a
+    /// watch tells the player, the record and the store are as they were.
     bool deposit(const std::string& account_id, Json& record);
+
+    /// Keeps renewed tokens that the store would not take, in their place, until they are stored or the launcher ends:
+    /// the service may no longer accept those that the store still holds.
+    void hold(const std::string& account_id, const std::string& access_token, const std::string& refresh_token);
+    bool holds(const std::string& account_id) const;
 
     // Absent after a failure, which has been reported and has lost no token; the document is then to be dropped.
     std::optional<Migration> migrate_to_store(Json& accounts);
@@ -45,10 +53,15 @@ public:
     void remove_entries(const std::vector<std::string>& names);
 
 private:
-    void show_failure(const std::string& reason);
+    /// The held token, else the store's entry. Throws `CredentialStoreError`.
+    std::optional<std::string> read(const std::string& account_id, const std::string& kind);
+    void show_failure(const std::string& account_id, const Json& record);
+    void release(const std::string& account_id, const std::string& kind);
 
     AccountManager& manager_;
     std::shared_ptr<CredentialStore> store_;
+    mutable std::mutex held_mutex_;
+    std::map<std::string, std::map<std::string, std::string>> held_; ///< By account, then kind. Read on workers.
 };
 
 } // namespace brackwood

@@ -217,6 +217,8 @@ LaunchResult LaunchManager::launch(const LaunchProfile& profile)
         Procedure(*this, profile, result).run();
     } catch (const LaunchFailure& failure) {
         result.fail(failure.what());
+    } catch (const CredentialStoreOutage& outage) {
+        result.fail(outage.what());
     } catch (const std::exception&) {
         result.fail("Unable to launch. An unknown error occurred:\n" +
                     conceal_token(error_report(), result.access_token));

@@ -6,7 +6,7 @@ namespace brackwood {
 
 std::string conceal_token(std::string_view text, std::string_view access_token)
 {
-    return access_token.empty() ? std::string(text) : replace_all(text, access_token, "<access token>");
+    return conceal(text, {{access_token, "<access token>"}});
 }
 
 } // namespace brackwood

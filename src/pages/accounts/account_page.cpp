@@ -211,6 +211,7 @@ void AccountPage::add_account_item(const AccountSummary& account, bool is_curren
     item->setData(Qt::UserRole, row->account_id);
     account_list->setItemWidget(item, row);
     item->setSizeHint(item_size_for(row->sizeHint().height()));
+    AccountWidget::announce(*row);
 
     if (!accounts_.has_saved_head(account.avatar))
         request_head(account);

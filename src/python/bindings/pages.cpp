@@ -9,6 +9,8 @@
 #include "pages/settings/editor_pages.hpp"
 #include "pages/settings/settings_page.hpp"
 #include "python/bindings/widget_fields.hpp"
+#include "python/bridge/function.hpp"
+#include "python/bridge/instances.hpp"
 
 #include <QComboBox>
 #include <QLabel>
@@ -52,6 +54,8 @@ void bind_account_row(Module& module)
         .field("refresh_token_callback", action(&Row::Actions::refresh_token))
         .field("switch_account_callback", action(&Row::Actions::switch_account))
         .def("show_right_click_menu(self, position)", &Row::show_right_click_menu);
+    // PyQt's own calls, such as `itemWidget`, then find the row with its class and members.
+    Row::observe_rows([](Row& row) { with_python([&] { wrap_qt_object(row); }); });
 }
 
 void bind_login_dialog(Module& module)

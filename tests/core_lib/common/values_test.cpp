@@ -44,6 +44,13 @@ TEST(Attempt, RetriesOnlyTheErrorsThatItIsGiven)
     EXPECT_THAT(lines, ElementsAre("Attempt 1 failed: X", "Attempt 1 failed. Retrying...", "Attempt 2 failed: X"));
 }
 
+TEST(Concealing, ReplacesASecretThatHoldsAnotherWholeAndTakesNoEmptyOne)
+{
+    EXPECT_EQ(conceal("token=abcdef, part=abc", {{"abc", "<short>"}, {"", "<none>"}, {"abcdef", "<long>"}}),
+              "token=<long>, part=<short>");
+    EXPECT_EQ(conceal("nothing here", {}), "nothing here");
+}
+
 TEST(JsonText, KeepsOrderAndTheLastOfRepeatedKeys)
 {
     const auto document = parse_json(R"({"z": 1, "a": [{}, [], null, 1.5, "名"], "z": 2148916233})");

@@ -74,8 +74,14 @@ TEST_F(AccountEdits, AFailingStoreCostsNoToken)
         EXPECT_FALSE(accounts.create_account(NEWCOMER));
         EXPECT_EQ(store->entries, entries) << call;
     }
-    EXPECT_EQ(app.ui().errors(), std::vector<std::string>(4, "Unable to save account token. Access system keyring "
-                                                             "error: the store is locked"));
+    const auto not_stored = [](const char* name) {
+        return fmt::format(
+            "The system keyring could not be reached or is locked, so the sign-in of {} could not be "
+            "stored. Nothing was changed. Make sure the keyring is running and unlocked, then try again.",
+            name);
+    };
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre(not_stored("Alex"), not_stored("Noor"), not_stored("Alex"), not_stored("Noor")));
     EXPECT_FALSE(accounts.is_modified());
 }
 

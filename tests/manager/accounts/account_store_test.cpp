@@ -96,7 +96,8 @@ TEST_F(AccountStorage, ALockedKeyringIsNotTakenForAnEmptyOne)
     EXPECT_FALSE(real.reload().first);
     EXPECT_EQ(read_file(file), placeholders);
     EXPECT_THAT(app.ui().errors(),
-                AllOf(testing::SizeIs(2), testing::Each(HasSubstr("The system keyring is locked."))));
+                ElementsAre(HasSubstr("the sign-in of Alex could not be stored. Nothing was changed."),
+                            HasSubstr("the tokens could not be moved between it and the account file.")));
 
     EXPECT_TRUE(real.remove_account("b"));
     EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("could not be deleted from the system keyring")));
@@ -153,7 +154,7 @@ TEST_F(AccountStorage, AMoveToTheFileThatFailsHalfWayLosesNothing)
     EXPECT_EQ(app.ui().errors().back(), "Token type refreshToken for account b is not found in keyring");
     EXPECT_EQ(store->entries.size(), 3);
     EXPECT_EQ(read_file(file), placeholders);
-    EXPECT_THAT(error_codes, ElementsAre("load_failed", "load_failed", "credential_migration_failed"));
+    EXPECT_THAT(error_codes, ElementsAre("credential_migration_failed", "load_failed", "credential_migration_failed"));
 }
 
 TEST_F(AccountStorage, WhileTheSettingsCannotBeReadTokensStayWhereTheFileHasThem)

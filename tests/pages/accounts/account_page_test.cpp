@@ -235,8 +235,9 @@ TEST_F(AccountsPage, TheMenuKeyShiftF10AndAKeyboardMenuEventOpenTheFocusedRowsMe
         ASSERT_TRUE(wait_until([&] { return dialogs.unused_answers() == 0; })) << ask;
         EXPECT_TRUE(app.account_manager().is_current_account(chosen)) << ask;
     }
+    // A menu opens at once, or on one of the next turns of the event loop: one that F10 opened would have by then.
     QTest::keyClick(list, Qt::Key_F10);
-    EXPECT_EQ(dialogs.shown().size(), 3) << "F10 alone opens nothing.";
+    EXPECT_FALSE(wait_until([&] { return dialogs.shown().size() > 3; }, 500ms)) << "F10 alone opens nothing.";
 }
 
 TEST_F(AccountsPage, AnOpenMenuOutlivesItsRow)

@@ -1,0 +1,68 @@
+#include "manager/accounts/store_outage.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "manager/app.hpp"
+
+namespace brackwood {
+
+namespace {
+
+thread_local StoreFailureWatch* innermost = nullptr;
+
+const char* text_of(Outage outage)
+{
+    switch (outage) {
+    case Outage::Unread:
+        return tr_key("The system keyring could not be reached or is locked, so the sign-in of {account} could not be "
+                      "read. The account is kept as it is. Make sure the keyring is running and unlocked, then try "
+                      "again.");
+    case Outage::Unsaved:
+        return tr_key("The system keyring could not be reached or is locked, so the sign-in of {account} could not be "
+                      "stored. Nothing was changed. Make sure the keyring is running and unlocked, then try again.");
+    case Outage::Held:
+        return tr_key("The system keyring could not be reached or is locked, so the renewed sign-in of {account} "
+                      "could not be stored. The account is kept, and the renewed sign-in is held until the launcher "
+                      "closes. It is stored as soon as the keyring can be reached.");
+    case Outage::Unmoved:
+        break;
+    }
+    return tr_key("The system keyring could not be reached or is locked, so the tokens could not be moved between it "
+                  "and the account file. The accounts are kept as they are. Make sure the keyring is running and "
+                  "unlocked, then reload the accounts.");
+}
+
+} // namespace
+
+QString outage_message(const App& app, Outage outage, const std::string& account)
+{
+    return app.tr_text(text_of(outage), {{"account", to_qt(account)}});
+}
+
+StoreFailureWatch::StoreFailureWatch(bool tells_player)
+    : outer_(std::exchange(innermost, this)), tells_player_(tells_player)
+{}
+
+StoreFailureWatch::~StoreFailureWatch()
+{
+    innermost = outer_;
+}
+
+bool StoreFailureWatch::note(const std::string& reason)
+{
+    for (auto* watch = innermost; watch; watch = watch->outer_) {
+        if (!watch->failure_)
+            watch->failure_ = reason;
+    }
+    return innermost != nullptr;
+}
+
+bool StoreFailureWatch::someone_tells_player()
+{
+    for (const auto* watch = innermost; watch; watch = watch->outer_) {
+        if (watch->tells_player_)
+            return true;
+    }
+    return false;
+}
+
+} // namespace brackwood
