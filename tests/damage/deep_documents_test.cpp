@@ -96,6 +96,17 @@ TEST(DeepDocument, OnlyNestingCountsNotBracketsOrDotsInTextsNumbersAndComments)
     EXPECT_EQ(parse_json(R"({")" + long_name + R"(": [1]})")[long_name][0], 1);
 }
 
+TEST(WideDocument, ATableOfManyKeysIsReadInTimeLinearInThem)
+{
+    // Searched for each new key, these would take minutes, and the start of the launcher with them.
+    std::string text = "[t]\n";
+    for (int key = 0; key < 300'000; ++key)
+        text += fmt::format("k{} = {}\n", key, key);
+    const auto table = parse_toml(text)["t"];
+    EXPECT_EQ(table.size(), 300'000U);
+    EXPECT_EQ(member(table, "k299999"), 299'999);
+}
+
 class DeepFile : public testing::Test, protected PlayableGame {};
 
 TEST_F(DeepFile, OfThePlayerIsReportedAndKeptByteForByte)

@@ -168,8 +168,12 @@ Json as_json(const toml::node& node)
 {
     if (const auto* table = node.as_table()) {
         auto object = Json::object();
+        // A table's keys are unique, so the search of each new key, which would take a large table quadratic time,
+        // is not needed.
+        Json::object_t::Container& members = object.get_ref<Json::object_t&>();
+        members.reserve(table->size());
         for (const auto& [key, value] : *table)
-            object[std::string(key.str())] = as_json(value);
+            members.emplace_back(std::string(key.str()), as_json(value));
         return object;
     }
     if (const auto* array = node.as_array()) {
