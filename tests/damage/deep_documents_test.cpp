@@ -15,7 +15,7 @@
 #include "support/fake_loaders.hpp"
 #include "support/playable_game.hpp"
 
-// Documents nested a million levels deep, for every reader of documents: each refuses it as it reads, with the error
+// Documents nested a million levels deep, for every reader of documents: each refuses one as it reads, with the error
 // that any other damage would give, before anything walks it by recursion.
 
 namespace brackwood {
