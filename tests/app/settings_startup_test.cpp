@@ -1,4 +1,5 @@
 #include "app/settings_startup.hpp"
+#include "support/deep_documents.hpp"
 #include "support/dialog_driver.hpp"
 #include "support/expect.hpp"
 #include "support/test_app.hpp"
@@ -15,6 +16,9 @@ TEST(SettingsStartup, ReportsAnUnusableFileOnceAndNeverOverwritesIt)
          "- [plugins] enabled.0: must be a string\n"
          "- [game]: must be a table\n\n"},
         {"[general", "\n\nThe settings file contains invalid TOML syntax.\n"},
+        // A key that once ended the launcher before any window.
+        {deep_key(100'000),
+         "\n\nThe settings file contains invalid TOML syntax.\nTables, arrays and keys nested too deeply"},
     };
     for (const auto& [content, summary] : cases) {
         DialogDriver dialogs;

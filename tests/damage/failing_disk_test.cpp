@@ -118,5 +118,20 @@ TEST_F(NoRoomLeft, TellsWhyTheListOfVersionsCouldNotBeSaved)
     EXPECT_EQ(stand_in.count(MOJANG_VERSION_MANIFEST_V2), 1);
 }
 
+TEST_F(NoRoomLeft, TellsWhyTheFolderOfTheListOfVersionsCouldNotBeMade)
+{
+    auto& manifests = game().manifest();
+    const auto folder = manifests.version_manifest_path().parent_path();
+    fs::remove_all(folder);
+    write_file(folder, "the player's");
+
+    EXPECT_FALSE(manifests.get_cached_version_manifest());
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre(fmt::format("Unable to save the version manifest: {}",
+                                        std::make_error_code(std::errc::not_a_directory).message())));
+    EXPECT_EQ(stand_in.count(MOJANG_VERSION_MANIFEST_V2), 1);
+    EXPECT_EQ(read_file(folder), "the player's");
+}
+
 } // namespace
 } // namespace brackwood

@@ -3,6 +3,7 @@
 #include "core_lib/common/archive.hpp"
 #include "core_lib/common/http.hpp"
 #include "core_lib/platform/platform.hpp"
+#include "support/deep_documents.hpp"
 #include "support/expect.hpp"
 
 #include <random>
@@ -53,10 +54,15 @@ void put(Json& document, const Pointer& place, Json value)
 std::string corrupt(std::string bytes, Random& random)
 {
     constexpr std::string_view telling("\0\xff\x7f\n\"'\\[]{}:.@$-/9", 18);
+    // Each opens a level of JSON or TOML.
+    constexpr std::array<std::string_view, 4> openers{"[", R"({"a":)", "a.", "{a="};
     for (auto edits = 1 + random() % 3; edits > 0 && !bytes.empty(); --edits) {
         const auto at = random() % bytes.size();
         const auto length = 1 + random() % 24;
-        switch (random() % 8) {
+        switch (random() % 9) {
+        case 8:
+            bytes.insert(at, repeated(openers[random() % openers.size()], 100'000));
+            break;
         case 0:
             bytes.resize(at);
             break;

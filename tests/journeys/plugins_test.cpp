@@ -1,4 +1,5 @@
 #include "core_lib/game/profile.hpp"
+#include "support/deep_documents.hpp"
 #include "support/playable_game.hpp"
 #include "support/python_session.hpp"
 #include "support/running_launcher.hpp"
@@ -192,6 +193,8 @@ TEST_F(PluginJourney, EachFailureIsReportedOnceAndTheOtherPluginsRunOn)
 {
     add_plugin("manifest", "def setup(context): pass");
     write_file(work_dir / "plugins/manifest/plugin.toml", "group = ");
+    add_plugin("deep", "def setup(context): pass");
+    const auto deep_manifest = write_file(work_dir / "plugins/deep/plugin.toml", deep_key(100'000));
     add_plugin("syntax", "def setup(context:");
     add_plugin("exits", "import sys\ndef setup(context): pass\nsys.exit('at the top')");
     add_plugin("untidy", "def setup(context): context.on_cleanup(lambda: 1 / 0)");
@@ -204,7 +207,7 @@ TEST_F(PluginJourney, EachFailureIsReportedOnceAndTheOtherPluginsRunOn)
             context.on_cleanup(lambda: context.logger.info("Tidied"))
     )py");
     start();
-    for (int box = 0; box < 3; ++box) {
+    for (int box = 0; box < 4; ++box) {
         const auto message = spyglass.find("Failed to ").text;
         spyglass.click("OK");
         ASSERT_TRUE(wait_until([&] { return !sees(message); }));
@@ -213,9 +216,11 @@ TEST_F(PluginJourney, EachFailureIsReportedOnceAndTheOtherPluginsRunOn)
     EXPECT_TRUE(launcher->wait_for_output("SystemExit: in a slot"));
     EXPECT_EQ(launcher->close(), 0);
 
-    for (const auto* report : {"manifest/plugin.toml\n", "syntax/plugin.toml\nFailed to check if function",
-                               "Failed to initialize plugin entry: exits\nat the top",
-                               "Failed to clean up plugin: untidy\ndivision by zero", "Tidied"})
+    EXPECT_EQ(read_file(deep_manifest), deep_key(100'000));
+    for (const auto* report :
+         {"manifest/plugin.toml\n", "deep/plugin.toml\nTables, arrays and keys nested too deeply",
+          "syntax/plugin.toml\nFailed to check if function", "Failed to initialize plugin entry: exits\nat the top",
+          "Failed to clean up plugin: untidy\ndivision by zero", "Tidied"})
         EXPECT_EQ(occurrences(launcher->output(), report), 1) << report;
 }
 

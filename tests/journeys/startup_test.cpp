@@ -1,5 +1,6 @@
 #include "core_lib/constant.hpp"
 #include "core_lib/game/profile_file.hpp"
+#include "support/deep_documents.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
 #include "support/keyring.hpp"
@@ -75,12 +76,14 @@ TEST_F(Startup, SettingsThatCannotBeReadMoveNoTokenAndStillOpenTheWindow)
     const Keyring keyring;
     const std::function<void()> obstacles[]{
         [&] { write_file(settings_file, "[account]\ncredentials_save_method = 'fi"); },
+        [&] { write_file(settings_file, deep_key(100'000)); }, // Once, the end of the launcher before any window.
         [&] { fs::create_directories(settings_file / "inside"); },
     };
     for (const auto& place : obstacles) {
         fs::remove_all(folder.path());
         fs::create_directories(folder.path());
         place();
+        const auto settings = is_file(settings_file) ? read_file(settings_file) : "";
         write_accounts_file(folder.path());
         const auto accounts = read_file(folder / "accounts.json");
         const RunningLauncher launcher({.work_dir = folder.path(), .display = &display});
@@ -90,7 +93,8 @@ TEST_F(Startup, SettingsThatCannotBeReadMoveNoTokenAndStillOpenTheWindow)
         EXPECT_EQ(launcher.close(), 0);
         EXPECT_EQ(read_file(folder / "accounts.json"), accounts);
         EXPECT_THAT(keyring.secrets(), IsEmpty());
-        EXPECT_TRUE(is_file(settings_file) || is_folder(settings_file / "inside"));
+        EXPECT_TRUE(is_file(settings_file) ? read_file(settings_file) == settings
+                                           : is_folder(settings_file / "inside"));
     }
 }
 

@@ -197,6 +197,30 @@ TEST_F(Bridge, AnEditInPlaceShowsInThePluginsOwnObjects)
     )py");
 }
 
+TEST_F(Bridge, ADocumentDeeperThanTheReadersTakeIsRefusedHoweverHighPythonsOwnLimit)
+{
+    python.run(R"py(
+        import sys
+        def nested(levels):
+            document = {}
+            for _ in range(levels - 1):
+                document = {"a": document}
+            return document
+
+        kept = {"n": 1}
+        same, part = replace_first({"items": [0], "kept": nested(199)}, kept)
+        equal(part, nested(199))
+        limit = sys.getrecursionlimit()
+        sys.setrecursionlimit(10**7)
+        try:
+            for levels in (200, 1_000_000):
+                with raises(RecursionError, "deeper than 200 levels"):
+                    replace_first({"items": [0], "kept": nested(levels)}, kept)
+        finally:
+            sys.setrecursionlimit(limit)
+    )py");
+}
+
 TEST_F(Bridge, ACallbackRunsOnAnotherThreadWhileTheCallerWaits)
 {
     python.run(R"py(

@@ -97,6 +97,27 @@ TEST_F(GameFromPython, InstallsRegistersAndResolvesJava)
     )py");
 }
 
+TEST_F(GameFromPython, AFileThatCannotBeSavedReachesTheCallerAsTheSystemsError)
+{
+    python.set("executable", write_fake_java(app.work_dir() / "own/bin/java", "77.0.1"));
+    python.run(R"py(
+        from core_lib.common.exception import VersionManifestSaveException
+        from core_lib.game.version_info import save_version_manifest
+        java = game.java
+        ((jvms := java.jvm_settings_path) / "taken").mkdir(parents=True)
+        (tmp / "file").write_text("")
+        calls = [
+            (lambda: java.register_runtime(executable), IsADirectoryError),
+            (lambda: save_version_manifest({"id": "a"}, tmp / "file" / "a.json"), NotADirectoryError),
+        ]
+        for call, error in calls:
+            with raises(error) as caught: call()
+            assert not isinstance(caught.value, VersionManifestSaveException)
+        equal([runtime.executable for runtime in java.list_runtimes()], [Path(executable).resolve()])
+        equal(list(jvms.iterdir()), [jvms / "taken"])
+    )py");
+}
+
 TEST_F(GameFromPython, RunsJobsAndSeesTheirPatches)
 {
     python.run(R"py(

@@ -8,9 +8,6 @@ namespace brackwood {
 
 namespace {
 
-/// Copying, comparing and writing a document all recurse.
-constexpr std::size_t MAX_DEPTH = 200;
-
 /// The library's own builder searches an object for each new key, and copies it whenever it grows.
 class DocumentBuilder final : public nlohmann::json_sax<Json> {
 public:
@@ -63,7 +60,7 @@ private:
 
     bool open()
     {
-        if (open_.size() == MAX_DEPTH)
+        if (open_.size() == MAX_DOCUMENT_DEPTH)
             throw JsonError("Invalid JSON: nested too deeply");
         open_.emplace_back();
         return true;

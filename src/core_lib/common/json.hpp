@@ -23,7 +23,13 @@ public:
     using ValueError::ValueError;
 };
 
-/// Takes linear time however many keys an object has, and refuses nesting deep enough to exhaust the stack.
+/// How many arrays and objects a document may nest, the outermost counted. Copying, comparing, writing and converting
+/// a document to Python all recurse once a level, so every reader refuses deeper documents as it reads them. The
+/// deepest real ones, version documents, nest 8 levels; a document nested 200 deep still walks in well under the
+/// stack of any thread, sanitizers included.
+inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 200;
+
+/// Takes linear time however many keys an object has, and refuses nesting deeper than `MAX_DOCUMENT_DEPTH`.
 Json parse_json(std::string_view text);
 Json read_json_file(const std::filesystem::path& path);
 

@@ -11,12 +11,169 @@
 namespace brackwood {
 namespace {
 
+/// The parser makes a table of each part of a dotted key or a header, and frees them by recursion: a key of 100,000
+/// parts ends the process before any error could be reported. This follows the nesting of the text without building
+/// anything, counting the root, the tables of keys and headers, and the arrays and inline tables, so that the parser
+/// only ever sees a document that every later walk of it can bear. Text that is not TOML it leaves to the parser.
+class NestingCheck {
+public:
+    /// Throws `TomlSyntaxError` where `text` nests deeper than `MAX_DOCUMENT_DEPTH`.
+    static void run(std::string_view text) { NestingCheck(text).statements(); }
+
+private:
+    explicit NestingCheck(std::string_view text) : text_(text) {}
+
+    /// An open array or inline table.
+    struct Frame {
+        std::size_t depth;       ///< Its own, the outermost table counted.
+        std::size_t value_depth; ///< That of the tables that enclose its current value.
+        bool is_table;
+    };
+
+    void statements()
+    {
+        std::size_t table_depth = 1;
+        for (skip_blanks(); at_ < text_.size(); skip_blanks()) {
+            if (text_[at_] != '[') {
+                value(table_depth + key_parts('=', table_depth) - 1);
+            } else {
+                ++at_;
+                const bool is_array = take('[');
+                table_depth = key_parts(']', 2) + 1;
+                if (is_array && take(']'))
+                    require(++table_depth);
+            }
+        }
+    }
+
+    /// Counts the parts of a key up to `stop`. Each dot opens a table one level deeper, the first at `first` + 1.
+    std::size_t key_parts(char stop, std::size_t first)
+    {
+        std::size_t parts = 1;
+        while (at_ < text_.size() && text_[at_] != '\n') {
+            const char c = text_[at_];
+            if (c == '"' || c == '\'') {
+                skip_text(c);
+                continue;
+            }
+            ++at_;
+            if (c == stop)
+                break;
+            if (c == '.')
+                require(first + parts++);
+        }
+        return parts;
+    }
+
+    /// A value and the arrays and inline tables that it opens, up to the end of its line.
+    void value(std::size_t depth)
+    {
+        std::vector<Frame> frames;
+        while (at_ < text_.size() && (text_[at_] != '\n' || !frames.empty())) {
+            const char c = text_[at_];
+            if (c == '"' || c == '\'') {
+                skip_text(c);
+                continue;
+            }
+            ++at_;
+            if (c == '#') {
+                at_ = std::min(text_.find('\n', at_), text_.size());
+            } else if (c == '[' || c == '{') {
+                const auto inner = (frames.empty() ? depth : frames.back().value_depth) + 1;
+                require(inner);
+                frames.push_back({.depth = inner, .value_depth = inner, .is_table = c == '{'});
+                inline_key(frames.back());
+            } else if (c == ',' && !frames.empty()) {
+                inline_key(frames.back());
+            } else if ((c == ']' || c == '}') && !frames.empty()) {
+                frames.pop_back();
+            }
+        }
+    }
+
+    void inline_key(Frame& frame)
+    {
+        while (frame.is_table && at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t'))
+            ++at_;
+        if (frame.is_table && at_ < text_.size() && text_[at_] != '}')
+            frame.value_depth = frame.depth + key_parts('=', frame.depth) - 1;
+    }
+
+    /// A text in either quotes, on one line or, in three quotes, on several.
+    void skip_text(char quote)
+    {
+        const bool is_long = text_.substr(at_, 3) == std::string(3, quote);
+        at_ += is_long ? 3 : 1;
+        while (at_ < text_.size() && (is_long || text_[at_] != '\n')) {
+            const char c = text_[at_++];
+            if (c == '\\' && quote == '"')
+                ++at_;
+            else if (c == quote && (!is_long || text_.substr(at_, 2) == std::string(2, quote))) {
+                // A long text may end in one or two quotes of its own, before the three that close it.
+                at_ = is_long ? std::min(text_.find_first_not_of(quote, at_), text_.size()) : at_;
+                return;
+            }
+        }
+    }
+
+    /// Blanks, line breaks and comments between statements.
+    void skip_blanks()
+    {
+        while (at_ < text_.size()) {
+            if (text_[at_] == '#')
+                at_ = std::min(text_.find('\n', at_), text_.size());
+            else if (std::string_view(" \t\r\n").find(text_[at_]) != std::string_view::npos)
+                ++at_;
+            else
+                return;
+        }
+    }
+
+    bool take(char c)
+    {
+        const bool is_there = at_ < text_.size() && text_[at_] == c;
+        at_ += is_there ? 1 : 0;
+        return is_there;
+    }
+
+    void require(std::size_t depth) const
+    {
+        if (depth <= MAX_DOCUMENT_DEPTH)
+            return;
+        const auto before = text_.substr(0, at_);
+        const auto line_start = before.rfind('\n');
+        throw TomlSyntaxError(fmt::format("Tables, arrays and keys nested too deeply, beyond {} levels (at line {}, "
+                                          "column {})",
+                                          MAX_DOCUMENT_DEPTH, std::ranges::count(before, '\n') + 1,
+                                          at_ - (line_start == std::string_view::npos ? 0 : line_start + 1)));
+    }
+
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+/// Throws `TomlSyntaxError` for every fault of the text.
+toml::table parse_table(std::string_view text)
+{
+    NestingCheck::run(text);
+    try {
+        return toml::parse(text);
+    } catch (const toml::parse_error& error) {
+        const auto& at = error.source().begin;
+        throw TomlSyntaxError(fmt::format("{} (at line {}, column {})", error.description(), at.line, at.column));
+    }
+}
+
 Json as_json(const toml::node& node)
 {
     if (const auto* table = node.as_table()) {
         auto object = Json::object();
+        // A table's keys are unique, so the search of each new key, which would take a large table quadratic time,
+        // is not needed.
+        Json::object_t::Container& members = object.get_ref<Json::object_t&>();
+        members.reserve(table->size());
         for (const auto& [key, value] : *table)
-            object[std::string(key.str())] = as_json(value);
+            members.emplace_back(std::string(key.str()), as_json(value));
         return object;
     }
     if (const auto* array = node.as_array()) {
@@ -161,7 +318,7 @@ struct Chunk {
 
 std::string top_level_name(std::string_view header)
 {
-    const auto parsed = toml::parse(header);
+    const auto parsed = parse_table(header);
     if (parsed.size() != 1)
         throw TomlSyntaxError("not one table");
     return std::string(parsed.begin()->first.str());
@@ -188,8 +345,6 @@ std::optional<std::vector<Chunk>> chunks_of(std::string_view text)
             comments = kind == LineReader::Line::Comment ? comments + 1 : 0;
             chunks.back().lines.push_back(line);
         }
-    } catch (const toml::parse_error&) {
-        return std::nullopt;
     } catch (const TomlSyntaxError&) {
         return std::nullopt;
     }
@@ -219,8 +374,8 @@ toml::table only(const toml::table& document, const std::string& name)
 bool holds_exactly(const std::string& text, const toml::table& entry)
 {
     try {
-        return toml::parse(text) == entry;
-    } catch (const toml::parse_error&) {
+        return parse_table(text) == entry;
+    } catch (const TomlSyntaxError&) {
         return false;
     }
 }
@@ -242,8 +397,8 @@ std::vector<TomlPassage> unknown_passages(std::string_view text, const std::vect
 {
     toml::table document;
     try {
-        document = toml::parse(text);
-    } catch (const toml::parse_error&) {
+        document = parse_table(text);
+    } catch (const TomlSyntaxError&) {
         return {};
     }
     const auto chunks = chunks_of(text);
@@ -283,12 +438,7 @@ std::vector<TomlPassage> unknown_passages(std::string_view text, const std::vect
 
 Json parse_toml(std::string_view text)
 {
-    try {
-        return as_json(toml::parse(text));
-    } catch (const toml::parse_error& error) {
-        const auto& at = error.source().begin;
-        throw TomlSyntaxError(fmt::format("{} (at line {}, column {})", error.description(), at.line, at.column));
-    }
+    return as_json(parse_table(text));
 }
 
 Json read_toml(const std::filesystem::path& path)

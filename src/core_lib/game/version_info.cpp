@@ -107,8 +107,8 @@ void validate_version_manifest(const Json& data, const std::optional<std::string
 
 Json save_version_manifest(const std::string& manifest, const fs::path& dest, const std::optional<std::string>& sha1)
 {
+    fs::create_directories(fs::absolute(dest).parent_path());
     try {
-        fs::create_directories(fs::absolute(dest).parent_path());
         return verify_and_store(manifest, dest, sha1);
     } catch (const std::exception& error) {
         core_logger.exception(error.what());

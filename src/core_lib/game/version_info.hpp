@@ -18,7 +18,8 @@ FetchedManifest fetch_specific_version_manifest(const Json& version_manifest, st
 /// Tests the document of `version_id`, or without one a root manifest. Throws `ValueError`.
 void validate_version_manifest(const Json& data, const std::optional<std::string>& version_id = {});
 
-/// Replaces `dest` in one step with these bytes, and answers them parsed. Throws `VersionManifestSaveException`.
+/// Replaces `dest` in one step with these bytes, and answers them parsed. Throws `VersionManifestSaveException`, or
+/// the file system's own error when the folder of `dest` cannot be created.
 Json save_version_manifest(const std::string& manifest, const fs::path& dest,
                            const std::optional<std::string>& sha1 = {});
 

@@ -171,7 +171,7 @@ bool GameFileManager::confirm_retry(const std::vector<FileObject>& files)
         to_qt(path_lines(files)));
     const auto answer = app_.widget_manager().ask(question, RETRY_QUESTION_TIMEOUT);
     if (!answer)
-        show_error(app_, "Timed out while waiting for confirmation. Please try again.");
+        show_error(app_, app_.tr_text("Timed out while waiting for confirmation. Please try again."));
     return answer.value_or(false);
 }
 

@@ -231,7 +231,7 @@ JavaRuntime JavaManager::register_runtime(const fs::path& executable)
 
     auto runtime = inspect_runtime(executable, origin);
     registry_.edit([&](Runtimes& runtimes) { put(runtimes, runtime); });
-    record_runtimes();
+    save_runtimes();
     return runtime;
 }
 

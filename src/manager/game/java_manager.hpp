@@ -87,7 +87,9 @@ public:
     /// Replaces the system's runtimes with those found now, and answers the whole registry.
     virtual RuntimeSearch refresh_runtimes(const std::vector<std::string>& extra_install_patterns = {});
 
-    /// An executable that is registered already keeps its id, source and place. Throws `JavaRuntimeException`.
+    /// An executable that is registered already keeps its id, source and place. Throws `JavaRuntimeException`, and
+    /// the file system's error when the list cannot be saved, which leaves the runtime registered until the launcher
+    /// ends.
     virtual JavaRuntime register_runtime(const fs::path& executable);
     virtual bool unregister_runtime(const std::string& runtime_id);
 

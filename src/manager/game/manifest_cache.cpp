@@ -14,19 +14,13 @@ namespace {
 
 constexpr int REFRESH_ATTEMPTS = 3;
 
-/// A document that arrived whole, but that the file system would not store. Fetching it again would not make room on a
-/// full disk, so it ends the attempts, and the player is told the system's reason rather than of a failed fetch.
-struct ManifestUnsaved : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-/// The file system's reason under an error, if it has one.
+/// The file system's reason in an error or under it, if it has one.
 std::optional<std::string> system_reason(const std::exception& error)
 {
+    if (const auto* failure = dynamic_cast<const std::system_error*>(&error))
+        return failure->code().message();
     try {
         std::rethrow_if_nested(error);
-    } catch (const std::system_error& cause) {
-        return cause.code().message();
     } catch (const std::exception& cause) {
         return system_reason(cause);
     } catch (...) {
@@ -35,14 +29,15 @@ std::optional<std::string> system_reason(const std::exception& error)
     return std::nullopt;
 }
 
-/// Logs why a refresh failed, and gives up the attempts when another would not help.
-void give_up_if_unsaved(const App& app, const std::string& what, const std::exception& error)
+/// Why a document that arrived whole could not be stored, if that is why a refresh failed. Fetching it again would not
+/// make room on a full disk, so it ends the attempts, and the player is told the system's reason rather than of a
+/// failed fetch. The save reports a folder that it cannot create as the file system's own error, and a file that it
+/// cannot write under its own.
+std::optional<std::string> unsaved_reason(const std::exception& error)
 {
-    app.logger.warning("{}: {}", what, error.what());
-    if (dynamic_cast<const VersionManifestSaveException*>(&error)) {
-        if (auto reason = system_reason(error))
-            throw ManifestUnsaved(*reason);
-    }
+    const bool is_unsaved =
+        dynamic_cast<const VersionManifestSaveException*>(&error) || dynamic_cast<const std::system_error*>(&error);
+    return is_unsaved ? system_reason(error) : std::nullopt;
 }
 
 } // namespace
@@ -68,7 +63,9 @@ std::optional<Json> ManifestCache::vendor_document(const OptionalId& version_id,
     auto cached = read(version_id, sha1);
     if (cached && is_current(version_id, max_age))
         return cached;
-    return refresh_or_use_cached([&] { return refresh_from_vendor(version_id, root_manifest); }, std::move(cached));
+    return refresh_or_use_cached(
+        "Unable to refresh version manifest", [&] { return refresh_from_vendor(version_id, root_manifest); },
+        std::move(cached));
 }
 
 std::optional<Json> ManifestCache::custom_document(const std::string& version_id, const FetchManifestHandler& handler,
@@ -77,7 +74,9 @@ std::optional<Json> ManifestCache::custom_document(const std::string& version_id
     auto cached = read(version_id);
     if (cached && is_current(version_id, max_age))
         return cached;
-    return refresh_or_use_cached([&] { return refresh_custom(version_id, handler); }, std::move(cached));
+    return refresh_or_use_cached(
+        "Unable to refresh custom manifest " + version_id, [&] { return refresh_custom(version_id, handler); },
+        std::move(cached));
 }
 
 std::optional<Json> ManifestCache::read(const OptionalId& version_id, const std::optional<std::string>& sha1) const
@@ -120,56 +119,46 @@ bool ManifestCache::is_current(const OptionalId& version_id, std::chrono::second
     return !unreadable && seconds(fs::file_time_type::clock::now()) - seconds(modified) < max_age;
 }
 
-std::optional<Json> ManifestCache::refresh_from_vendor(const OptionalId& version_id,
-                                                       const std::optional<Json>& root_manifest) const
+Json ManifestCache::refresh_from_vendor(const OptionalId& version_id, const std::optional<Json>& root_manifest) const
 {
-    try {
-        auto document = fetch_and_save_version_manifest(confined_path(version_id), version_id,
-                                                        root_manifest ? &*root_manifest : nullptr);
-        require_readable_identity(document);
-        if (version_id)
-            manager_.backup_version_manifest(*version_id);
-        return document;
-    } catch (const std::exception& error) {
-        this_worker::throw_if_stopped();
-        give_up_if_unsaved(app_, "Unable to refresh version manifest", error);
-        return std::nullopt;
-    }
+    auto document = fetch_and_save_version_manifest(confined_path(version_id), version_id,
+                                                    root_manifest ? &*root_manifest : nullptr);
+    require_readable_identity(document);
+    if (version_id)
+        manager_.backup_version_manifest(*version_id);
+    return document;
 }
 
-std::optional<Json> ManifestCache::refresh_custom(const std::string& version_id,
-                                                  const FetchManifestHandler& handler) const
+Json ManifestCache::refresh_custom(const std::string& version_id, const FetchManifestHandler& handler) const
 {
-    try {
-        auto [document, sha1] = handler(version_id);
-        require_readable_identity(document);
-        validate_version_manifest(document, version_id);
-        save_version_manifest(document, confined_path(version_id), sha1);
-        manager_.backup_version_manifest(version_id);
-        return std::move(document);
-    } catch (const ManifestRefused&) {
-        throw;
-    } catch (const std::exception& error) {
-        this_worker::throw_if_stopped();
-        give_up_if_unsaved(app_, "Unable to refresh custom manifest " + version_id, error);
-        return std::nullopt;
-    }
+    auto [document, sha1] = handler(version_id);
+    require_readable_identity(document);
+    validate_version_manifest(document, version_id);
+    save_version_manifest(document, confined_path(version_id), sha1);
+    manager_.backup_version_manifest(version_id);
+    return std::move(document);
 }
 
-std::optional<Json> ManifestCache::refresh_or_use_cached(const std::function<std::optional<Json>()>& refresh,
+std::optional<Json> ManifestCache::refresh_or_use_cached(const std::string& what, const std::function<Json()>& refresh,
                                                          std::optional<Json> cached)
 {
+    std::string failure;
     std::optional<std::string> unsaved;
-    try {
-        for (int attempt = 0; attempt < REFRESH_ATTEMPTS; ++attempt) {
-            if (auto document = refresh()) {
-                told_unreachable_ = false;
-                return document;
-            }
+    for (int attempt = 0; attempt < REFRESH_ATTEMPTS && !unsaved; ++attempt) {
+        try {
+            auto document = refresh();
+            told_unreachable_ = false;
+            return document;
+        } catch (const ManifestRefused&) {
+            throw;
+        } catch (const std::exception& error) {
+            this_worker::throw_if_stopped();
+            failure = error.what();
+            unsaved = unsaved_reason(error);
         }
-    } catch (const ManifestUnsaved& failure) {
-        unsaved = failure.what();
     }
+    // Once, as the attempts mostly fail alike: offline, each of them would say the same.
+    app_.logger.warning("{}: {}", what, failure);
     if (!cached) {
         // Pages look again after every change. The player hears of it once, and again only after the list was had.
         if (!told_unreachable_.exchange(true))

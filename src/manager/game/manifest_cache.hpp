@@ -43,10 +43,10 @@ public:
 
 private:
     bool is_current(const OptionalId& version_id, std::chrono::seconds max_age) const;
-    std::optional<Json> refresh_from_vendor(const OptionalId& version_id,
-                                            const std::optional<Json>& root_manifest) const;
-    std::optional<Json> refresh_custom(const std::string& version_id, const FetchManifestHandler& handler) const;
-    std::optional<Json> refresh_or_use_cached(const std::function<std::optional<Json>()>& refresh,
+    Json refresh_from_vendor(const OptionalId& version_id, const std::optional<Json>& root_manifest) const;
+    Json refresh_custom(const std::string& version_id, const FetchManifestHandler& handler) const;
+    /// `what` begins the warning when every attempt failed.
+    std::optional<Json> refresh_or_use_cached(const std::string& what, const std::function<Json()>& refresh,
                                               std::optional<Json> cached);
     bool may_use_expired();
 

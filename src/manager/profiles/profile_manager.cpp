@@ -282,7 +282,7 @@ bool ProfileManager::settle_unsaved_changes()
                                                           "(If not existing data will be overwritten)"),
         ANSWER_TIMEOUT);
     if (!wants_to_save)
-        return refuse("Timed out while waiting for confirmation. Please try again.");
+        return refuse(to_std(app_.tr_text("Timed out while waiting for confirmation. Please try again.")));
     if (*wants_to_save && !save())
         return refuse("Unable to load profile due to saving error.");
     return true;

@@ -20,6 +20,29 @@ public:
     ~Nesting() { Py_LeaveRecursiveCall(); }
 };
 
+/// A plugin's document nests no deeper than the readers of documents take, so that whatever the launcher stores of it
+/// can be read back; a plugin that raised Python's own limit would otherwise also overflow the stack here.
+class LoadedLevel {
+public:
+    LoadedLevel()
+    {
+        if (++depth_ > MAX_DOCUMENT_DEPTH) {
+            --depth_;
+            PyErr_SetString(PyExc_RecursionError,
+                            fmt::format("a document nests deeper than {} levels", MAX_DOCUMENT_DEPTH).c_str());
+            throw py::error_already_set();
+        }
+    }
+    LoadedLevel(const LoadedLevel&) = delete;
+    LoadedLevel& operator=(const LoadedLevel&) = delete;
+    ~LoadedLevel() { --depth_; }
+
+private:
+    static thread_local std::size_t depth_;
+};
+
+thread_local std::size_t LoadedLevel::depth_ = 0;
+
 Json load_integer(py::handle value)
 {
     if (value > py::int_(std::numeric_limits<std::int64_t>::max()))
@@ -131,6 +154,7 @@ Json load_document(py::handle value)
         return std::string(py::str(value));
 
     const Nesting nesting;
+    const LoadedLevel level;
     if (is_mapping(value))
         return load_object(py::reinterpret_borrow<py::object>(value));
     if (!py::isinstance<py::list>(value) && !py::isinstance<py::tuple>(value)) {

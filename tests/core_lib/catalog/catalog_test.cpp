@@ -1,5 +1,6 @@
 #include "core_lib/common/json.hpp"
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/qt/theme_package.hpp"
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
 
@@ -20,7 +21,8 @@ std::string value_of(const QString& literals)
     return text;
 }
 
-/// Every literal that is handed to `tr_text` or `tr_key`, with a file that it stands in.
+/// Every literal that is handed to `tr_text` or `tr_key`, with a file that it stands in, and the names of the built-in
+/// themes, which their packages give and the settings show through the catalogue.
 std::map<std::string, std::string> source_texts()
 {
     const QRegularExpression call(R"(\btr_(?:text|key)\(\s*((?:)" + STRING_LITERAL + R"(\s*)+))");
@@ -31,6 +33,8 @@ std::map<std::string, std::string> source_texts()
         for (const auto& match : call.globalMatch(code))
             texts.emplace(value_of(match.captured(1)), name);
     }
+    for (const auto& theme : fs::directory_iterator(source_dir() / "resources/themes"))
+        texts.emplace(read_theme_manifest(theme.path() / "theme.toml"), theme.path().filename().string());
     return texts;
 }
 

@@ -91,7 +91,9 @@ TEST_F(Manifests, AsksAboutAStaleCopyUntilThePlayerAgrees)
     ui.answer(false);
     ui.answer(true);
 
+    const LogRecorder log;
     EXPECT_FALSE(manifests.get_cached_version_manifest());
+    EXPECT_EQ(to_qt(log.text()).count("Unable to refresh version manifest"), 1) << "Once for all its attempts.";
     EXPECT_EQ(manifests.get_cached_version_manifest(), vendor.root_manifest());
     EXPECT_EQ(manifests.get_cached_version_manifest(), vendor.root_manifest());
 
@@ -131,7 +133,9 @@ TEST_F(Manifests, AWorkerThatIsStoppedBehindAnothersQuestionEndsWithoutAsking)
     ASSERT_TRUE(wait_until([&] { return !ui.questions().empty(); }));
     const LogRecorder log;
     const auto waiting = start_worker("waiting", list);
-    const auto has_given_up = [&] { return to_qt(log.text()).count("Unable to refresh version manifest") == 3; };
+    const auto has_given_up = [&] {
+        return log.text().find("Unable to refresh version manifest") != std::string::npos;
+    };
     ASSERT_TRUE(wait_until(has_given_up));
 
     waiting.request_stop();

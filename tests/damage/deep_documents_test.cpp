@@ -1,0 +1,189 @@
+#include "core_lib/common/toml.hpp"
+#include "core_lib/game/asset_index.hpp"
+#include "core_lib/game/authentication.hpp"
+#include "core_lib/game/mod/fabric.hpp"
+#include "core_lib/game/mod/install_plan.hpp"
+#include "core_lib/game/version_info.hpp"
+#include "core_lib/game/version_list.hpp"
+#include "core_lib/runtime/mojang.hpp"
+#include "manager/accounts/account_manager.hpp"
+#include "manager/game/java_manager.hpp"
+#include "manager/plugins/plugin_manager.hpp"
+#include "pages/gui_app.hpp"
+#include "support/deep_documents.hpp"
+#include "support/expect.hpp"
+#include "support/fake_loaders.hpp"
+#include "support/playable_game.hpp"
+
+// Documents nested a million levels deep, for every reader of documents: each refuses one as it reads, with the error
+// that any other damage would give, before anything walks it by recursion.
+
+namespace brackwood {
+namespace {
+
+constexpr std::size_t MILLION = 1'000'000;
+
+const std::string DEEP_JSON = repeated(R"({"a":[)", MILLION / 2);
+
+/// The report of what `read` throws, causes included.
+std::string failure_of(const std::function<void()>& read)
+{
+    try {
+        read();
+    } catch (const std::exception&) {
+        return error_report(std::current_exception());
+    }
+    ADD_FAILURE() << "Nothing was thrown.";
+    return {};
+}
+
+TEST(DeepDocument, EveryKindIsRefusedAsItIsRead)
+{
+    const std::pair<const char*, std::string> json[]{
+        {"arrays", repeated("[", MILLION)},
+        {"closed arrays", repeated("[", MILLION) + repeated("]", MILLION)},
+        {"objects", repeated(R"({"a":)", MILLION)},
+        {"objects in arrays", DEEP_JSON},
+    };
+    for (const auto& [kind, text] : json)
+        EXPECT_THAT(error_of<JsonError>([&, &deep = text] { parse_json(deep); }), HasSubstr("nested too deeply"))
+            << kind;
+
+    const std::pair<const char*, std::string> toml[]{
+        {"a dotted key", deep_key(MILLION)},
+        {"a key of quoted parts", repeated(R"("a".'b'.)", MILLION / 2) + "c = 1"},
+        {"a table header", "[" + repeated("a.", MILLION) + "a]"},
+        {"a header of an array of tables", "[[" + repeated("a . ", MILLION) + "a]]"},
+        {"inline tables", "a = " + repeated("{b = ", MILLION) + "1" + repeated("}", MILLION)},
+        {"arrays", "a = " + repeated("[", MILLION)},
+        {"arrays over lines", "a = [\n" + repeated("[ # [\n", MILLION)},
+        {"dotted keys in inline tables in arrays", "a = " + repeated("[{b.c.d = ", MILLION / 4)},
+        {"a header and a key, each short enough", "[" + repeated("a.", 120) + "a]\n" + deep_key(100)},
+    };
+    for (const auto& [kind, text] : toml)
+        EXPECT_THAT(error_of<TomlSyntaxError>([&, &deep = text] { parse_toml(deep); }), HasSubstr("nested too deeply"))
+            << kind;
+}
+
+TEST(DeepDocument, BothReadersTakeTheSameDepthAndWhatOneReadsTheOtherReadsBack)
+{
+    const auto deepest = parse_toml(deep_key(MAX_DOCUMENT_DEPTH));
+    EXPECT_EQ(parse_json(dump_json(deepest)), deepest);
+    EXPECT_THROW(parse_toml(deep_key(MAX_DOCUMENT_DEPTH + 1)), TomlSyntaxError);
+
+    const auto arrays = repeated("[", MAX_DOCUMENT_DEPTH) + repeated("]", MAX_DOCUMENT_DEPTH);
+    EXPECT_EQ(parse_json(arrays).dump(), arrays);
+    EXPECT_THROW(parse_json("[" + arrays + "]"), JsonError);
+}
+
+TEST(DeepDocument, OnlyNestingCountsNotBracketsOrDotsInTextsNumbersAndComments)
+{
+    const auto long_name = repeated("k", 10 * MILLION);
+    const auto document = parse_toml("a = \"" + repeated(R"(.[{\")", MILLION) + "\"\n" +     //
+                                     "b = '''\n" + repeated("[{'.''", MILLION) + "'''\n" +   //
+                                     R"(c = """)" + repeated(R"(["")", MILLION) + R"(""")" + //
+                                     "\nd = [" + repeated("1.5, ", MILLION) + "] # " +       //
+                                     repeated("[{", MILLION) + "\n" + long_name + " = 1\n" + //
+                                     "\"" + repeated("q.", MILLION) + "\" = 2\n" +           //
+                                     "[e.'f.g'.\"h\"]\ni = [{j.k = 1}, {l = [[]]}]\n");
+    EXPECT_EQ(document["a"].get_ref<const std::string&>().size(), 4 * MILLION);
+    EXPECT_EQ(document["b"].get_ref<const std::string&>().size(), 6 * MILLION);
+    EXPECT_EQ(document["c"].get_ref<const std::string&>(), repeated(R"(["")", MILLION));
+    EXPECT_EQ(document["d"].size(), MILLION);
+    EXPECT_EQ(document[long_name], 1);
+    EXPECT_EQ(document["e"]["f.g"]["h"]["i"][1]["l"], parse_json("[[]]"));
+
+    EXPECT_EQ(parse_json(R"({")" + long_name + R"(": [1]})")[long_name][0], 1);
+}
+
+TEST(WideDocument, ATableOfManyKeysIsReadInTimeLinearInThem)
+{
+    // Searched for each new key, these would take minutes, and the start of the launcher with them.
+    std::string text = "[t]\n";
+    for (int key = 0; key < 300'000; ++key)
+        text += fmt::format("k{} = {}\n", key, key);
+    const auto table = parse_toml(text)["t"];
+    EXPECT_EQ(table.size(), 300'000U);
+    EXPECT_EQ(member(table, "k299999"), 299'999);
+}
+
+class DeepFile : public testing::Test, protected PlayableGame {};
+
+TEST_F(DeepFile, OfThePlayerIsReportedAndKeptByteForByte)
+{
+    auto& profiles = app.profile_manager();
+    auto& accounts = app.account_manager();
+    const auto plugin = write_file(app.plugins_dir() / "deep/plugin.toml", deep_key(100'000));
+    write_file(plugin.parent_path() / "main.py", "def setup(context): pass");
+    const auto theme = write_file(app.user_themes_dir() / "deep/theme.toml", deep_key(MILLION));
+    write_file(theme.parent_path() / "palette.toml", deep_key(MILLION));
+    struct Case {
+        fs::path file;
+        std::string content;
+        std::function<void()> read;
+        const char* told;
+    };
+    const Case cases[]{
+        {profiles.path(), DEEP_JSON, [&] { EXPECT_FALSE(profiles.reload()); }, "Unable to load profile file"},
+        {accounts.path(), DEEP_JSON, [&] { EXPECT_FALSE(accounts.reload().first); }, "Unable to load account file"},
+        {app.work_dir() / "jvms.json", DEEP_JSON, [&] { EXPECT_THAT(JavaManager(app).list_runtimes(), IsEmpty()); },
+         "nested too deeply"},
+        {plugin, read_file(plugin), [&] { app.plugin_manager().load_plugins(); }, "nested too deeply"},
+        {theme, read_file(theme),
+         [&] { EXPECT_THAT(app.available_themes(), Not(Contains(testing::Field(&ThemeEntry::id, "deep")))); },
+         "nested too deeply"},
+    };
+    for (const auto& [file, content, read, told] : cases) {
+        write_file(file, content);
+        app.ui().clear();
+        const LogRecorder log;
+        read();
+        QCoreApplication::processEvents();
+        EXPECT_THAT(log.text() + join(app.ui().errors(), "\n") + join(app.ui().warnings(), "\n"), HasSubstr(told))
+            << file;
+        EXPECT_TRUE(read_file(file) == content) << file;
+    }
+}
+
+TEST_F(DeepFile, OfTheGameIsIgnoredOrRefused)
+{
+    auto& manifests = game().manifest();
+    write_file(manifests.version_manifest_path(), DEEP_JSON);
+    const LogRecorder log;
+    EXPECT_TRUE(manifests.get_cached_version_manifest());
+    EXPECT_THAT(log.text(), HasSubstr("nested too deeply"));
+
+    const TempDir installer;
+    write_file(installer / "install_profile.json", DEEP_JSON);
+    write_file(installer / "version.json", "{}");
+    EXPECT_THAT(failure_of([&] { forge_like::parse_installer_metadata(installer.path()); }),
+                HasSubstr("nested too deeply"));
+
+    write_file(app.game_dir() / "assets/indexes/deep.json", DEEP_JSON);
+    EXPECT_THAT(failure_of([&] { read_exist_assets_indexes("deep", app.game_dir() / "assets"); }),
+                HasSubstr("nested too deeply"));
+}
+
+TEST_F(DeepFile, AnsweredByAServiceFailsOnlyItsRequest)
+{
+    FakeLoaders loaders{stand_in};
+    loaders.publish_build({.game_version = VERSION, .build = "0.1.0"});
+    const FakeSignIn sign_in{stand_in, player};
+    const auto root = get_version_manifest();
+    stand_in.disturb("https://", [](Reply& reply) { reply.body = DEEP_JSON; });
+    const TempDir folder;
+    const std::pair<const char*, std::function<void()>> requests[]{
+        {"versions", [] { get_version_manifest(); }},
+        {"version", [&] { fetch_and_save_version_manifest(folder / "v.json", VERSION, &root); }},
+        {"runtimes", [] { fetch_runtime_manifest(); }},
+        {"loader", [] { fabric::fetch_fabric_versions(); }},
+        {"sign-in", [] { get_device_code("client"); }},
+        {"profile", [&] { get_minecraft_profile(player.access_token()); }},
+    };
+    for (const auto& [name, request] : requests)
+        EXPECT_THAT(failure_of(request), HasSubstr("nested too deeply")) << name;
+    EXPECT_THAT(files_under(folder.path()), IsEmpty());
+}
+
+} // namespace
+} // namespace brackwood
