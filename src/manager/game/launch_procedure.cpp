@@ -5,6 +5,7 @@
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "manager/accounts/records.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/game/game_manager.hpp"
 #include "manager/game/launch_inputs.hpp"
 #include "manager/game/player.hpp"
