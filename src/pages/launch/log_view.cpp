@@ -70,7 +70,7 @@ void LogView::append(const LogLine& line)
         holds_plain_text_ = false;
         return;
     }
-    unshown_.push_back(shown_form(line.message));
+    unshown_.push_back(shown_form(line.message, cut_mark_));
     // Such a viewer may write the next line itself, which must not overtake this one.
     if (viewer_.append_log_entry)
         flush();
@@ -118,7 +118,7 @@ bool LogView::hand_over(const LogLines& lines)
 
 void LogView::render(const LogLines& lines)
 {
-    const auto shown = [this](const LogLine& line) { return shown_form(line.message); };
+    const auto shown = [this](const LogLine& line) { return shown_form(line.message, cut_mark_); };
     widget_->setPlainText(to_qt(join(lines | std::views::transform(shown), "\n")));
     widget_->verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
     holds_plain_text_ = true;
@@ -139,21 +139,21 @@ void LogView::cut_head(const LogLines& lines)
 
     QTextCursor head(document);
     head.setPosition(document->findBlockByNumber(cut_blocks).position(), QTextCursor::KeepAnchor);
-    head.insertText(to_qt(shown_form(lines.front().message) + '\n'));
+    head.insertText(to_qt(shown_form(lines.front().message, cut_mark_) + '\n'));
     bar->setValue(follows_end ? bar->maximum() : place);
 }
 
 /// Qt lays out and paints a line that does not wrap as a whole, at a cost that grows with its length: lines of 100,000
 /// characters held the window up for most of a second each, and through the full queue the game with it. The stored
-/// lines stay whole, and so do what the hooks, a saved log and the crash report get.
-std::string LogView::shown_form(std::string_view message) const
+/// lines stay whole, and so do what the hooks, a saved log and a saved exit report get.
+std::string shown_form(std::string_view message, const CutMark& cut_mark)
 {
     if (message.size() <= MAX_SHOWN_LINE_LENGTH) // Never more characters than bytes.
         return std::string(message);
     auto lines = split(message, '\n');
     for (auto& line : lines) {
         if (const auto kept = offset_after(line, MAX_SHOWN_LINE_LENGTH); kept < line.size())
-            line = line.substr(0, kept) + cut_mark_(character_count(std::string_view(line).substr(kept)));
+            line = line.substr(0, kept) + cut_mark(character_count(std::string_view(line).substr(kept)));
     }
     return join(lines, "\n");
 }
