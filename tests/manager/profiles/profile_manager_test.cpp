@@ -294,7 +294,7 @@ TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
     }
     EXPECT_THAT(app.ui().warnings(),
                 ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
-                            "file as they are:\nunnamed\nother\nZero\nnot a record"));
+                            "file as they are:\nunnamed\nother\nZero (key \"same name\")\nnot a record"));
 
     app.ui().clear();
     ASSERT_TRUE(profiles.update_profile("zero", {.name = "Renamed"}));
@@ -310,6 +310,20 @@ TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
     EXPECT_EQ(profiles.get_launch_profile("zero")->resolution, (WindowSize{854, 480}));
     EXPECT_TRUE(profiles.reload());
     EXPECT_THAT(app.ui().warnings(), IsEmpty()) << "The player has been told already.";
+}
+
+TEST_F(Profiles, RecordsThatCannotBeReadAreNamedSoThatEachCanBeFound)
+{
+    load(R"json({"profiles": {
+        "a1": {"name": "(Default)"},
+        "b2": {"name": "(Default)", "lastVersionId": ""},
+        "c3": {"name": "(Default)", "type": "custom"},
+        "d4": {"name": "Lone"}
+    }})json");
+    EXPECT_THAT(app.ui().warnings(),
+                ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
+                            "file as they are:\n(Default) (key \"a1\")\n(Default) (key \"b2\")\n"
+                            "(Default) (key \"c3\")\nLone"));
 }
 
 TEST_F(Profiles, ASharedFileThatFailedToLoadAtFirstIsStillTheOneReloaded)
