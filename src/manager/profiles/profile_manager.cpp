@@ -65,11 +65,16 @@ bool ProfileManager::create_profiles(const OptionalPath& path)
 
 ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool return_value)
 {
+    // A read in the middle of the other launcher's save of the shared file finds it cut short. This gives the save time
+    // to end before the file counts as broken.
+    constexpr std::chrono::milliseconds SHARED_FILE_PAUSE{250};
     const auto target = path.value_or(default_profile_path());
+    const bool shared = app_.settings_manager().get<GeneralSettings>().shares_official_launcher();
     const auto read = [&] {
         if (!settle_unsaved_changes() || (!path_exists(target) && !create_profiles(target)))
             return false;
-        return store_.read(target) || refuse("Invalid profile file. Try restarting the profile in settings page.");
+        return store_.read(target, shared ? SHARED_FILE_PAUSE : std::chrono::milliseconds::zero()) ||
+               refuse("Invalid profile file. Try restarting the profile in settings page.");
     };
     if (!reporting(Wording::of_file("Unable to load profile file"), read))
         return {};
