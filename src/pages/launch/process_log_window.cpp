@@ -278,8 +278,8 @@ void ProcessLogWindow::process_finished(int exit_code)
         callback(id, exit_code);
 }
 
-/// Lines of a million characters each took the box a minute and gigabytes to lay out: it shows them cut, as the log
-/// does, and Save Report writes them whole.
+/// Lines of a million characters each took the box most of a minute and gigabytes to lay out: it shows them cut, as the
+/// log does, and Save Report writes them whole.
 void ProcessLogWindow::report_crash(int exit_code)
 {
     const auto title = app.tr_text("Minecraft Client Error");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core_lib/common/files.hpp"
 #include "core_lib/i18n.hpp"
 #include "pages/launch/log_view.hpp"
 #include "pages/launch/process_watcher.hpp"
@@ -13,6 +12,7 @@ class QPushButton;
 namespace brackwood {
 
 class GuiApp;
+class OutputFile;
 
 using GameFinishedCallback = std::function<void(const std::string& profile_id, int exit_code)>;
 
