@@ -224,7 +224,7 @@ TEST_F(AccountsFromPython, TheServicesSwitchAccountsWithoutSaving)
     EXPECT_THAT(app.ui().errors(), IsEmpty());
 }
 
-TEST_F(AccountsFromPython, TheAdviceTablesAndTheNamedServicesAreReachable)
+TEST_F(AccountsFromPython, TheAdviceTablesAreReachable)
 {
     python.run(R"py(
         import io, urllib.error
@@ -236,16 +236,6 @@ TEST_F(AccountsFromPython, TheAdviceTablesAndTheNamedServicesAreReachable)
             def refuse(): raise urllib.error.HTTPError("https://example.org", status, "", {}, io.BytesIO(body))
             with raises(AuthenticationException) as caught: auth_exception_handler(refuse)
             assert caught.value.user_message.endswith(advice), caught.value.user_message
-
-        class Registry:
-            def __init__(self): self.names = []
-            def register_api(self, name, callback): self.names.append((name, callback.__name__))
-        registry = Registry()
-        accounts.register_plugin_apis(registry)
-        equal(registry.names, [("launcher.accounts.list", "list_accounts"), ("launcher.accounts.contains", "contains"),
-                               ("launcher.accounts.current_id", "get_current_account_id"),
-                               ("launcher.accounts.set_current", "set_current_account")])
-        with raises(ValueError, "already registered"): accounts.register_plugin_apis(app.plugin_manager)
     )py");
 }
 

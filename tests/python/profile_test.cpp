@@ -202,25 +202,9 @@ TEST_F(PythonProfiles, ValuesOfTheWrongKindAreRefusedWithTheManagersMessages)
     )py");
 }
 
-TEST_F(PythonProfiles, TheManagerRegistersItsSixServicesInTheirOrder)
+TEST_F(PythonProfiles, TheContainsServiceAnswersWithoutShowingAnError)
 {
     python.run(R"py(
-        class Registry:
-            def __init__(self): self.apis = []
-            def register_api(self, name, function): self.apis.append((name, function))
-        registry = Registry()
-        manager.register_plugin_apis(registry)
-        equal(registry.apis, [
-            ("launcher.profiles.list", manager.list_profiles),
-            ("launcher.profiles.get", manager.get_profile),
-            ("launcher.profiles.contains", manager.contains),
-            ("launcher.profiles.current_id", manager.get_current_profile_id),
-            ("launcher.profiles.set_current", manager.set_current_profile),
-            ("launcher.profiles.reload", manager.reload),
-        ])
-        with raises(ValueError, '"launcher.profiles.list" is already registered.'):
-            manager.register_plugin_apis(app.plugin_manager)
-
         shown = []
         app.widget_manager.signal.show_error_message.connect(shown.append)
         first = manager.create_profile(CreateProfileRequest("A", "1.21"))

@@ -73,30 +73,68 @@ TEST_F(Registry, EachOwnerRegistersItsServicesInTheirOrder)
 {
     app.open_window();
     python.run(R"py(
+        settings, profiles, accounts, game = app.settings_manager, app.profile_manager, app.account_manager, app.game_manager
+        registry, ui, window = app.plugin_manager, app.widget_manager.signal, app.main_window
+        page = window.manage_profile_page
+        from pages.launch import create_process_log_widget, process_log_output
+        SERVICES = [  # Each owner, and what its services call, in the order in which it registers them.
+            (registry, [("launcher.apis.list", registry.list_apis)]),
+            (settings, [("launcher.settings.sections", settings._sections), ("launcher.settings.get", settings._values),
+                        ("launcher.settings.choices", settings.choices)]),
+            (profiles, [("launcher.profiles.list", profiles.list_profiles), ("launcher.profiles.get", profiles.get_profile),
+                        ("launcher.profiles.contains", profiles.contains),
+                        ("launcher.profiles.current_id", profiles.get_current_profile_id),
+                        ("launcher.profiles.set_current", profiles.set_current_profile),
+                        ("launcher.profiles.reload", profiles.reload)]),
+            (accounts, [("launcher.accounts.list", accounts.list_accounts), ("launcher.accounts.contains", accounts.contains),
+                        ("launcher.accounts.current_id", accounts.get_current_account_id),
+                        ("launcher.accounts.set_current", accounts.set_current_account)]),
+            (game, [("launcher.game.versions.list", game.manifest.list_available_profile_versions),
+                    ("launcher.game.java.list", game.java.list_runtimes),
+                    ("launcher.game.is_profile_running", game.launch.is_profile_running),
+                    ("launcher.game.launch", game.launch.launch),
+                    ("launcher.game.launch.extra_arguments", game.launch.extra_arguments),
+                    ("launcher.process_log.output", process_log_output),
+                    ("launcher.process_log.create_widget", create_process_log_widget)]),
+            (app.widget_manager, [("launcher.ui.show_info", ui.show_info_message.emit),
+                                  ("launcher.ui.show_warning", ui.show_warning_message.emit),
+                                  ("launcher.ui.show_error", ui.show_error_message.emit)]),
+            (window, [("launcher.window.add_page_button", window.plugin_add_page),
+                      ("launcher.window.add_toolbar_button", window.plugin_add_toolbar_button),
+                      ("launcher.window.add_page", window.plugin_add_page),
+                      ("launcher.window.replace_homepage", window.plugin_replace_homepage),
+                      ("launcher.ui.confirm", window.plugin_confirm), ("launcher.ui.prompt_text", window.plugin_prompt_text),
+                      ("launcher.ui.select_file", window.plugin_select_file),
+                      ("launcher.ui.select_directory", window.plugin_select_directory),
+                      ("launcher.manage_profile_page.add_page", page.add_page),
+                      ("launcher.manage_profile_page.remove_page", page.remove_page),
+                      ("launcher.manage_profile_page.subscribe_profile", page.subscribe_profile),
+                      ("launcher.manage_profile_page.add_action", page.add_plugin_action)]),
+            (app, [("launcher.app.set_reloadable_toolbutton_icon", app.set_reloadable_toolbutton_icon),
+                   ("launcher.app.paths", app._paths), ("launcher.app.tr_text", app.tr_text)]),
+        ]
+
+        def same(target, expected):
+            # A signal's emit is bound anew at each look.
+            return target == expected or target.__name__ == expected.__name__ == "emit" and target.__self__.signal == expected.__self__.signal
+
         class Recorder:
             def __init__(self): self.seen = []
-            def register_api(self, name, callback): self.seen.append((name, callback))
+            def register_api(self, name, callback): self.seen.append(name)
 
-        def registered(owner):
-            recorder = Recorder()
-            owner.register_plugin_apis(recorder)
-            return recorder.seen
-
-        window = app.main_window
-        equal([name for name, _ in registered(app.settings_manager)],
-              ["launcher.settings.sections", "launcher.settings.get", "launcher.settings.choices"])
-        game = registered(app.game_manager)
-        equal([name for name, _ in game][:2] + [name for name, _ in game][-2:],
-              ["launcher.game.versions.list", "launcher.game.java.list", "launcher.process_log.output", "launcher.process_log.create_widget"])
-        equal(game[3][1], app.game_manager.launch.launch)
-        import core_lib, manager.game
-        assert manager.game.LATEST_VERSION_ALIASES is core_lib.LATEST_VERSION_ALIASES and manager.game.MAX_DOWNLOAD_ATTEMPTS == 3
-        equal([name.rpartition(".")[2] for name, _ in registered(app.widget_manager)], ["show_info", "show_warning", "show_error"])
-        shown = registered(window)
-        equal((len(shown), shown[0][1] == shown[2][1] == window.plugin_add_page, shown[-1][0]),
-              (12, True, "launcher.manage_profile_page.add_action"))
+        equal(list(registry.list_apis()), sorted(name for _, services in SERVICES for name, _ in services))
+        for owner, services in SERVICES:
+            for name, target in services:
+                assert same(registry._apis[name], target), name
+            if owner not in (registry, app):
+                recorder = Recorder()
+                owner.register_plugin_apis(recorder)
+                equal(recorder.seen, [name for name, _ in services])
         with raises(ValueError, 'Plugin API "launcher.settings.sections" is already registered.'):
             app.register_plugin_apis()
+
+        import core_lib, manager.game
+        assert manager.game.LATEST_VERSION_ALIASES is core_lib.LATEST_VERSION_ALIASES and manager.game.MAX_DOWNLOAD_ATTEMPTS == 3
     )py");
 }
 

@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace brackwood::messagebox {
@@ -21,7 +22,7 @@ void set_up(QMessageBox& box, const QString& title, const QString& message, QMes
 }
 
 bool run_detail_dialog(QWidget* parent, const QString& title, const QString& message, const QString& content,
-                       QDialogButtonBox::StandardButtons standard_buttons)
+                       QDialogButtonBox::StandardButtons standard_buttons, const DetailAction* action = nullptr)
 {
     Modal<QDialog> dialog(parent);
     dialog->setObjectName("detailDialog");
@@ -39,6 +40,11 @@ bool run_detail_dialog(QWidget* parent, const QString& title, const QString& mes
     auto* buttons = new QDialogButtonBox(standard_buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.get(), &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.get(), &QDialog::reject);
+    if (action) {
+        auto* button = buttons->addButton(action->text, QDialogButtonBox::ActionRole);
+        QObject::connect(button, &QPushButton::clicked, dialog.get(),
+                         [act = action->act, shown = dialog.get()] { act(*shown); });
+    }
 
     auto* layout = new QVBoxLayout(dialog.get());
     layout->addWidget(label);
@@ -90,6 +96,12 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& message, c
 void error_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content)
 {
     run_detail_dialog(parent, title, message, content, QDialogButtonBox::Ok);
+}
+
+void error_with_plain_text_and_action(QWidget* parent, const QString& title, const QString& message,
+                                      const QString& content, const DetailAction& action)
+{
+    run_detail_dialog(parent, title, message, content, QDialogButtonBox::Ok, &action);
 }
 
 bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content)

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <functional>
+
 /// Modal boxes. They show every text as plain text, translate nothing, and survive the deletion of their parent.
 namespace brackwood::messagebox {
 
@@ -32,6 +34,17 @@ bool ask_yes_no(QWidget* parent, const QString& title, const QString& message, c
 
 /// A message above a long text that scrolls.
 void error_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content);
+
+/// A button beside OK that does its work with the dialog open, over which it may open boxes of its own.
+struct DetailAction {
+    QString text;
+    std::function<void(QWidget& dialog)> act;
+};
+
+/// `error_with_plain_text` with one more button.
+void error_with_plain_text_and_action(QWidget* parent, const QString& title, const QString& message,
+                                      const QString& content, const DetailAction& action);
+
 bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content);
 
 } // namespace brackwood::messagebox

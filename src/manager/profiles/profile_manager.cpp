@@ -65,11 +65,16 @@ bool ProfileManager::create_profiles(const OptionalPath& path)
 
 ProfileManager::LoadResult ProfileManager::load(const OptionalPath& path, bool return_value)
 {
+    // A read in the middle of the other launcher's save of the shared file finds it cut short. This gives the save time
+    // to end before the file counts as broken.
+    constexpr std::chrono::milliseconds SHARED_FILE_PAUSE{250};
     const auto target = path.value_or(default_profile_path());
+    const bool shared = app_.settings_manager().get<GeneralSettings>().shares_official_launcher();
     const auto read = [&] {
         if (!settle_unsaved_changes() || (!path_exists(target) && !create_profiles(target)))
             return false;
-        return store_.read(target) || refuse("Invalid profile file. Try restarting the profile in settings page.");
+        return store_.read(target, shared ? SHARED_FILE_PAUSE : std::chrono::milliseconds::zero()) ||
+               refuse("Invalid profile file. Try restarting the profile in settings page.");
     };
     if (!reporting(Wording::of_file("Unable to load profile file"), read))
         return {};
@@ -291,14 +296,25 @@ bool ProfileManager::settle_unsaved_changes()
 void ProfileManager::tell_about_unusable_profiles()
 {
     const auto document = store_.document();
+    const auto name_of = [](const Json& record) { return filled_text_at(record, "name").value_or(""); };
+    const auto same_name = [](const std::string& name) { return to_qt(name).trimmed(); };
+    std::map<QString, int> uses;
+    for (const auto& record : profile_document::list_profiles(*document))
+        ++uses[same_name(name_of(record))];
+
     std::vector<std::string> names;
     for (const auto& id : unusable_ids(*document)) {
         if (!told_unusable_.insert(id).second)
             continue;
-        const auto name = filled_text_at(profile_document::get_profile(*document, id), "name");
-        const auto shown = name && !to_qt(*name).trimmed().isEmpty() ? *name : id;
-        if (std::ranges::find(names, shown) == names.end())
-            names.push_back(shown);
+        // Other launchers name several records alike, "(Default)" often: the key tells the player which one is meant.
+        const auto name = name_of(profile_document::get_profile(*document, id));
+        const auto shown = same_name(name);
+        if (shown.isEmpty())
+            names.push_back(id);
+        else if (uses[shown] == 1)
+            names.push_back(name);
+        else
+            names.push_back(to_std(app_.tr_text("{name} (key \"{key}\")", {{"name", name}, {"key", id}})));
     }
     if (names.empty())
         return;

@@ -5,6 +5,8 @@
 
 #include <QScopeGuard>
 
+#include <thread>
+
 namespace brackwood {
 
 bool ProfileStore::has_changed_on_disk() const
@@ -13,11 +15,21 @@ bool ProfileStore::has_changed_on_disk() const
     return on_disk && on_disk != stamp_;
 }
 
-bool ProfileStore::read(const fs::path& path)
+bool ProfileStore::read(const fs::path& path, std::chrono::milliseconds pause)
 {
     // Taken before the read, so that a write in between counts as a change.
-    const auto stamp = FileStamp::of(path);
-    auto document = profile_document::read_profile_file(path);
+    auto stamp = FileStamp::of(path);
+    auto document = [&] {
+        try {
+            return profile_document::read_profile_file(path);
+        } catch (const ProfileLoadException&) {
+            if (pause <= std::chrono::milliseconds::zero())
+                throw;
+        }
+        std::this_thread::sleep_for(pause);
+        stamp = FileStamp::of(path);
+        return profile_document::read_profile_file(path);
+    }();
     if (!is_usable_document(document))
         return false;
     document_ = std::make_shared<const Json>(std::move(document));

@@ -4,6 +4,7 @@
 #include "core_lib/common/text.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,8 +24,9 @@ public:
     bool has_changed_on_disk() const;
 
     /// Answers whether the file holds a document that the launcher can use, though some of its records may not be.
-    /// Throws as `read_profile_file` does.
-    bool read(const fs::path& path);
+    /// Throws as `read_profile_file` does. Given a `pause`, a file that cannot be parsed is read once more after it,
+    /// for another program may have been in the middle of writing it.
+    bool read(const fs::path& path, std::chrono::milliseconds pause = {});
     void write(const fs::path& path, bool create_backup);
 
     /// Adopts the document, and takes the earlier one back unless `save` answers true. While `save` runs, a write

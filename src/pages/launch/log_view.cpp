@@ -6,6 +6,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <ranges>
 
 namespace brackwood {
@@ -40,9 +43,21 @@ std::size_t offset_after(std::string_view text, std::size_t count)
     return at;
 }
 
+/// Eight bytes at a time, which takes a fifth of the time of a byte at a time: an exit report counts the cut ends of
+/// hundreds of lines of a million characters at once.
 std::size_t character_count(std::string_view text)
 {
-    return static_cast<std::size_t>(std::ranges::count_if(text, begins_character));
+    constexpr std::uint64_t HIGH_BITS = 0x8080'8080'8080'8080;
+    std::size_t continuing = 0; // 10xxxxxx: its high bit is set, and the one below it is not.
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        continuing += static_cast<std::size_t>(std::popcount(word & ~(word << 1U) & HIGH_BITS));
+    }
+    for (; at < text.size(); ++at)
+        continuing += begins_character(text[at]) ? 0 : 1;
+    return text.size() - continuing;
 }
 
 int block_count(std::string_view message)
@@ -70,7 +85,7 @@ void LogView::append(const LogLine& line)
         holds_plain_text_ = false;
         return;
     }
-    unshown_.push_back(shown_form(line.message));
+    unshown_.push_back(shown_form(line.message, cut_mark_));
     // Such a viewer may write the next line itself, which must not overtake this one.
     if (viewer_.append_log_entry)
         flush();
@@ -118,7 +133,7 @@ bool LogView::hand_over(const LogLines& lines)
 
 void LogView::render(const LogLines& lines)
 {
-    const auto shown = [this](const LogLine& line) { return shown_form(line.message); };
+    const auto shown = [this](const LogLine& line) { return shown_form(line.message, cut_mark_); };
     widget_->setPlainText(to_qt(join(lines | std::views::transform(shown), "\n")));
     widget_->verticalScrollBar()->triggerAction(QScrollBar::SliderToMaximum);
     holds_plain_text_ = true;
@@ -139,23 +154,30 @@ void LogView::cut_head(const LogLines& lines)
 
     QTextCursor head(document);
     head.setPosition(document->findBlockByNumber(cut_blocks).position(), QTextCursor::KeepAnchor);
-    head.insertText(to_qt(shown_form(lines.front().message) + '\n'));
+    head.insertText(to_qt(shown_form(lines.front().message, cut_mark_) + '\n'));
     bar->setValue(follows_end ? bar->maximum() : place);
 }
 
 /// Qt lays out and paints a line that does not wrap as a whole, at a cost that grows with its length: lines of 100,000
 /// characters held the window up for most of a second each, and through the full queue the game with it. The stored
-/// lines stay whole, and so do what the hooks, a saved log and the crash report get.
-std::string LogView::shown_form(std::string_view message) const
+/// lines stay whole, and so do what the hooks, a saved log and a saved exit report get.
+std::string shown_form(std::string_view message, const CutMark& cut_mark)
 {
     if (message.size() <= MAX_SHOWN_LINE_LENGTH) // Never more characters than bytes.
         return std::string(message);
-    auto lines = split(message, '\n');
-    for (auto& line : lines) {
-        if (const auto kept = offset_after(line, MAX_SHOWN_LINE_LENGTH); kept < line.size())
-            line = line.substr(0, kept) + cut_mark_(character_count(std::string_view(line).substr(kept)));
+    // Without a copy of the lines: an exit report cuts hundreds of lines of a million characters each at once.
+    std::string shown;
+    for (auto rest = message;;) {
+        const auto line = rest.substr(0, rest.find('\n'));
+        const auto kept = offset_after(line, MAX_SHOWN_LINE_LENGTH);
+        shown += line.substr(0, kept);
+        if (kept < line.size())
+            shown += cut_mark(character_count(line.substr(kept)));
+        if (line.size() == rest.size())
+            return shown;
+        shown += '\n';
+        rest.remove_prefix(line.size() + 1);
     }
-    return join(lines, "\n");
 }
 
 } // namespace brackwood

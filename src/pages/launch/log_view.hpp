@@ -10,6 +10,10 @@ namespace brackwood {
 /// The words put in place of the `count` characters that the end of a long line loses in the plain text.
 using CutMark = std::function<std::string(std::size_t count)>;
 
+/// The message as a plain text shows it: each of its lines cut after `MAX_SHOWN_LINE_LENGTH` characters, on a
+/// character's boundary, with `cut_mark` in place of the rest.
+std::string shown_form(std::string_view message, const CutMark& cut_mark);
+
 /// Keeps a viewer in step with the stored lines, at a cost that a flood of output can bear.
 /// What a plugin's viewer throws is logged, and the plain text takes its place.
 class LogView {
@@ -33,7 +37,6 @@ private:
     bool hand_over(const LogLines& lines);
     void render(const LogLines& lines);
     void cut_head(const LogLines& lines);
-    std::string shown_form(std::string_view message) const;
 
     LogViewer viewer_;
     CutMark cut_mark_;

@@ -10,6 +10,8 @@
 #include <QBoxLayout>
 #include <QFileDialog>
 
+#include <ranges>
+
 namespace brackwood {
 
 namespace {
@@ -22,15 +24,24 @@ std::string local_time_text()
     return replace_all(text, "Z", "+00:00");
 }
 
-CutMark cut_mark_of(const GuiApp& app)
+/// `text` names the button that saves the whole line.
+CutMark cut_mark_of(const GuiApp& app, const char* text)
 {
-    return [&app](std::size_t count) {
-        return ' ' +
-               to_std(app.tr_text("… {count} more characters (Save Log keeps the whole line)", {{"count", count}}));
-    };
+    return [&app, text](std::size_t count) { return ' ' + to_std(app.tr_text(text, {{"count", count}})); };
+}
+
+CutMark log_cut_mark(const GuiApp& app)
+{
+    return cut_mark_of(app, tr_key("… {count} more characters (Save Log keeps the whole line)"));
 }
 
 } // namespace
+
+struct ProcessLogWindow::SavedTexts {
+    const char* title;
+    const char* saved;  ///< With the `file_name`.
+    const char* failed; ///< With the `error`.
+};
 
 ProcessLogWindow::ProcessLogWindow(GuiApp& app, std::shared_ptr<Process> process, std::string profile_id,
                                    ProcessLogOptions options)
@@ -39,7 +50,7 @@ ProcessLogWindow::ProcessLogWindow(GuiApp& app, std::shared_ptr<Process> process
       kill_button(new QPushButton(app.tr_text("Kill Process"), this)),
       save_log_button(new QPushButton(app.tr_text("Save Log"), this)),
       finished_callback(std::move(options.finished_callback)),
-      view_(std::make_shared<LogView>(create_process_log_widget(*this), cut_mark_of(app)))
+      view_(std::make_shared<LogView>(create_process_log_widget(*this), log_cut_mark(app)))
 {
     setWindowTitle(app.tr_text(options.title));
     resize(700, 720);
@@ -106,7 +117,7 @@ void ProcessLogWindow::set_output_widget(LogViewer viewer)
     }
     widget->show();
     widget->setFocus();
-    view_ = std::make_shared<LogView>(std::move(viewer), cut_mark_of(app));
+    view_ = std::make_shared<LogView>(std::move(viewer), log_cut_mark(app));
     std::shared_ptr(view_)->rebuild(lines_);
 }
 
@@ -197,33 +208,56 @@ void ProcessLogWindow::kill_process()
 
 void ProcessLogWindow::save_log()
 {
-    const QPointer alive(this);
-    const auto file_name =
-        QFileDialog::getSaveFileName(nullptr, app.tr_text("Select where to save the log file"), "game-output.txt",
-                                     app.tr_text("Text Files (*.txt);;All Files (*)"));
-    if (!alive || file_name.isEmpty())
+    const auto file_name = chosen_file(nullptr, tr_key("Select where to save the log file"), "game-output.txt");
+    if (!file_name)
         return;
     if (lines_.empty()) {
         messagebox::warning(this, app.tr_text("Warning"), app.tr_text("Log output is empty. No need to save it."));
         return;
     }
-    try {
-        write_log(file_name);
-    } catch (const std::exception& error) {
-        messagebox::error(this, app.tr_text("Error"),
-                          app.tr_text("Unable to save log file: {error}", {{"error", error.what()}}));
-        return;
-    }
-    messagebox::info(this, app.tr_text("Log Viewer"),
-                     app.tr_text("Log output saved to {file_name}", {{"file_name", file_name}}));
+    const SavedTexts texts{tr_key("Log Viewer"), tr_key("Log output saved to {file_name}"),
+                           tr_key("Unable to save log file: {error}")};
+    write_and_tell(this, *file_name, texts, [this](OutputFile& file) {
+        for (const auto& line : lines_)
+            file.write(line.message + '\n');
+    });
 }
 
-void ProcessLogWindow::write_log(const QString& file_name) const
+void ProcessLogWindow::save_report(QWidget& report)
 {
-    OutputFile file(to_path(file_name));
-    for (const auto& line : lines_)
-        file.write(line.message + '\n');
-    file.close();
+    // The report runs inside the window, and lives as long as it does.
+    const auto file_name = chosen_file(&report, tr_key("Select where to save the report"), "game-error-report.txt");
+    if (!file_name)
+        return;
+    const SavedTexts texts{tr_key("Minecraft Client Error"), tr_key("Report saved to {file_name}"),
+                           tr_key("Unable to save the report: {error}")};
+    write_and_tell(&report, *file_name, texts, [this](OutputFile& file) {
+        for (const auto& line : stderr_lines_)
+            file.write(line + '\n');
+    });
+}
+
+/// Absent when the player cancels, or the window has gone meanwhile.
+std::optional<QString> ProcessLogWindow::chosen_file(QWidget* parent, const char* caption, const char* proposed_name)
+{
+    const QPointer alive(this);
+    const auto file_name = QFileDialog::getSaveFileName(parent, app.tr_text(caption), proposed_name,
+                                                        app.tr_text("Text Files (*.txt);;All Files (*)"));
+    return alive && !file_name.isEmpty() ? std::make_optional(file_name) : std::nullopt;
+}
+
+void ProcessLogWindow::write_and_tell(QWidget* parent, const QString& file_name, const SavedTexts& texts,
+                                      const std::function<void(OutputFile& file)>& write)
+{
+    try {
+        OutputFile file(to_path(file_name));
+        write(file);
+        file.close();
+    } catch (const std::exception& error) {
+        messagebox::error(parent, app.tr_text("Error"), app.tr_text(texts.failed, {{"error", error.what()}}));
+        return;
+    }
+    messagebox::info(parent, app.tr_text(texts.title), app.tr_text(texts.saved, {{"file_name", file_name}}));
 }
 
 void ProcessLogWindow::process_finished(int exit_code)
@@ -244,15 +278,23 @@ void ProcessLogWindow::process_finished(int exit_code)
         callback(id, exit_code);
 }
 
+/// Lines of a million characters each took the box most of a minute and gigabytes to lay out: it shows them cut, as the
+/// log does, and Save Report writes them whole.
 void ProcessLogWindow::report_crash(int exit_code)
 {
-    const auto content =
-        stderr_lines_.empty()
-            ? fmt::format("The client did not write an error message to stderr.\nProcess exit code: {}", exit_code)
-            : join(stderr_lines_, "\n");
-    messagebox::error_with_plain_text(
-        this, app.tr_text("Minecraft Client Error"),
-        app.tr_text("Minecraft exited with code {exit_code}.", {{"exit_code", exit_code}}), to_qt(content));
+    const auto title = app.tr_text("Minecraft Client Error");
+    const auto message = app.tr_text("Minecraft exited with code {exit_code}.", {{"exit_code", exit_code}});
+    if (stderr_lines_.empty()) {
+        const auto content =
+            fmt::format("The client did not write an error message to stderr.\nProcess exit code: {}", exit_code);
+        messagebox::error_with_plain_text(this, title, message, to_qt(content));
+        return;
+    }
+    const auto cut_mark = cut_mark_of(app, tr_key("… {count} more characters (Save Report keeps the whole line)"));
+    const auto shown = [&](const std::string& line) { return shown_form(line, cut_mark); };
+    messagebox::error_with_plain_text_and_action(
+        this, title, message, to_qt(join(stderr_lines_ | std::views::transform(shown), "\n")),
+        {.text = app.tr_text("Save Report"), .act = [this](QWidget& report) { save_report(report); }});
 }
 
 } // namespace brackwood

@@ -12,6 +12,7 @@ class QPushButton;
 namespace brackwood {
 
 class GuiApp;
+class OutputFile;
 
 using GameFinishedCallback = std::function<void(const std::string& profile_id, int exit_code)>;
 
@@ -38,6 +39,8 @@ public:
 
     void kill_process();
     void save_log();
+    /// Writes the exit report's standard-error lines whole, which its box shows cut.
+    void save_report(QWidget& report);
 
     /// At most `MAX_LOG_LINES`, and `MAX_LOG_BYTES` of messages. After a trim the first is a "truncated" marker.
     const LogLines& lines() const { return lines_; }
@@ -60,7 +63,11 @@ private:
     void remember_error_line(const std::string& text);
     void append_output(LogLine line);
     void trim_lines();
-    void write_log(const QString& file_name) const;
+    /// What the box after a save says.
+    struct SavedTexts;
+    std::optional<QString> chosen_file(QWidget* parent, const char* caption, const char* proposed_name);
+    void write_and_tell(QWidget* parent, const QString& file_name, const SavedTexts& texts,
+                        const std::function<void(OutputFile& file)>& write);
     void process_finished(int exit_code);
     void report_crash(int exit_code);
 

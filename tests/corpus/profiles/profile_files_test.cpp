@@ -100,12 +100,14 @@ TEST_F(ProfileCorpus, EveryProfileThatCanBeLaunchedIsListedAndThePlayerIsToldOfT
 
 TEST_F(ProfileCorpus, ARenameChangesOnlyThatNameAndALaunchOnlyItsLastUse)
 {
+    int renamed = 0;
     for (const auto& file : files_) {
         SCOPED_TRACE(file.filename().string());
         auto expected = parse_json(start_on(file));
         if (!profiles().load() || !page->selected_profile_id)
             continue;
         const auto id = *page->selected_profile_id;
+        ++renamed;
 
         editor().name_edit->setText("Renamed 改名");
         editor().save_button->click();
@@ -119,6 +121,7 @@ TEST_F(ProfileCorpus, ARenameChangesOnlyThatNameAndALaunchOnlyItsLastUse)
         expected["profiles"][id]["lastUsed"] = "2026-12-29T03:00:00Z";
         EXPECT_EQ(read_json_file(stored_file()), expected);
     }
+    EXPECT_GT(renamed, 0) << "No file had a profile to select, so nothing was checked.";
 }
 
 } // namespace

@@ -6,6 +6,13 @@
 #include "support/full_disk.hpp"
 #include "support/test_app.hpp"
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
 namespace brackwood {
 namespace {
 
@@ -294,7 +301,7 @@ TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
     }
     EXPECT_THAT(app.ui().warnings(),
                 ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
-                            "file as they are:\nunnamed\nother\nZero\nnot a record"));
+                            "file as they are:\nunnamed\nother\nZero (key \"same name\")\nnot a record"));
 
     app.ui().clear();
     ASSERT_TRUE(profiles.update_profile("zero", {.name = "Renamed"}));
@@ -310,6 +317,54 @@ TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
     EXPECT_EQ(profiles.get_launch_profile("zero")->resolution, (WindowSize{854, 480}));
     EXPECT_TRUE(profiles.reload());
     EXPECT_THAT(app.ui().warnings(), IsEmpty()) << "The player has been told already.";
+}
+
+TEST_F(Profiles, RecordsThatCannotBeReadAreNamedSoThatEachCanBeFound)
+{
+    load(R"json({"profiles": {
+        "a1": {"name": "(Default)"},
+        "b2": {"name": "(Default)", "lastVersionId": ""},
+        "c3": {"name": "(Default)", "type": "custom"},
+        "d4": {"name": "Lone"}
+    }})json");
+    EXPECT_THAT(app.ui().warnings(),
+                ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
+                            "file as they are:\n(Default) (key \"a1\")\n(Default) (key \"b2\")\n"
+                            "(Default) (key \"c3\")\nLone"));
+}
+
+/// Adds `rest` to the file once somebody has read it as it stands, as a program that saves it in place would.
+std::jthread complete_once_read(const fs::path& file, std::string rest)
+{
+    const int watch = inotify_init1(IN_CLOEXEC);
+    inotify_add_watch(watch, file.c_str(), IN_CLOSE_NOWRITE);
+    return std::jthread([watch, file, rest = std::move(rest)] {
+        pollfd read_done{.fd = watch, .events = POLLIN, .revents = 0};
+        if (poll(&read_done, 1, 10'000) == 1)
+            std::ofstream(file, std::ios::app) << rest;
+        close(watch);
+    });
+}
+
+TEST_F(Profiles, ASharedFileReadInTheMiddleOfASaveIsReadAgainBeforeItCountsAsBroken)
+{
+    app.configure<GeneralSettings>([](auto& general) { general.compatibility_mode = "official-launcher"; });
+    const auto shared = app.game_dir() / "launcher_profiles.json";
+    const std::string whole = OFFICIAL_FILE;
+    const auto torn = whole.substr(0, whole.size() / 2);
+    write_file(shared, torn);
+    {
+        const auto writer = complete_once_read(shared, whole.substr(torn.size()));
+        ProfileManager sharing(app);
+        EXPECT_TRUE(sharing.contains("aa"));
+    }
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+
+    write_file(shared, torn);
+    ProfileManager sharing(app);
+    EXPECT_FALSE(sharing.create_profile({.name = "A", .version_id = "1.21"}));
+    EXPECT_EQ(app.ui().errors().front(), "Unable to load profile file: Unable to load profile. Profile may corrupted");
+    EXPECT_EQ(read_file(shared), torn);
 }
 
 TEST_F(Profiles, ASharedFileThatFailedToLoadAtFirstIsStillTheOneReloaded)

@@ -5,6 +5,7 @@
 #include "support/stall_meter.hpp"
 #include "support/test_app.hpp"
 
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -144,9 +145,24 @@ TEST_F(GameLog, HoldsAFloodBackInsteadOfQueueingIt)
     EXPECT_EQ(window->lines().at(window->lines().size() - 2).message, "200000");
 }
 
-std::string cut_mark(std::size_t count)
+std::string cut_mark(std::size_t count, const std::string& button = "Save Log")
 {
-    return fmt::format(" … {} more characters (Save Log keeps the whole line)", count);
+    return fmt::format(" … {} more characters ({} keeps the whole line)", count, button);
+}
+
+/// Has the next exit report saved to `file`, and closed. `looked` sees the report first.
+void save_report_to(DialogDriver& dialogs, const fs::path& file, const std::function<void()>& looked = {})
+{
+    dialogs.choose({file});
+    dialogs.drive<QDialog>([looked](QDialog& report) {
+        if (looked)
+            looked();
+        for (auto* button : report.findChildren<QPushButton*>()) {
+            if (button->text() == "Save Report")
+                button->click();
+        }
+        report.accept();
+    });
 }
 
 TEST_F(GameLog, ShowsHundredsOfVeryLongLinesCutAtOnceAndKeepsThemWholeEverywhereElse)
@@ -157,28 +173,47 @@ TEST_F(GameLog, ShowsHundredsOfVeryLongLinesCutAtOnceAndKeepsThemWholeEverywhere
         return process_log_output(log, source, text);
     });
     const std::string script = R"(awk 'BEGIN { s = "x"; while (length(s) < 99996) s = s s; s = substr(s, 1, 99996);)"
-                               R"( for (i = 1; i <= 300; i++) printf "%03d:%s\n", i, s }')";
+                               R"( for (i = 1; i <= 300; i++) printf "%03d:%s\n", i, s > "/dev/stderr"; exit 1 }')";
     const StallMeter stalls;
     const auto began = std::chrono::steady_clock::now();
+    std::int64_t longest_stall_ms = 0;
+    std::chrono::steady_clock::duration took{};
+    const auto report_file = app.work_dir() / "report.txt";
+    save_report_to(dialogs, report_file, [&] {
+        longest_stall_ms = stalls.longest_ms();
+        took = std::chrono::steady_clock::now() - began;
+    });
     start(script).show();
     await_exit();
-    const auto took = std::chrono::steady_clock::now() - began;
 
-    RecordProperty("longest_stall_ms", static_cast<int>(stalls.longest_ms()));
+    RecordProperty("longest_stall_ms", static_cast<int>(longest_stall_ms));
     RecordProperty("all_shown_after_ms", static_cast<int>(took / 1ms));
 #ifdef NDEBUG
-    EXPECT_LT(stalls.longest_ms(), 100);
+    EXPECT_LT(longest_stall_ms, 100);
     EXPECT_LT(took, 5s);
 #else // Unoptimised, and perhaps under the sanitizers.
-    EXPECT_LT(stalls.longest_ms(), 400);
+    EXPECT_LT(longest_stall_ms, 400);
 #endif
-    ASSERT_EQ(window->lines().size(), 301);
-    EXPECT_EQ(window->lines()[299].message, "300:" + std::string(99'996, 'x'));
+    ASSERT_EQ(window->lines().size(), 302);
+    const auto line = [](int number) { return fmt::format("{:03}:{}", number, std::string(99'996, 'x')); };
+    EXPECT_EQ(window->lines()[299].message, line(300));
     EXPECT_EQ(longest_hooked, 100'000);
     const auto* log = window->log_output();
-    ASSERT_EQ(log->blockCount(), 301);
-    EXPECT_EQ(log->document()->findBlockByNumber(299).text(),
-              to_qt("300:" + std::string(1'996, 'x') + cut_mark(98'000)));
+    ASSERT_EQ(log->blockCount(), 302);
+    const auto shown_line = [](int number, const std::string& button) {
+        return fmt::format("{:03}:{}", number, std::string(1'996, 'x')) + cut_mark(98'000, button);
+    };
+    EXPECT_EQ(log->document()->findBlockByNumber(299).text(), to_qt(shown_line(300, "Save Log")));
+
+    const auto report = split(dialogs.shown().at(0).details, '\n');
+    ASSERT_EQ(report.size(), 300);
+    EXPECT_EQ(report.front(), shown_line(1, "Save Report"));
+    EXPECT_EQ(report.back(), shown_line(300, "Save Report"));
+    std::string whole;
+    for (int number = 1; number <= 300; ++number)
+        whole += line(number) + '\n';
+    EXPECT_TRUE(read_file(report_file) == whole);
+    EXPECT_EQ(dialogs.last().text, "Report saved to " + report_file.string());
 
     const auto file = app.work_dir() / "whole.txt";
     dialogs.choose({file});
@@ -186,7 +221,7 @@ TEST_F(GameLog, ShowsHundredsOfVeryLongLinesCutAtOnceAndKeepsThemWholeEverywhere
     EXPECT_TRUE(read_file(file) == stored() + "\n");
 }
 
-TEST_F(GameLog, CutsEachLongLineOfAMessageAtACharacterAndNotWhatTheCrashReportShows)
+TEST_F(GameLog, CutsEachLongLineOfAMessageAtACharacter)
 {
     const std::string wide(2'000, 'x');
     const auto chinese = [](int count) {
@@ -201,9 +236,8 @@ TEST_F(GameLog, CutsEachLongLineOfAMessageAtACharacterAndNotWhatTheCrashReportSh
         {chinese(2'003), chinese(2'000) + cut_mark(3)},
         {"short\n" + wide + "\n\n" + wide + "zz\nend", "short\n" + wide + "\n\n" + wide + cut_mark(2) + "\nend"},
     };
-    const std::string long_error = wide + wide;
-    run("echo " + long_error + " >&2; exit 1");
-    EXPECT_EQ(dialogs.last().details, long_error);
+    run("echo " + wide + wide + " >&2; exit 1");
+    EXPECT_EQ(dialogs.last().details, wide + cut_mark(2'000, "Save Report"));
     EXPECT_THAT(shown(), HasSubstr(wide + cut_mark(2'000) + "\n"));
 
     for (const auto& [message, form] : shown_forms) {
@@ -298,6 +332,10 @@ TEST_F(GameLog, SaysSoWhenThereIsNothingToSaveOrTheDiskIsFull)
     dialogs.answer(QMessageBox::Yes);
     window->save_log();
     EXPECT_THAT(dialogs.last().text, testing::StartsWith("Unable to save log file: "));
+
+    save_report_to(dialogs, "/dev/full");
+    run("echo oops >&2; exit 3");
+    EXPECT_THAT(dialogs.last().text, testing::StartsWith("Unable to save the report: "));
 }
 
 TEST_F(GameLog, CallsTheOutputHookOnceALineAndFallsBackWhenItFails)

@@ -197,10 +197,18 @@ TEST_F(ManageEditor, OfflineWithoutAVersionListThePlayerIsToldOnceHoweverOftenTh
     ASSERT_TRUE(wait_until([&] { return !app->ui().errors().empty(); }));
     const auto each_look = asked();
     std::size_t looks = 1;
+    // The list that a look brings replaces the options, so an option put there meanwhile goes with the look's answer,
+    // and with it whatever the look had to tell the player.
+    auto& options = editor().versions->version_options;
+    const auto is_answered = [&] {
+        return std::ranges::find(options, "unanswered", &AvailableVersion::id) == options.end();
+    };
     const auto look_again = [&](const std::function<void()>& action) {
         action();
         ++looks;
-        ASSERT_TRUE(wait_until([&] { return asked() >= looks * each_look; }));
+        options.push_back({.id = "unanswered"});
+        ASSERT_TRUE(wait_until(is_answered));
+        EXPECT_GE(asked(), looks * each_look);
     };
     look_again([&] {
         editor().name_edit->setText("Saved");
@@ -215,7 +223,6 @@ TEST_F(ManageEditor, OfflineWithoutAVersionListThePlayerIsToldOnceHoweverOftenTh
         page->hide();
         page->show();
     });
-    (void)wait_until([] { return false; }, 200ms);
     EXPECT_THAT(app->ui().errors(),
                 ElementsAre("Unable to fetch version manifest and no valid cached manifest is available."));
     EXPECT_EQ(stored(id).name, "Saved");
