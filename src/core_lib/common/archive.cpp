@@ -161,7 +161,7 @@ void ZipArchive::extract(const std::string& name, const fs::path& target, bool s
     if (target.has_parent_path())
         fs::create_directories(target.parent_path());
     StagedFile staged(target);
-    OutputFile output(staged.path());
+    auto output = staged.create();
     stream(name, [&](std::string_view chunk) { output.write(chunk); });
     if (sync)
         output.sync();

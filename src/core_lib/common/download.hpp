@@ -26,8 +26,8 @@ struct DownloadOptions {
 };
 
 /// Fetches a file into a sibling, checks every digest that the record has, and only then moves it into place. A ".jar"
-/// or ".zip" whose record has no digest must at least be a ZIP archive. Siblings that a killed download of the same
-/// file left are removed first. Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
+/// or ".zip" whose record has no digest must at least be a ZIP archive. What killed downloads into the same folder left is cleared first. Throws
+/// `DownloadException`, `HashMismatchException` or `Cancelled`.
 void download_file(FileObject& file, const DownloadOptions& options = {});
 
 struct BatchOptions {
