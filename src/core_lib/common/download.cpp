@@ -4,7 +4,6 @@
 #include "core_lib/common/attempt.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/files.hpp"
-#include "core_lib/common/http.hpp"
 #include "core_lib/common/pool.hpp"
 #include "core_lib/common/worker.hpp"
 
@@ -83,21 +82,38 @@ void require_archive(const fs::path& written, const FileObject& file)
             fmt::format("An error occurred while downloading file {}. What arrived is not a ZIP archive", *file.url));
 }
 
-/// Into the staged sibling, or else in place.
+/// The most that may arrive: the smaller of the sizes that the record and the answer give, or else the cap for a file
+/// of no known size.
+std::uint64_t size_limit(const FileObject& file, const HttpResponse& head, const DownloadOptions& options)
+{
+    std::optional<std::uint64_t> known;
+    if (file.expected_size.value_or(0) > 0)
+        known = file.expected_size;
+    // A compressed body's declared length is that of its compressed form.
+    if (head.content_length && !head.compressed)
+        known = std::min(known.value_or(*head.content_length), *head.content_length);
+    return known.value_or(options.max_unknown_size);
+}
+
+/// Into the staged sibling, or else in place. What arrives beyond the file's size is never written.
 void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, const DownloadOptions& options)
 {
     const auto& url = *file.url;
     const auto& path = staged ? staged->path() : file.path();
     std::optional<OutputFile> output;
     std::uint64_t length = 0;
+    std::uint64_t limit = 0;
     std::uint64_t written = 0;
     const auto begin = [&](const HttpResponse& head) {
         core_logger.debug("URL: {}", url);
         core_logger.debug("Response code: {}", head.status);
         length = head.content_length.value_or(0);
+        limit = size_limit(file, head, options);
         output.emplace(staged ? staged->create() : OutputFile(path));
     };
     const auto write = [&](std::string_view chunk) {
+        if (chunk.size() > limit - written)
+            throw std::length_error(fmt::format("The answer goes on past {} bytes, the most that the file can hold", limit));
         output->write(chunk);
         checks.update(chunk);
         written += chunk.size();
@@ -108,7 +124,7 @@ void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, 
     };
 
     try {
-        http_stream(url, {begin, write}, {.timeout = options.timeout});
+        http_stream(url, {begin, write}, {.timeout = options.timeout, .slowest = options.slowest});
         output->close();
     } catch (const std::exception& error) {
         this_worker::throw_if_stopped();

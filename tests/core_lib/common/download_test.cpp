@@ -74,7 +74,8 @@ TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
         EXPECT_FALSE(file.verify_sha1()) << "The old file stays until the end.";
     };
 
-    download_file(file, {.progress_callback = report, .timeout = 2s});
+    download_file(file,
+                  {.progress_callback = report, .timeout = 2s, .slowest = {.bytes_per_second = 10, .window = 1s}});
 
     EXPECT_TRUE(file.verify_sha1());
     EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
@@ -215,6 +216,39 @@ TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
 
     EXPECT_EQ(read_file(slow), slow_body);
     EXPECT_THAT(partials(), testing::AllOf(testing::SizeIs(1), Not(Contains(left))));
+}
+
+TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)
+{
+    EXPECT_EQ(DownloadOptions{}.max_unknown_size, std::uint64_t{1} << 30U);
+    services.reply(url, {.body = body, .endless = true});
+    const std::uint64_t unknown_limit = 1 << 20;
+    const std::pair<std::optional<std::uintmax_t>, std::uint64_t> cases[] = {
+        {body.size(), body.size()},
+        {std::nullopt, unknown_limit},
+    };
+    for (const auto& [size, limit] : cases) {
+        file.expected_size = size;
+        // A write beyond the limit fails with another error.
+        const FileSizeLimit disk(limit);
+        EXPECT_THAT(error_of<DownloadException>([&] { download_file(file, {.max_unknown_size = unknown_limit}); }),
+                    HasSubstr(fmt::format("goes on past {} bytes", limit)));
+        expect_old_file_alone();
+    }
+}
+
+TEST_F(Download, GivesUpOnABodyThatTrickles)
+{
+    EXPECT_EQ(SlowestTransfer{}.bytes_per_second, 10U);
+    EXPECT_EQ(SlowestTransfer{}.window, 60s);
+    services.reply(url, {.body = body, .trickle = 50ms});
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_THAT(error_of<DownloadException>([&] {
+                    download_file(file, {.timeout = 1s, .slowest = {.bytes_per_second = 100, .window = 1s}});
+                }),
+                HasSubstr("timed out: it brought less than 100 bytes a second over 1 s"));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    expect_old_file_alone();
 }
 
 TEST_F(Download, ReportsABodyThatTheDiskDidNotTake)
