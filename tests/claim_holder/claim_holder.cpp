@@ -49,6 +49,11 @@ int main(int argc, char** argv)
         announce_and_wait(folder.path());
     }
     FileObject file(argv[4], {.url = std::string(argv[3])});
-    download_file(file);
+    try {
+        download_file(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
     return 0;
 }

@@ -24,8 +24,9 @@ ClaimHolder::~ClaimHolder()
 fs::path ClaimHolder::made() const
 {
     std::string line;
-    read_lines(*process_, Process::Stream::Output, [&](std::string read) { line = std::move(read); },
-               [&] { return line.empty(); });
+    read_lines(
+        *process_, Process::Stream::Output, [&](std::string read) { line = std::move(read); },
+        [&] { return line.empty(); });
     EXPECT_THAT(line, testing::EndsWith("\n")) << "claim_holder ended early";
     return line.substr(0, line.size() - 1);
 }

@@ -113,14 +113,15 @@ void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, 
     };
     const auto write = [&](std::string_view chunk) {
         if (chunk.size() > limit - written)
-            throw std::length_error(fmt::format("The answer goes on past {} bytes, the most that the file can hold", limit));
+            throw std::length_error(
+                fmt::format("The answer goes on past {} bytes, the most that the file can hold", limit));
         output->write(chunk);
         checks.update(chunk);
         written += chunk.size();
         // A compressed body outgrows its declared length.
         if (options.progress_callback && length > 0)
-            options.progress_callback(path.filename().string(),
-                                      std::min(100.0, static_cast<double>(written) / static_cast<double>(length) * 100));
+            options.progress_callback(path.filename().string(), std::min(100.0, static_cast<double>(written) /
+                                                                                    static_cast<double>(length) * 100));
     };
 
     try {

@@ -77,9 +77,8 @@ bool clear(const fs::path& path, FileClaim::Kind kind)
 void clear_if_abandoned(const fs::path& record)
 {
     // Read before it is locked, since Windows refuses to read what is locked.
-    std::string content;
     try {
-        content = read_file(record);
+        const auto content = read_file(record);
         const auto lock = FileLock::try_lock(record, {.create = false});
         if (!lock)
             return;
@@ -91,7 +90,7 @@ void clear_if_abandoned(const fs::path& record)
             return;
         remove_record(record);
     } catch (const std::system_error&) {
-        // Cleared by another sweep meanwhile.
+        return; // Cleared by another sweep meanwhile.
     }
 }
 
@@ -101,11 +100,13 @@ void remove_if_never_finished(const fs::path& record)
     using namespace std::chrono_literals;
     std::error_code unreadable;
     const auto age = fs::file_time_type::clock::now() - fs::last_write_time(record, unreadable);
+    if (unreadable || age < 1min)
+        return;
     try {
-        if (!unreadable && age > 1min && FileLock::try_lock(record, {.create = false}))
+        if (const auto lock = FileLock::try_lock(record, {.create = false}))
             remove_record(record);
     } catch (const std::system_error&) {
-        // Gone meanwhile.
+        return; // Gone meanwhile.
     }
 }
 

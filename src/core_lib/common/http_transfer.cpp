@@ -75,8 +75,7 @@ public:
     std::string describe() const
     {
         return fmt::format("The transfer timed out: it brought less than {} bytes a second over {} s",
-                           slowest_.bytes_per_second,
-                           std::chrono::duration<double>(slowest_.window).count());
+                           slowest_.bytes_per_second, std::chrono::duration<double>(slowest_.window).count());
     }
 
 private:

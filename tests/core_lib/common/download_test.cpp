@@ -162,8 +162,8 @@ TEST_F(Download, TakesAnArchiveWithoutADigestOnlyWhenItIsOne)
 
 TEST_F(Download, LeavesThePlayersFilesBesideTheFileAlone)
 {
-    const std::vector<std::string> players{"mod.jar.disabled", "mod.jar.original", "mod.jar.20240101",
-                                           "mod.jar.backup01", "mod.jar.abcdefgh", "mod.jar.old",
+    const std::vector<std::string> players{"mod.jar.disabled",    "mod.jar.original", "mod.jar.20240101",
+                                           "mod.jar.backup01",    "mod.jar.abcdefgh", "mod.jar.old",
                                            "mod.jar.tmp.k3v9x0qa"};
     for (const auto& name : players)
         write_file(folder / "mods" / name, "the player's " + name);
@@ -243,9 +243,8 @@ TEST_F(Download, GivesUpOnABodyThatTrickles)
     EXPECT_EQ(SlowestTransfer{}.window, 60s);
     services.reply(url, {.body = body, .trickle = 50ms});
     const auto began = std::chrono::steady_clock::now();
-    EXPECT_THAT(error_of<DownloadException>([&] {
-                    download_file(file, {.timeout = 1s, .slowest = {.bytes_per_second = 100, .window = 1s}});
-                }),
+    EXPECT_THAT(error_of<DownloadException>(
+                    [&] { download_file(file, {.timeout = 1s, .slowest = {.bytes_per_second = 100, .window = 1s}}); }),
                 HasSubstr("timed out: it brought less than 100 bytes a second over 1 s"));
     EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
     expect_old_file_alone();

@@ -1,8 +1,8 @@
 #include "core_lib/common/confine.hpp"
-#include "core_lib/common/temporary_folder.hpp"
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/file_object.hpp"
-#include "support/expect.hpp"
 #include "support/claim_holder.hpp"
+#include "support/expect.hpp"
 #include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
@@ -77,8 +77,9 @@ TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
 {
     const TempDir folder;
     // A player's files and folders with the names that the launcher's would have, which no record names.
-    const std::vector<std::string> players{"work/a.json.tmp", "work/a.json.tmp.k3v9x0qa", "work/a.json.bak.tmp.0123abcd",
-                                           "installers/workspace-abcdefgh/mine", "installers/workspace-/mine"};
+    const std::vector<std::string> players{"work/a.json.tmp", "work/a.json.tmp.k3v9x0qa",
+                                           "work/a.json.bak.tmp.0123abcd", "installers/workspace-abcdefgh/mine",
+                                           "installers/workspace-/mine"};
     for (const auto& name : players)
         write_file(folder / name, "kept");
     fs::create_directory(folder / "installers/workspace-zzzzzzzz");
