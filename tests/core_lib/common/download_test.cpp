@@ -221,18 +221,22 @@ TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
 TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)
 {
     EXPECT_EQ(DownloadOptions{}.max_unknown_size, std::uint64_t{1} << 30U);
-    services.reply(url, {.body = body, .endless = true});
-    const std::uint64_t unknown_limit = 1 << 20;
+    services.reply(url, {.body = std::string(std::size_t{64} * 1024, 'x'), .endless = true});
+    const std::uint64_t unknown_limit = std::uint64_t{64} << 20U;
     const std::pair<std::optional<std::uintmax_t>, std::uint64_t> cases[] = {
-        {body.size(), body.size()},
+        {std::uintmax_t{100'000}, 100'000},
         {std::nullopt, unknown_limit},
     };
     for (const auto& [size, limit] : cases) {
         file.expected_size = size;
         // A write beyond the limit fails with another error.
         const FileSizeLimit disk(limit);
+        const MemoryPeak memory;
         EXPECT_THAT(error_of<DownloadException>([&] { download_file(file, {.max_unknown_size = unknown_limit}); }),
                     HasSubstr(fmt::format("goes on past {} bytes", limit)));
+        // The body passes through a small buffer on its way to the disk.
+        if (const auto grown = memory.growth())
+            EXPECT_LT(*grown, std::int64_t{16} << 20U);
         expect_old_file_alone();
     }
 }
