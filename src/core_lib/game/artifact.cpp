@@ -38,14 +38,12 @@ fs::path artifact_path(const fs::path& libraries_dir, const Json& artifact)
 
 FileObject artifact_file(const fs::path& libraries_dir, const Json& artifact)
 {
-    const auto size = integer_at(artifact, "size");
-    return FileObject(artifact_path(libraries_dir, artifact),
-                      {.url = filled_text_at(artifact, "url"),
-                       .sha1 = filled_text_at(artifact, "sha1"),
-                       .sha256 = filled_text_at(artifact, "sha256"),
-                       .sha512 = filled_text_at(artifact, "sha512"),
-                       .md5 = filled_text_at(artifact, "md5"),
-                       .size = size > 0 ? std::optional<std::uintmax_t>(*size) : std::nullopt});
+    return FileObject(artifact_path(libraries_dir, artifact), {.url = filled_text_at(artifact, "url"),
+                                                               .sha1 = filled_text_at(artifact, "sha1"),
+                                                               .sha256 = filled_text_at(artifact, "sha256"),
+                                                               .sha512 = filled_text_at(artifact, "sha512"),
+                                                               .md5 = filled_text_at(artifact, "md5"),
+                                                               .size = size_at(artifact, "size")});
 }
 
 std::optional<HashAlgorithm> deciding_algorithm(const FileObject& file, const std::vector<HashAlgorithm>& algorithms)

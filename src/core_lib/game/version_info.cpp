@@ -205,9 +205,8 @@ FileObject download_core_file(const Json& manifest, const fs::path& destination,
     }
 
     // A body that goes on past the size stops there.
-    const auto size = integer_at(object_at(object_at(manifest, "downloads"), core_name(options.is_server)), "size");
-    FileObject file(destination,
-                    {.url = url, .sha1 = sha1, .size = size > 0 ? std::optional<std::uintmax_t>(*size) : std::nullopt});
+    const auto size = size_at(object_at(object_at(manifest, "downloads"), core_name(options.is_server)), "size");
+    FileObject file(destination, {.url = url, .sha1 = sha1, .size = size});
     if (options.verify_hash && is_file(destination) && file.verify_sha1())
         core_logger.info("Client existed and sha1 matches.");
     else
