@@ -45,6 +45,7 @@ protected:
     {
         EXPECT_EQ(read_file(file.path()), "old");
         EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
+        EXPECT_THAT(files_under(claims_folder()), IsEmpty());
     }
 
     std::vector<FileObject> serve_batch(int count, std::chrono::milliseconds delay)
