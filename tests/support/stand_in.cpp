@@ -37,6 +37,10 @@ void send(Reply reply, httplib::Response& response)
     response.headers.insert(reply.headers.begin(), reply.headers.end());
     if (reply.body.empty())
         return;
+    if (reply.compressible) {
+        response.set_content(reply.body, content_type);
+        return;
+    }
 
     // A provider also keeps httplib from compressing the body.
     const bool declares_own_length =

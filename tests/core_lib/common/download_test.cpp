@@ -242,6 +242,16 @@ TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)
     }
 }
 
+TEST_F(Download, MeasuresACompressedBodyByItsDecodedSize)
+{
+    // Its declared length is that of the compressed form, far below the file's.
+    const std::string text(100'000, 'a');
+    services.reply(url, {.body = text, .headers = {{"Content-Type", "text/plain"}}, .compressible = true});
+    FileObject notes(folder / "notes.txt", {.url = url, .sha1 = digest_of(text), .size = text.size()});
+    download_file(notes);
+    EXPECT_EQ(read_file(notes.path()), text);
+}
+
 TEST_F(Download, GivesUpOnABodyThatTrickles)
 {
     EXPECT_EQ(SlowestTransfer{}.bytes_per_second, 10U);
