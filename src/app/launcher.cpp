@@ -1,7 +1,7 @@
 #include "app/launcher.hpp"
 
 #include "app/settings_startup.hpp"
-#include "core_lib/common/confine.hpp"
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_manager.hpp"
@@ -49,8 +49,11 @@ Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc,
     // Connected first, so that it comes before the plugins' clean-ups.
     connect(this, &QApplication::aboutToQuit, this, [this] { main_window_->prepare_to_quit(); });
     try {
+        // The folder is this launcher's alone while it holds the lock, so whatever a record there names, that no living
+        // process holds, was left by a killed one: a save, a download, an installation's workspace.
+        set_claims_folder(temp_dir() / "claims");
+        remove_all_abandoned();
         create_managers();
-        remove_save_leftovers();
         set_window_icon();
         create_main_window();
     } catch (...) {
@@ -82,18 +85,6 @@ void Launcher::create_managers()
     managers_.account = python::make_account_manager(*this);
     managers_.game = python::make_game_manager(*this);
     managers_.plugin = python::make_plugin_manager(*this);
-}
-
-/// No other launcher saves in the work directory while this one runs. In the compatibility mode, though, the profiles
-/// lie in a game directory that others may use, where only what is too old to be a save in progress goes.
-void Launcher::remove_save_leftovers() const
-{
-    for (const auto& document :
-         {root_settings_dir(), account_manager().path(), game_manager().java().jvm_settings_path()})
-        remove_staging_leftovers(document);
-    using namespace std::chrono_literals;
-    const auto profiles = profile_manager().path();
-    remove_staging_leftovers(profiles, resolves_inside(work_dir(), profiles) ? 0s : std::chrono::seconds(1h));
 }
 
 void Launcher::create_main_window()

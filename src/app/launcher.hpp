@@ -28,7 +28,6 @@ public:
 
 private:
     void create_managers();
-    void remove_save_leftovers() const;
     void create_main_window();
     void set_window_icon();
     void translate_qt_texts();

@@ -1,6 +1,7 @@
 // Another program that saves the same profiles and accounts as a test: `document_saver FOLDER LABEL TIMES` renames the
 // first profile and the first account of FOLDER to LABEL1, LABEL2 and so on, and saves both documents each time.
 
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/game/account.hpp"
 #include "core_lib/game/profile_file.hpp"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
     const fs::path folder = argv[1];
     const std::string label = argv[2];
     const int times = std::stoi(argv[3]);
+    set_claims_folder(folder / "temp" / "claims");
 
     const auto profiles_file = folder / "launcher_profiles.json";
     const auto accounts_file = folder / "accounts.json";

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <fstream>
+
 namespace brackwood {
 
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
@@ -30,6 +32,38 @@ LogRecorder::~LogRecorder()
 std::string LogRecorder::text() const
 {
     return join(capture_->get_messages(), "\n");
+}
+
+namespace {
+
+#ifdef __has_feature
+constexpr bool ADDRESS_SANITIZED = __has_feature(address_sanitizer);
+#else
+constexpr bool ADDRESS_SANITIZED = false;
+#endif
+
+std::int64_t peak_resident_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+} // namespace
+
+MemoryPeak::MemoryPeak()
+{
+    // Lets the peak fall back to what is resident now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    at_rest_ = peak_resident_bytes();
+}
+
+std::optional<std::int64_t> MemoryPeak::growth() const
+{
+    return ADDRESS_SANITIZED ? std::nullopt : std::optional(peak_resident_bytes() - at_rest_);
 }
 
 } // namespace brackwood

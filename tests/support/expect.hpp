@@ -47,6 +47,18 @@ private:
     std::shared_ptr<LogCaptureHandler> capture_;
 };
 
+/// How far the memory that this process keeps resident has grown at its highest while this lives. Absent under
+/// AddressSanitizer, which keeps freed memory aside for a while, as a player's build does not.
+class MemoryPeak {
+public:
+    MemoryPeak();
+
+    std::optional<std::int64_t> growth() const;
+
+private:
+    std::int64_t at_rest_;
+};
+
 } // namespace brackwood
 
 /// Lets GoogleTest show a QString in a failure.

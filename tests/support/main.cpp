@@ -1,3 +1,4 @@
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/worker.hpp"
 #include "core_lib/platform/platform.hpp"
 #include "support/expect.hpp"
@@ -13,6 +14,7 @@ namespace {
 void isolate(const fs::path& home)
 {
     setenv("HOME", home.c_str(), 1);
+    set_claims_folder(home / "claims");
     fs::permissions(write_file(home / "bin/xdg-open", "#!/bin/sh\n"), fs::perms::owner_all);
     setenv("PATH", fmt::format("{}:{}", home / "bin", environment_variable("PATH").value_or("")).c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);

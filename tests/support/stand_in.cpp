@@ -37,13 +37,22 @@ void send(Reply reply, httplib::Response& response)
     response.headers.insert(reply.headers.begin(), reply.headers.end());
     if (reply.body.empty())
         return;
+    if (reply.compressible) {
+        response.set_content(reply.body, content_type);
+        return;
+    }
 
     // A provider also keeps httplib from compressing the body.
-    const bool declares_own_length = reply.unframed || reply.endless || reply.headers.contains("Content-Length");
+    const bool declares_own_length =
+        reply.unframed || reply.endless || reply.trickle.count() > 0 || reply.headers.contains("Content-Length");
     const auto size = reply.body.size();
     auto provide = [reply = std::move(reply)](std::size_t offset, httplib::DataSink& sink) {
         if (reply.endless)
             return sink.write(reply.body.data(), reply.body.size());
+        if (reply.trickle.count() > 0) {
+            std::this_thread::sleep_for(reply.trickle);
+            return sink.write(reply.body.data() + offset % reply.body.size(), 1);
+        }
         const auto end = std::min(reply.cut_after.value_or(reply.body.size()), reply.body.size());
         const auto piece = reply.drip.count() > 0 ? reply.body.size() / 10 + 1 : end;
         std::this_thread::sleep_for(reply.drip);

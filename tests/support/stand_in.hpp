@@ -28,6 +28,8 @@ struct Reply {
     std::chrono::milliseconds drip{0};    ///< Sends the body in ten pieces with this pause before each.
     bool unframed = false;                ///< Declares no length and ends the body by hanging up, as HTTP/1.0 did.
     bool endless = false;                 ///< Sends the body again and again, unframed, until the client hangs up.
+    std::chrono::milliseconds trickle{0}; ///< Sends the body a byte at a time with this pause before each, endlessly.
+    bool compressible = false;            ///< Compressed when the client accepts it and the type is text.
 };
 
 Reply json_reply(const Json& body, int status = 200);

@@ -2,6 +2,7 @@
 
 #include "core_lib/common/digest.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/in_memory.hpp"
 #include "core_lib/platform/platform.hpp"
 
 #include <zip.h>
@@ -11,9 +12,6 @@
 namespace brackwood {
 
 namespace {
-
-/// `read` is for descriptions and manifests, which must not be able to fill the memory.
-constexpr std::size_t MAX_BYTES_IN_MEMORY = std::size_t{64} * 1024 * 1024;
 
 // Real natives jars and installers unpack to tens of megabytes, and their members shrink to a fifth at most. An archive
 // that would unpack to far more, or a large member squeezed far more tightly, is built to fill the disk.
@@ -133,7 +131,7 @@ std::string ZipArchive::read(const std::string& name) const
 {
     std::string content;
     stream(name, [&](std::string_view chunk) {
-        if (content.append(chunk).size() > MAX_BYTES_IN_MEMORY)
+        if (!append_in_memory(content, chunk))
             throw ArchiveError(fmt::format("Unable to read {} from {}: Too large", name, path_));
     });
     return content;
@@ -161,7 +159,7 @@ void ZipArchive::extract(const std::string& name, const fs::path& target, bool s
     if (target.has_parent_path())
         fs::create_directories(target.parent_path());
     StagedFile staged(target);
-    OutputFile output(staged.path());
+    auto output = staged.create();
     stream(name, [&](std::string_view chunk) { output.write(chunk); });
     if (sync)
         output.sync();

@@ -4,7 +4,6 @@
 #include "core_lib/common/attempt.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/files.hpp"
-#include "core_lib/common/http.hpp"
 #include "core_lib/common/pool.hpp"
 #include "core_lib/common/worker.hpp"
 
@@ -58,40 +57,12 @@ std::string free_suffix(const fs::path& destination, int tries)
     std::string suffix;
     const auto gen_random = [&] {
         suffix = "." + generate_random_suffix();
-        if (path_exists(with_suffix(destination, suffix)))
+        if (anything_at(with_suffix(destination, suffix)))
             throw FileError(std::errc::file_exists, "File already exists");
     };
     if (!attempt(gen_random, {.retry = tries, .report = std::bind_front(&Logger::log, core_logger)}))
         throw DownloadException("Failed to generate unique temp file suffix");
     return suffix;
-}
-
-/// A sibling that `download_file` names for a destination: a point and a random part.
-bool is_download_sibling(const fs::path& candidate, const fs::path& destination)
-{
-    const auto name = candidate.filename().string();
-    const auto stem = destination.filename().string() + ".";
-    return name.starts_with(stem) && is_random_suffix(std::string_view(name).substr(stem.size()));
-}
-
-/// A killed download leaves its sibling behind, and the next download of the same file clears it. One that another
-/// download is writing now holds a claim, and stays.
-void remove_abandoned_downloads(const fs::path& destination)
-{
-    std::vector<fs::path> leftovers;
-    std::error_code unreadable;
-    for (const auto& entry : fs::directory_iterator(fs::absolute(destination).parent_path(), unreadable)) {
-        if (is_download_sibling(entry.path(), destination) && entry.is_regular_file(unreadable))
-            leftovers.push_back(entry.path());
-    }
-    for (const auto& leftover : leftovers) {
-        std::error_code error;
-        if (FileClaim::take(leftover) && fs::remove(leftover, error))
-            core_logger.info("Removed the abandoned download {}", posix_path(leftover));
-        else if (error)
-            core_logger.warning("Unable to remove the abandoned download {}: {}", posix_path(leftover),
-                                error.message());
-    }
 }
 
 bool has_digest(const FileObject& file)
@@ -111,31 +82,50 @@ void require_archive(const fs::path& written, const FileObject& file)
             fmt::format("An error occurred while downloading file {}. What arrived is not a ZIP archive", *file.url));
 }
 
-/// The claim marks the file as this download's until the caller lets it go.
-void transfer(const std::string& url, const fs::path& path, DigestChecks& checks, std::optional<FileClaim>& claim,
-              const DownloadOptions& options)
+/// The most that may arrive: the smaller of the sizes that the record and the answer give, or else the cap for a file
+/// of no known size.
+std::uint64_t size_limit(const FileObject& file, const HttpResponse& head, const DownloadOptions& options)
 {
+    std::optional<std::uint64_t> known;
+    if (file.expected_size.value_or(0) > 0)
+        known = file.expected_size;
+    // A compressed body's declared length is that of its compressed form.
+    if (head.content_length && !head.compressed)
+        known = std::min(known.value_or(*head.content_length), *head.content_length);
+    return known.value_or(options.max_unknown_size);
+}
+
+/// Into the staged sibling, or else in place. What arrives beyond the file's size is never written.
+void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, const DownloadOptions& options)
+{
+    const auto& url = *file.url;
+    const auto& path = staged ? staged->path() : file.path();
     std::optional<OutputFile> output;
-    double length = 0;
-    double written = 0;
+    std::uint64_t length = 0;
+    std::uint64_t limit = 0;
+    std::uint64_t written = 0;
     const auto begin = [&](const HttpResponse& head) {
         core_logger.debug("URL: {}", url);
         core_logger.debug("Response code: {}", head.status);
-        length = static_cast<double>(head.content_length.value_or(0));
-        output.emplace(path);
-        claim = FileClaim::take(path);
+        length = head.content_length.value_or(0);
+        limit = size_limit(file, head, options);
+        output.emplace(staged ? staged->create() : OutputFile(path));
     };
     const auto write = [&](std::string_view chunk) {
+        if (chunk.size() > limit - written)
+            throw std::length_error(
+                fmt::format("The answer goes on past {} bytes, the most that the file can hold", limit));
         output->write(chunk);
         checks.update(chunk);
-        written += static_cast<double>(chunk.size());
+        written += chunk.size();
         // A compressed body outgrows its declared length.
         if (options.progress_callback && length > 0)
-            options.progress_callback(path.filename().string(), std::min(100.0, written / length * 100));
+            options.progress_callback(path.filename().string(), std::min(100.0, static_cast<double>(written) /
+                                                                                    static_cast<double>(length) * 100));
     };
 
     try {
-        http_stream(url, {begin, write}, {.timeout = options.timeout});
+        http_stream(url, {begin, write}, {.timeout = options.timeout, .slowest = options.slowest});
         output->close();
     } catch (const std::exception& error) {
         this_worker::throw_if_stopped();
@@ -197,15 +187,12 @@ void download_file(FileObject& file, const DownloadOptions& options)
         core_logger.debug("Downloading file {} to {}", *file.url, posix_path(written));
 
     try {
-        remove_abandoned_downloads(file.path());
+        remove_abandoned(fs::absolute(file.path()).parent_path());
         DigestChecks checks(file, options.verify_hash);
-        std::optional<FileClaim> claim;
-        transfer(*file.url, written, checks, claim, options);
+        transfer(file, staged ? &*staged : nullptr, checks, options);
         checks.verify(file);
         if (!has_digest(file))
             require_archive(written, file);
-        // Windows renames no file that is open.
-        claim.reset();
         if (staged)
             move_into_place(*staged, file.path());
     } catch (...) {

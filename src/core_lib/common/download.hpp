@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_lib/common/file_object.hpp"
+#include "core_lib/common/http.hpp"
 
 #include <chrono>
 #include <functional>
@@ -23,11 +24,16 @@ struct DownloadOptions {
     int max_temp_suffix_retry = 5;
     std::chrono::milliseconds timeout = std::chrono::seconds(5);
     bool verify_hash = true;
+    /// Where neither the record nor the answer gives the file's size, more than this is an error. No real file comes
+    /// near it, and a body that never ends must not fill the disk.
+    std::uint64_t max_unknown_size = std::uint64_t{1} << 30U;
+    SlowestTransfer slowest;
 };
 
 /// Fetches a file into a sibling, checks every digest that the record has, and only then moves it into place. A ".jar"
-/// or ".zip" whose record has no digest must at least be a ZIP archive. Siblings that a killed download of the same
-/// file left are removed first. Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
+/// or ".zip" whose record has no digest must at least be a ZIP archive. A body longer than the size that the record or
+/// the answer gives is an error. What killed downloads into the same folder left is cleared first. Throws
+/// `DownloadException`, `HashMismatchException` or `Cancelled`.
 void download_file(FileObject& file, const DownloadOptions& options = {});
 
 struct BatchOptions {

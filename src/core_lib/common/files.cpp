@@ -45,39 +45,6 @@ void replace(const fs::path& path, const ReplaceOptions& options, const std::fun
     staged.commit();
 }
 
-/// `document` ".bak"? ".tmp" and, from any but the oldest builds, a point and the random part.
-bool is_staging_name(std::string_view name, std::string_view document)
-{
-    if (!name.starts_with(document))
-        return false;
-    name.remove_prefix(document.size());
-    if (name.starts_with(".bak"))
-        name.remove_prefix(4);
-    if (!name.starts_with(".tmp"))
-        return false;
-    name.remove_prefix(4);
-    return name.empty() || (name.starts_with('.') && is_random_suffix(name.substr(1)));
-}
-
-void remove_leftovers_beside(const fs::path& document, std::chrono::seconds older_than)
-{
-    const auto folder = document.has_parent_path() ? document.parent_path() : fs::path(".");
-    const auto name = document.filename().string();
-    const auto now = fs::file_time_type::clock::now();
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        std::error_code unreadable;
-        if (!is_staging_name(entry.path().filename().string(), name) || entry.is_directory(unreadable))
-            continue;
-        if (older_than.count() > 0 && now - entry.last_write_time(unreadable) < older_than)
-            continue;
-        if (std::error_code kept; !fs::remove(entry.path(), kept) && kept)
-            core_logger.warning("Unable to remove {}, left by an unfinished save: {}", entry.path(), kept.message());
-        else
-            core_logger.info("Removed {}, left by an unfinished save.", entry.path());
-    }
-}
-
 } // namespace
 
 bool path_exists(const fs::path& path)
@@ -165,16 +132,19 @@ StagedFile::StagedFile(fs::path target, std::string_view suffix)
 StagedFile::~StagedFile()
 {
     std::error_code error;
-    if (!committed_ && ours_ && is_file(path_) && !fs::remove(path_, error))
+    if (claim_ && is_file(path_) && !fs::remove(path_, error))
         core_logger.warning("Unable to remove temporary file {}: {}", path_, error.message());
 }
 
 OutputFile StagedFile::create(bool owner_only)
 {
+    claim_.emplace(path_);
     try {
         return OutputFile(path_, owner_only, true);
     } catch (const std::system_error& error) {
-        ours_ = error.code() != std::errc::file_exists;
+        if (error.code() == std::errc::file_exists)
+            claim_->disown();
+        claim_.reset();
         throw;
     }
 }
@@ -182,7 +152,7 @@ OutputFile StagedFile::create(bool owner_only)
 void StagedFile::commit()
 {
     fs::rename(path_, target_);
-    committed_ = true;
+    claim_.reset();
 }
 
 void replace_file(const fs::path& target, std::string_view content, const ReplaceOptions& options)
@@ -217,16 +187,6 @@ fs::path linked_file(const fs::path& path)
 std::string staging_suffix(std::string_view label)
 {
     return std::string(label) + "." + generate_random_suffix();
-}
-
-void remove_staging_leftovers(const fs::path& document, std::chrono::seconds older_than)
-{
-    remove_leftovers_beside(document, older_than);
-    std::error_code error;
-    if (!fs::is_symlink(document, error))
-        return;
-    if (const auto target = fs::canonical(document, error); !error)
-        remove_leftovers_beside(target, older_than);
 }
 
 } // namespace brackwood

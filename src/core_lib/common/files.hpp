@@ -1,9 +1,8 @@
 #pragma once
 
 #include "core_lib/common/exception.hpp"
-#include "core_lib/common/text.hpp"
+#include "core_lib/common/file_claim.hpp"
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -44,7 +43,8 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream_;
 };
 
-/// A sibling of a file, in which its next content is prepared. It is removed unless it was committed.
+/// A sibling of a file, in which its next content is prepared. It is removed unless it was committed, and it is claimed
+/// from before it is made, so that what a killed process left of it is cleared by `remove_abandoned`.
 class StagedFile {
 public:
     /// The sibling is named `target` plus `suffix`, by default a point and a random part. Creates nothing.
@@ -55,8 +55,8 @@ public:
 
     const fs::path& path() const { return path_; }
 
-    /// Creates the sibling, which must not exist yet, so that no two writers ever share one. What was there instead is
-    /// not this one's to remove.
+    /// Claims and creates the sibling, which must not exist yet, so that no two writers ever share one. What was there
+    /// instead is not this one's to remove.
     OutputFile create(bool owner_only = false);
 
     /// Renames the sibling over the target in one step.
@@ -65,8 +65,7 @@ public:
 private:
     fs::path target_;
     fs::path path_;
-    bool committed_ = false;
-    bool ours_ = true;
+    std::optional<FileClaim> claim_; ///< Absent until the sibling is made, and once it is no longer there.
 };
 
 struct ReplaceOptions {
@@ -76,8 +75,7 @@ struct ReplaceOptions {
     /// For a document that the player may have linked elsewhere: the link stays, and the file that it leads to is
     /// replaced, staged beside that file. A link that leads to no file is an error, so it is never replaced.
     bool keep_link = false;
-    /// Put before the random part of the sibling's name, as in "accounts.json.tmp.k3v9x0qa", by which a start finds
-    /// what a killed save left behind (see `remove_staging_leftovers`).
+    /// Put before the random part of the sibling's name, as in "accounts.json.tmp.k3v9x0qa".
     std::string temp_suffix;
 };
 
@@ -95,13 +93,7 @@ fs::path with_suffix(fs::path path, std::string_view suffix);
 /// Throws `FileError` for a link that leads to no file.
 fs::path linked_file(const fs::path& path);
 
-/// `label`, a point and a random part: the suffix of a sibling in which one save of a document stages its content, and
-/// by which `remove_staging_leftovers` knows it.
+/// `label`, a point and a random part: the suffix of a sibling in which one save of a document stages its content.
 std::string staging_suffix(std::string_view label);
-
-/// Removes the siblings that saves of `document` with the `temp_suffix` ".tmp" and a backup stage their content in, and
-/// that only a save killed on the way leaves behind, beside a link and beside the file that it leads to. For a
-/// folder that others share, `older_than` spares what may still be another launcher's save. Failures are logged.
-void remove_staging_leftovers(const fs::path& document, std::chrono::seconds older_than = {});
 
 } // namespace brackwood

@@ -1,6 +1,7 @@
 #include "core_lib/common/http.hpp"
 
 #include "core_lib/common/http_transfer.hpp"
+#include "core_lib/common/in_memory.hpp"
 #include "core_lib/common/text.hpp"
 
 #include <QByteArray>
@@ -23,37 +24,23 @@ std::string_view reason_for(int status)
     return found != reasons.end() ? found->second : "Unexpected Status";
 }
 
-/// Every answer that is read whole is a document to parse. The largest real ones are under a megabyte, and an answer
-/// that never ends must not take the memory.
-constexpr std::uint64_t MAX_ANSWER_SIZE = std::uint64_t{64} * 1024 * 1024;
-
 HttpError too_large(const std::string& url)
 {
     return {HttpError::Kind::Other,
-            fmt::format("The answer from {} is larger than {} MiB", url, MAX_ANSWER_SIZE >> 20U)};
+            fmt::format("The answer from {} is larger than {} MiB", url, MAX_BYTES_IN_MEMORY >> 20U)};
 }
 
 HttpResponse exchange(const HttpRequest& request)
 {
     HttpResponse response;
     const auto begin = [&](const HttpResponse& head) {
-        if (head.content_length.value_or(0) > MAX_ANSWER_SIZE)
+        if (head.content_length.value_or(0) > MAX_BYTES_IN_MEMORY)
             throw too_large(request.url);
         response = head;
     };
     const auto write = [&](std::string_view chunk) {
-        auto& body = response.body;
-        const auto needed = body.size() + chunk.size();
-        if (needed > MAX_ANSWER_SIZE)
+        if (!append_in_memory(response.body, chunk))
             throw too_large(request.url);
-        // Grown by hand so that the body never holds more room than the cap, which doubling alone would. A new string
-        // takes the room asked for; `reserve` on the old one would double it anyway.
-        if (needed > body.capacity()) {
-            std::string grown;
-            grown.reserve(std::min<std::uint64_t>(MAX_ANSWER_SIZE, std::max(needed, 2 * body.capacity())));
-            body = std::move(grown += body);
-        }
-        body += chunk;
     };
     perform_transfer(request, {begin, write});
     return response;

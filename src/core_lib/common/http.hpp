@@ -12,10 +12,19 @@ namespace brackwood {
 
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
+/// The slowest that a transfer may be. A body that trickles in, a byte now and then, never keeps the line silent for
+/// the whole `timeout`, and would hold its caller for ever.
+struct SlowestTransfer {
+    std::uint64_t bytes_per_second = 10;
+    std::chrono::milliseconds window = std::chrono::seconds(60); ///< The time over which the speed is averaged.
+};
+
 struct HttpOptions {
     HttpFields headers;
     /// Bounds the connection's set-up and each wait for data, not the whole transfer.
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
+    /// A transfer slower than this on average ends as timed out.
+    SlowestTransfer slowest;
 };
 
 class HttpError : public std::runtime_error {
@@ -41,6 +50,7 @@ struct HttpResponse {
     int status = 0;
     std::string content_type;
     std::optional<std::uint64_t> content_length; ///< As declared, when it is usable.
+    bool compressed = false; ///< The body is handed over decoded, and so is longer than `content_length` says.
     std::string body;
 
     bool ok() const { return status >= 200 && status < 300; }

@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <deque>
 #include <utility>
 
 namespace brackwood {
@@ -45,6 +46,44 @@ private:
     }
 
     Handle handle_;
+};
+
+/// Tells a transfer that keeps slower than `SlowestTransfer` over its window.
+class SpeedWatch {
+public:
+    explicit SpeedWatch(const SlowestTransfer& slowest)
+        : slowest_(slowest), least_(slowest.bytes_per_second * slowest.window.count() / 1000),
+          step_(std::max<Clock::duration>(slowest.window / 60, std::chrono::milliseconds(1)))
+    {
+        samples_.push_back({Clock::now(), 0});
+    }
+
+    void arrived(std::size_t bytes) { total_ += bytes; }
+
+    bool too_slow()
+    {
+        const auto now = Clock::now();
+        if (now - samples_.back().first >= step_)
+            samples_.push_back({now, total_});
+        // The window is measured from the newest sample that is at least its length old.
+        while (samples_.size() > 1 && now - samples_[1].first >= slowest_.window)
+            samples_.pop_front();
+        const auto& [then, total_then] = samples_.front();
+        return least_ > 0 && now - then >= slowest_.window && total_ - total_then < least_;
+    }
+
+    std::string describe() const
+    {
+        return fmt::format("The transfer timed out: it brought less than {} bytes a second over {} s",
+                           slowest_.bytes_per_second, std::chrono::duration<double>(slowest_.window).count());
+    }
+
+private:
+    SlowestTransfer slowest_;
+    std::uint64_t least_;
+    Clock::duration step_;
+    std::uint64_t total_ = 0;
+    std::deque<std::pair<Clock::time_point, std::uint64_t>> samples_;
 };
 
 HttpError::Kind kind_of(CURLcode code)
@@ -160,6 +199,8 @@ private:
             const auto left = last_heard_ + request_.options.timeout - Clock::now();
             if (left <= Clock::duration::zero())
                 throw failure(HttpError::Kind::Timeout, "The request timed out");
+            if (speed_.too_slow())
+                throw failure(HttpError::Kind::Timeout, speed_.describe());
             const auto pause = std::min<Clock::duration>(left, std::chrono::seconds(1));
             curl_multi_poll(multi, nullptr, 0,
                             static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()), nullptr);
@@ -182,6 +223,7 @@ private:
         try {
             (self.*handle)({data, size});
             self.last_heard_ = Clock::now();
+            self.speed_.arrived(size);
             return size;
         } catch (...) {
             self.receiver_error_ = std::current_exception();
@@ -189,11 +231,19 @@ private:
         }
     }
 
+    /// Called for each answer of a chain of redirects, each beginning with its status line.
     void on_header(std::string_view line)
     {
-        // Asked of each answer, since a chain of redirects may reach https only half-way.
-        if (line.starts_with("HTTP/") && to_lower(get<const char*>(CURLINFO_EFFECTIVE_URL)).starts_with("https:"))
-            set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        constexpr std::string_view encoding = "content-encoding:";
+        if (line.starts_with("HTTP/")) {
+            compressed_ = false;
+            // A chain of redirects may reach https only half-way.
+            if (to_lower(get<const char*>(CURLINFO_EFFECTIVE_URL)).starts_with("https:"))
+                set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+        } else if (to_lower(line.substr(0, encoding.size())) == encoding) {
+            const auto coding = to_lower(trim(line.substr(encoding.size())));
+            compressed_ = !coding.empty() && coding != "identity";
+        }
     }
 
     void on_body(std::string_view chunk)
@@ -207,7 +257,9 @@ private:
     {
         if (std::exchange(begun_, true))
             return;
-        HttpResponse head{.url = request_.url, .status = static_cast<int>(get<long>(CURLINFO_RESPONSE_CODE))};
+        HttpResponse head{.url = request_.url,
+                          .status = static_cast<int>(get<long>(CURLINFO_RESPONSE_CODE)),
+                          .compressed = compressed_};
         if (const auto* type = get<const char*>(CURLINFO_CONTENT_TYPE))
             head.content_type = type;
         if (const auto length = get<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T); length >= 0)
@@ -221,8 +273,10 @@ private:
     std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers_{nullptr, curl_slist_free_all};
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy_{curl_easy_init(), curl_easy_cleanup};
     Clock::time_point last_heard_;
+    SpeedWatch speed_{request_.options.slowest};
     std::exception_ptr receiver_error_;
     bool connected_ = false;
+    bool compressed_ = false;
     bool begun_ = false;
 };
 

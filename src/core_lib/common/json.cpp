@@ -161,6 +161,12 @@ std::optional<std::int64_t> integer_at(const Json& parent, std::string_view key)
     return value.is_number_integer() ? std::optional(value.get<std::int64_t>()) : std::nullopt;
 }
 
+std::optional<std::uintmax_t> size_at(const Json& parent, std::string_view key)
+{
+    const auto size = integer_at(parent, key);
+    return size > 0 ? std::optional<std::uintmax_t>(*size) : std::nullopt;
+}
+
 std::optional<bool> flag_at(const Json& parent, std::string_view key)
 {
     const auto& value = member(parent, key);

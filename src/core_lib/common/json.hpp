@@ -46,6 +46,7 @@ const Json& array_at(const Json& parent, std::string_view key);  ///< An empty a
 std::optional<std::string> text_at(const Json& parent, std::string_view key);
 std::optional<std::string> filled_text_at(const Json& parent, std::string_view key); ///< Absent when empty, too.
 std::optional<std::int64_t> integer_at(const Json& parent, std::string_view key);
+std::optional<std::uintmax_t> size_at(const Json& parent, std::string_view key); ///< A size in bytes above 0.
 std::optional<bool> flag_at(const Json& parent, std::string_view key);
 
 /// The texts of an array; its other elements are passed over.

@@ -4,8 +4,8 @@
 
 namespace brackwood {
 
-/// A new folder that only its owner can enter. It is removed, with all in it, when this goes. While it lives it holds a
-/// claim, so that `remove_abandoned_folders` can tell it from one that a killed process left.
+/// A new folder that only its owner can enter. It is removed, with all in it, when this goes. It is claimed from before
+/// it is made, so that `remove_abandoned` of its parent clears it once a killed process has left it.
 class TemporaryFolder {
 public:
     /// Its name is `prefix` and a random part. `parent` is created when it is missing.
@@ -21,8 +21,5 @@ private:
     fs::path path_;
     std::optional<FileClaim> claim_;
 };
-
-/// Removes each folder of `parent` whose name begins with `prefix` and that no living `TemporaryFolder` holds.
-void remove_abandoned_folders(const fs::path& parent, std::string_view prefix);
 
 } // namespace brackwood

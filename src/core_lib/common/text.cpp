@@ -132,12 +132,6 @@ std::string generate_random_suffix()
     return suffix;
 }
 
-bool is_random_suffix(std::string_view text)
-{
-    return text.size() == RANDOM_SUFFIX_LENGTH &&
-           std::ranges::all_of(text, [](char c) { return RANDOM_SYMBOLS.find(c) != std::string_view::npos; });
-}
-
 std::string random_id()
 {
     return QUuid::createUuid().toString(QUuid::Id128).toStdString();

@@ -72,8 +72,6 @@ std::string to_hex(std::string_view bytes);
 
 /// Eight random lower-case letters and digits.
 std::string generate_random_suffix();
-/// Whether `text` has the form of what `generate_random_suffix` makes, by which a file's siblings are told apart.
-bool is_random_suffix(std::string_view text);
 
 /// The 32 hex digits of a random UUID.
 std::string random_id();

@@ -42,7 +42,8 @@ FileObject artifact_file(const fs::path& libraries_dir, const Json& artifact)
                                                                .sha1 = filled_text_at(artifact, "sha1"),
                                                                .sha256 = filled_text_at(artifact, "sha256"),
                                                                .sha512 = filled_text_at(artifact, "sha512"),
-                                                               .md5 = filled_text_at(artifact, "md5")});
+                                                               .md5 = filled_text_at(artifact, "md5"),
+                                                               .size = size_at(artifact, "size")});
 }
 
 std::optional<HashAlgorithm> deciding_algorithm(const FileObject& file, const std::vector<HashAlgorithm>& algorithms)

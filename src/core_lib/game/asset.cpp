@@ -25,7 +25,7 @@ struct AssetEntry {
     {
         auto url = fmt::format(fmt::runtime(MOJANG_RESOURCE_ENDPOINT), fmt::arg("beginning", hash.substr(0, 2)),
                                fmt::arg("hash", hash));
-        return FileObject(object_path(assets_dir), {.url = std::move(url), .sha1 = hash});
+        return FileObject(object_path(assets_dir), {.url = std::move(url), .sha1 = hash, .size = size});
     }
 };
 

@@ -204,7 +204,9 @@ FileObject download_core_file(const Json& manifest, const fs::path& destination,
         core_logger.warning("Client has no sha1.");
     }
 
-    FileObject file(destination, {.url = url, .sha1 = sha1});
+    // A body that goes on past the size stops there.
+    const auto size = size_at(object_at(object_at(manifest, "downloads"), core_name(options.is_server)), "size");
+    FileObject file(destination, {.url = url, .sha1 = sha1, .size = size});
     if (options.verify_hash && is_file(destination) && file.verify_sha1())
         core_logger.info("Client existed and sha1 matches.");
     else

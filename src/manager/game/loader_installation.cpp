@@ -65,7 +65,7 @@ private:
         enter("preparing the installer");
         // In the launcher's own folder, where the next installation clears what a killed one left.
         const auto workspaces = app_.temp_dir() / "installers";
-        remove_abandoned_folders(workspaces, WORKSPACE_PREFIX);
+        remove_abandoned(workspaces);
         const TemporaryFolder workspace(WORKSPACE_PREFIX, workspaces);
         auto plan = prepare(workspace.path());
         const auto java = prepare_java(plan);

@@ -122,6 +122,7 @@ std::string AppearanceSubPage::copy_background(const QString& source) const
     fs::create_directories(folder);
     const auto target = fs::canonical(folder) / (random_id() + ".png");
     StagedFile staged(target);
+    staged.create().close(); // Claimed, so that what a killed save leaves is cleared.
     if (!image.save(to_qt(staged.path()), "PNG"))
         throw FileError(std::errc::io_error, to_std(app_.tr_text("Unable to save background image.")));
     staged.commit();

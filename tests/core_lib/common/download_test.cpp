@@ -2,16 +2,36 @@
 
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/worker.hpp"
+#include "support/claim_holder.hpp"
 #include "support/expect.hpp"
 #include "support/stand_in.hpp"
 
 #include <sys/resource.h>
 
 #include <csignal>
+#include <random>
 #include <thread>
 
 namespace brackwood {
 namespace {
+
+/// Writes to files beyond `bytes` fail while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, before_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
 
 class Download : public testing::Test {
 protected:
@@ -25,6 +45,7 @@ protected:
     {
         EXPECT_EQ(read_file(file.path()), "old");
         EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
+        EXPECT_THAT(files_under(claims_folder()), IsEmpty());
     }
 
     std::vector<FileObject> serve_batch(int count, std::chrono::milliseconds delay)
@@ -54,7 +75,8 @@ TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
         EXPECT_FALSE(file.verify_sha1()) << "The old file stays until the end.";
     };
 
-    download_file(file, {.progress_callback = report, .timeout = 2s});
+    download_file(file,
+                  {.progress_callback = report, .timeout = 2s, .slowest = {.bytes_per_second = 10, .window = 1s}});
 
     EXPECT_TRUE(file.verify_sha1());
     EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar"));
@@ -139,34 +161,117 @@ TEST_F(Download, TakesAnArchiveWithoutADigestOnlyWhenItIsOne)
     EXPECT_EQ(read_file(notes.path()), "<html>");
 }
 
-TEST_F(Download, ClearsWhatAKilledDownloadOfTheSameFileLeft)
+TEST_F(Download, LeavesThePlayersFilesBesideTheFileAlone)
 {
-    const auto sibling = [&](std::string_view suffix) {
-        return write_file(folder / ("client.jar" + std::string(suffix)), "part");
-    };
-    sibling(".abcd1234");
-    const auto claim = FileClaim::take(sibling(".zzzz9999"));
-    ASSERT_TRUE(claim) << "Another download is writing this one now.";
-    sibling(".bak");
-    sibling(".abcd12345");
-    write_file(folder / "other.jar.abcd1234", "part");
+    const std::vector<std::string> players{"mod.jar.disabled",    "mod.jar.original", "mod.jar.20240101",
+                                           "mod.jar.backup01",    "mod.jar.abcdefgh", "mod.jar.old",
+                                           "mod.jar.tmp.k3v9x0qa"};
+    for (const auto& name : players)
+        write_file(folder / "mods" / name, "the player's " + name);
+    fs::create_symlink("../client.jar", folder / "mods/mod.jar.k3v9x0qa");
+    fs::create_directory(folder / "mods/mod.jar.zzzz0000");
 
+    FileObject mod(folder / "mods/mod.jar", {.url = url, .sha1 = digest_of(body)});
+    for (int i = 0; i < 5; ++i)
+        download_file(mod);
+    EXPECT_THAT(download_multiple_files(std::vector(5, mod)).fails, IsEmpty());
+    remove_all_abandoned();
+
+    for (const auto& name : players)
+        EXPECT_EQ(read_file(folder / "mods" / name), "the player's " + name);
+    EXPECT_EQ(fs::read_symlink(folder / "mods/mod.jar.k3v9x0qa"), "../client.jar");
+    EXPECT_TRUE(is_folder(folder / "mods/mod.jar.zzzz0000"));
+    EXPECT_EQ(read_file(mod.path()), body);
+    EXPECT_EQ(files_under(folder / "mods").size(), players.size() + 2);
+}
+
+TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
+{
+    const std::string slow_url = "https://files.example.org/slow.jar";
+    // Ten pieces, each larger than what the writer buffers, so that the first is on the disk at once.
+    std::string noise(200'000, '\0');
+    std::ranges::generate(noise, std::mt19937());
+    const auto slow_body = make_zip({{"a.class", noise}});
+    services.reply(slow_url, {.body = slow_body, .drip = 1s});
+    const auto slow = folder / "slow.jar";
+    const auto partials = [&] {
+        std::vector<std::string> names;
+        for (const auto& name : files_under(folder.path())) {
+            if (name.starts_with("slow.jar.") && fs::file_size(folder / name) > 0)
+                names.push_back(name);
+        }
+        return names;
+    };
+
+    const ClaimHolder killed({"download", slow_url, slow.string()});
+    ASSERT_TRUE(wait_until([&] { return partials().size() == 1; }, 10s));
+    const auto left = partials().front();
+    const ClaimHolder living({"download", slow_url, slow.string()});
+    ASSERT_TRUE(wait_until([&] { return partials().size() == 2; }, 10s)) << "Its sweep spares a living download.";
+    killed.kill();
+    EXPECT_THAT(partials(), Contains(left)) << "A kill leaves the partial file.";
+
+    services.serve(slow_url, slow_body);
+    FileObject file(slow, {.url = slow_url});
     download_file(file);
 
-    EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar", "client.jar.abcd12345", "client.jar.bak",
-                                                        "client.jar.zzzz9999", "other.jar.abcd1234"));
+    EXPECT_EQ(read_file(slow), slow_body);
+    EXPECT_THAT(partials(), testing::AllOf(testing::SizeIs(1), Not(Contains(left))));
+}
+
+TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)
+{
+    EXPECT_EQ(DownloadOptions{}.max_unknown_size, std::uint64_t{1} << 30U);
+    services.reply(url, {.body = std::string(std::size_t{64} * 1024, 'x'), .endless = true});
+    const std::uint64_t unknown_limit = std::uint64_t{64} << 20U;
+    const std::pair<std::optional<std::uintmax_t>, std::uint64_t> cases[] = {
+        {std::uintmax_t{100'000}, 100'000},
+        {std::nullopt, unknown_limit},
+    };
+    for (const auto& [size, limit] : cases) {
+        file.expected_size = size;
+        // A write beyond the limit fails with another error.
+        const FileSizeLimit disk(limit);
+        const MemoryPeak memory;
+        EXPECT_THAT(error_of<DownloadException>([&] { download_file(file, {.max_unknown_size = unknown_limit}); }),
+                    HasSubstr(fmt::format("goes on past {} bytes", limit)));
+        // The body passes through a small buffer on its way to the disk.
+        if (const auto grown = memory.growth())
+            EXPECT_LT(*grown, std::int64_t{16} << 20U);
+        expect_old_file_alone();
+    }
+}
+
+TEST_F(Download, MeasuresACompressedBodyByItsDecodedSize)
+{
+    // Its declared length is that of the compressed form, far below the file's.
+    const std::string text(100'000, 'a');
+    services.reply(url, {.body = text, .headers = {{"Content-Type", "text/plain"}}, .compressible = true});
+    FileObject notes(folder / "notes.txt", {.url = url, .sha1 = digest_of(text), .size = text.size()});
+    download_file(notes);
+    EXPECT_EQ(read_file(notes.path()), text);
+}
+
+TEST_F(Download, GivesUpOnABodyThatTrickles)
+{
+    EXPECT_EQ(SlowestTransfer{}.bytes_per_second, 10U);
+    EXPECT_EQ(SlowestTransfer{}.window, 60s);
+    services.reply(url, {.body = body, .trickle = 50ms});
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_THAT(error_of<DownloadException>(
+                    [&] { download_file(file, {.timeout = 1s, .slowest = {.bytes_per_second = 100, .window = 1s}}); }),
+                HasSubstr("timed out: it brought less than 100 bytes a second over 1 s"));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    expect_old_file_alone();
 }
 
 TEST_F(Download, ReportsABodyThatTheDiskDidNotTake)
 {
     // The last of the body is still buffered when the transfer ends, so only closing the file can fail.
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit small{body.size() - 1, limit.rlim_max};
-    std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const auto message = error_of<DownloadException>([&] { download_file(file); });
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const auto message = [&] {
+        const FileSizeLimit disk(body.size() - 1);
+        return error_of<DownloadException>([&] { download_file(file); });
+    }();
 
     EXPECT_THAT(message, HasSubstr("Unable to write"));
     expect_old_file_alone();

@@ -1,5 +1,7 @@
 #include "core_lib/common/confine.hpp"
+#include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/file_object.hpp"
+#include "support/claim_holder.hpp"
 #include "support/expect.hpp"
 #include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
@@ -40,8 +42,10 @@ TEST(StagedFile, IsCreatedAnewAndNeverWritesThroughOrRemovesWhatIsThere)
     fs::create_symlink("other", folder / "a.tmp.k3v9x0qa");
 
     EXPECT_THROW(StagedFile(folder / "a", ".tmp.k3v9x0qa").create(), std::system_error);
+    remove_all_abandoned();
     EXPECT_EQ(read_file(folder / "other"), "kept");
     EXPECT_TRUE(fs::is_symlink(folder / "a.tmp.k3v9x0qa"));
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "No record names what it found there.";
 }
 
 TEST(ReplaceFile, KeepsALinkAndReplacesTheFileThatItLeadsTo)
@@ -69,41 +73,39 @@ TEST(ReplaceFile, KeepsALinkAndReplacesTheFileThatItLeadsTo)
     EXPECT_FALSE(path_exists(folder / "missing"));
 }
 
-TEST(RemoveStagingLeftovers, RemovesOnlyWhatASaveOfThatDocumentStagesIn)
+TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
 {
     const TempDir folder;
-    const std::vector<std::string> leftovers{"a.json.tmp", "a.json.tmp.k3v9x0qa", "a.json.bak.tmp",
-                                             "a.json.bak.tmp.0123abcd"};
-    const std::vector<std::string> others{"a.json",
-                                          "a.json.bak",
-                                          "a.json.tmp.short",
-                                          "a.json.tmp.K3V9X0QA",
-                                          "a.json.tmp.k3v9x0qa.x",
-                                          "a.json.unreadable",
-                                          "b.json.tmp.k3v9x0qa",
-                                          "a.json.k3v9x0qa"};
-    for (const auto& name : leftovers)
-        write_file(folder / "work" / name, "left");
-    for (const auto& name : others)
-        write_file(folder / "work" / name, "kept");
-    fs::create_directory(folder / "work/a.json.tmp.abcdefgh");
-    // Beside a linked file, and what a younger save of another launcher may still be writing.
-    write_file(folder / "elsewhere/c.json", "kept");
-    write_file(folder / "elsewhere/c.json.tmp.k3v9x0qa", "left");
-    fs::create_symlink("../elsewhere/c.json", folder / "work/c.json");
-    write_file(folder / "work/c.json.tmp.abcdefgh", "left");
-    write_file(folder / "shared/d.json.tmp.old00000", "left");
-    fs::last_write_time(folder / "shared/d.json.tmp.old00000", fs::file_time_type::clock::now() - 2h);
-    write_file(folder / "shared/d.json.tmp.young000", "kept");
+    // A player's files and folders with the names that the launcher's would have, which no record names.
+    const std::vector<std::string> players{"work/a.json.tmp", "work/a.json.tmp.k3v9x0qa",
+                                           "work/a.json.bak.tmp.0123abcd", "installers/workspace-abcdefgh/mine",
+                                           "installers/workspace-/mine"};
+    for (const auto& name : players)
+        write_file(folder / name, "kept");
+    fs::create_directory(folder / "installers/workspace-zzzzzzzz");
 
-    remove_staging_leftovers(folder / "work/a.json");
-    remove_staging_leftovers(folder / "work/c.json");
-    remove_staging_leftovers(folder / "shared/d.json", 1h);
+    const ClaimHolder killed_save({"stage", (folder / "work/a.json").string()});
+    const ClaimHolder killed_installation({"folder", (folder / "installers").string()});
+    const ClaimHolder living_save({"stage", (folder / "work/a.json").string()});
+    const ClaimHolder living_installation({"folder", (folder / "installers").string()});
+    const auto left = std::array{killed_save.made(), killed_installation.made()};
+    const auto in_progress = std::array{living_save.made(), living_installation.made()};
+    killed_save.kill();
+    killed_installation.kill();
+    ASSERT_TRUE(path_exists(left[0]) && path_exists(left[1])) << "A kill leaves them.";
 
-    for (const auto& name : files_under(folder.path()))
+    remove_abandoned(folder / "work");
+    EXPECT_FALSE(path_exists(left[0]));
+    EXPECT_TRUE(path_exists(left[1])) << "Only that folder is swept.";
+    remove_all_abandoned();
+    EXPECT_FALSE(path_exists(left[1]));
+
+    for (const auto& name : players)
         EXPECT_EQ(read_file(folder / name), "kept") << name;
-    EXPECT_THAT(files_under(folder.path()), testing::SizeIs(others.size() + 3));
-    EXPECT_TRUE(is_folder(folder / "work/a.json.tmp.abcdefgh"));
+    EXPECT_TRUE(is_folder(folder / "installers/workspace-zzzzzzzz"));
+    for (const auto& path : in_progress)
+        EXPECT_TRUE(path_exists(path)) << path;
+    EXPECT_EQ(files_under(claims_folder()).size(), 2U) << "The living ones' records.";
 }
 
 TEST(Confine, RefusesWhateverLeavesTheFolder)

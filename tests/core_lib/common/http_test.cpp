@@ -3,8 +3,6 @@
 #include "support/expect.hpp"
 #include "support/stand_in.hpp"
 
-#include <fstream>
-
 namespace brackwood {
 namespace {
 
@@ -47,23 +45,6 @@ TEST(Http, AllowsARequestFromTheCallbackOfAnother)
     EXPECT_EQ(inner, "body");
 }
 
-// AddressSanitizer keeps freed memory aside for a while, which a player's build does not.
-#ifdef __has_feature
-constexpr bool ADDRESS_SANITIZED = __has_feature(address_sanitizer);
-#else
-constexpr bool ADDRESS_SANITIZED = false;
-#endif
-
-std::int64_t peak_resident_bytes()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:"))
-            return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
 TEST(Http, RefusesADocumentThatNeverEndsBeforeItFillsTheMemory)
 {
     StandIn services;
@@ -75,12 +56,10 @@ TEST(Http, RefusesADocumentThatNeverEndsBeforeItFillsTheMemory)
         },
     };
     for (const auto& read : readers) {
-        // Lets the peak fall back to what is resident now.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const auto at_rest = peak_resident_bytes();
+        const MemoryPeak memory;
         EXPECT_THAT(error_of<HttpError>(read), HasSubstr("larger than 64 MiB"));
-        if (!ADDRESS_SANITIZED)
-            EXPECT_LT(peak_resident_bytes() - at_rest, std::int64_t{200} * 1024 * 1024);
+        if (const auto grown = memory.growth())
+            EXPECT_LT(*grown, std::int64_t{200} * 1024 * 1024);
     }
 }
 

@@ -116,6 +116,14 @@ TEST_F(VersionFiles, TheClientIsFetchedOnlyWhenItIsDamagedOrNotVerified)
     EXPECT_EQ(stand_in.count(), 2);
 }
 
+TEST_F(VersionFiles, AClientThatNeverEndsStopsAtTheSizeThatItsDocumentGives)
+{
+    stand_in.disturb("https://", [](Reply& reply) { reply.endless = true; });
+    EXPECT_THAT(error_of<DownloadException>([&] { download_core_file(version.document, jar); }),
+                HasSubstr(fmt::format("goes on past {} bytes", version.client.content.size())));
+    EXPECT_THAT(files_under(dir.path()), IsEmpty());
+}
+
 TEST_F(VersionFiles, AClientWithoutADigestIsTakenOnlyOnRequest)
 {
     Json& document = version.document;

@@ -1,5 +1,6 @@
 #include "core_lib/common/temporary_folder.hpp"
 #include "manager/widget/widget_manager.hpp"
+#include "support/claim_holder.hpp"
 #include "support/expect.hpp"
 #include "support/fake_loaders.hpp"
 #include "support/playable_game.hpp"
@@ -199,10 +200,15 @@ TEST_F(LoaderInstallation, WorksInTheLaunchersOwnFolderAndClearsWhatAKilledOneLe
 {
     loaders.publish_installer({.game_version = VERSION, .build = BUILD});
     const auto workspaces = app.temp_dir() / "installers";
-    write_file(workspaces / "forge-install-killed/installer.jar", "part");
-    write_file(workspaces / "forge-install-killed/.in-use", "");
-    write_file(workspaces / "forge-install-unclaimed/extracted/install_profile.json", "{}");
+    const ClaimHolder killed({"folder", workspaces.string()});
+    const auto left = killed.made().filename().string();
+    killed.kill();
+    // No record names it, so it may be anyone's.
+    const std::string unclaimed = "forge-install-abcdefgh/extracted/install_profile.json";
+    write_file(workspaces / unclaimed, "{}");
     const TemporaryFolder running("forge-install-", workspaces);
+    const auto own =
+        write_file(running.path() / "installer.jar", "part").lexically_relative(workspaces).generic_string();
     std::vector<std::string> during;
     const auto look = [&](const std::string& stage) {
         if (stage == "running installer processors")
@@ -211,10 +217,9 @@ TEST_F(LoaderInstallation, WorksInTheLaunchersOwnFolderAndClearsWhatAKilledOneLe
 
     ASSERT_TRUE(files.install_forge_like_version("forge", VERSION, BUILD, {.status_callback = look}));
 
-    const auto own = running.path().filename().string() + "/.in-use";
-    EXPECT_THAT(during, AllOf(Contains(own), Contains(EndsWith("/extracted/install_profile.json")),
-                              Not(Contains(HasSubstr("killed"))), Not(Contains(HasSubstr("unclaimed")))));
-    EXPECT_THAT(files_under(workspaces), ElementsAre(own)) << "Another installation's workspace stays.";
+    EXPECT_THAT(during, AllOf(Contains(own), Not(Contains(HasSubstr(left))), testing::SizeIs(testing::Gt(2))));
+    EXPECT_THAT(files_under(workspaces), testing::UnorderedElementsAre(unclaimed, own))
+        << "Only the killed one's workspace goes.";
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 

@@ -231,6 +231,34 @@ TEST_F(Launch, OffersAFailedDownloadAgainAndThenCompletes)
     EXPECT_THAT(question_titles(), ElementsAre("Redownload", "Redownload"));
 }
 
+TEST_F(Launch, StopsAFileThatGoesOnPastTheSizeThatItsDocumentGives)
+{
+    const auto profile = add_profile();
+    const auto endless = [&](const PublishedFile& file, const std::function<void()>& launch) {
+        const LogRecorder log;
+        stand_in.disturb(file.url, [](Reply& reply) { reply.endless = true; });
+        launch();
+        stand_in.mend();
+        const auto target = root / file.path;
+        EXPECT_FALSE(path_exists(target));
+        EXPECT_THAT(files_under(target.parent_path()), Each(Not(StartsWith(target.filename().string() + "."))));
+        return log.text();
+    };
+
+    endless(version.client, [&] { EXPECT_EQ(failure_of(profile), "Unable to launch game. Client download failed."); });
+    const auto library = version.libraries.at(0);
+    EXPECT_THAT(endless(library,
+                        [&] {
+                            EXPECT_EQ(failure_of(profile),
+                                      "Unable to launch game due to certain dependencies download failure.");
+                        }),
+                HasSubstr(fmt::format("goes on past {} bytes", library.content.size())));
+    // The game goes without an asset that cannot be had.
+    const auto asset = version.assets.at(0);
+    EXPECT_THAT(endless(asset, [&] { play(profile); }),
+                HasSubstr(fmt::format("goes on past {} bytes", asset.content.size())));
+}
+
 TEST_F(Launch, EndsWithTheTextOfTheStepThatFailed)
 {
     const auto profile = add_profile();

@@ -26,9 +26,8 @@ std::optional<InstallLibrary> read_library(const Json& record, const fs::path& l
     if (artifact.empty())
         return std::nullopt;
 
-    FileSource source{.url = text_at(artifact, "url"), .sha1 = filled_text_at(artifact, "sha1")};
-    if (const auto size = integer_at(artifact, "size"); size > 0)
-        source.size = static_cast<std::uintmax_t>(*size);
+    FileSource source{
+        .url = text_at(artifact, "url"), .sha1 = filled_text_at(artifact, "sha1"), .size = size_at(artifact, "size")};
     return InstallLibrary{
         .file = FileObject(inside_libraries(libraries_dir, text_at(artifact, "path").value_or("")), std::move(source)),
         .downloadable = !is_supplied_by_installer(record),

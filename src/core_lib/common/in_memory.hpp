@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brackwood {
+
+/// The most of one thing that is read whole into memory: an answer, a member of an archive. The largest real ones are
+/// documents under a megabyte, and one that never ends must not take the memory.
+inline constexpr std::uint64_t MAX_BYTES_IN_MEMORY = std::uint64_t{64} * 1024 * 1024;
+
+/// Appends `chunk` to `whole` unless that would take it past `MAX_BYTES_IN_MEMORY`, and answers whether it did.
+bool append_in_memory(std::string& whole, std::string_view chunk);
+
+} // namespace brackwood
