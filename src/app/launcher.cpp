@@ -73,8 +73,8 @@ void Launcher::create_managers()
     managers_.settings = python::make_settings_manager(root_settings_dir());
     register_launcher_sections(settings_manager());
     load_settings();
-    managers_.i18n = python::make_translation_manager(resources_dir() / "translations",
-                                                      settings_manager().get<GeneralSettings>().language);
+    managers_.i18n =
+        python::make_translation_manager(translations_dir(), settings_manager().get<GeneralSettings>().language);
     translate_qt_texts();
     connect(&i18n(), &TranslationManager::language_changed, this, &Launcher::translate_qt_texts);
     apply_theme();
