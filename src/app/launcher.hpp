@@ -2,6 +2,7 @@
 
 #include "app/themed_app.hpp"
 #include "core_lib/launcher_object.hpp"
+#include "core_lib/platform/termination.hpp"
 #include "window/main_window.hpp"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ public:
     void apply_page_bar_settings() override;
 
 private:
+    void quit_on_request();
     void create_managers();
     void remove_save_leftovers() const;
     void create_main_window();
@@ -34,6 +36,8 @@ private:
     void translate_qt_texts();
     void theme_applied() override;
 
+    std::optional<TerminationRequests> termination_requests_;
+    bool quit_requested_ = false;
     QTranslator qt_translator_;
     std::unique_ptr<LauncherMainWindow> main_window_;
 };
