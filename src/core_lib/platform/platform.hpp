@@ -41,6 +41,7 @@ std::filesystem::path executable_path();
 void name_this_thread(const std::string& name);
 
 // Streams that no child process inherits. Null on failure, with `errno` set.
+/// Only a regular file is read: a pipe or a device fails at once.
 std::FILE* open_for_reading(const std::filesystem::path& path);
 /// A `new_file` is created, and fails with EEXIST when anything is there, a link included.
 std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, bool new_file = false);

@@ -57,5 +57,21 @@ TEST(FileLock, TakesNothingButARegularFileOfItsOwnName)
     EXPECT_EQ(read_file(outside / "file"), "theirs");
 }
 
+TEST(OpenForReading, FailsAtOnceOnAPipeThatNobodyWritesTo)
+{
+    const TempDir folder;
+    const auto pipe = folder / "accounts.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_EQ(open_for_reading(pipe), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(open_for_reading(folder.path()), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_for_reading(write_file(folder / "a", "a")),
+                                                               std::fclose);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::fgetc(file.get()), 'a');
+}
+
 } // namespace
 } // namespace brackwood

@@ -90,9 +90,28 @@ void name_this_thread(const std::string& name)
 #endif
 }
 
+// Opening a pipe would wait for a writer, for ever if none comes, and a device may never end.
 std::FILE* open_for_reading(const fs::path& path)
 {
-    return std::fopen(path.c_str(), "rbe");
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return nullptr;
+    struct stat status {};
+    const int refusal = ::fstat(file, &status) != 0 ? errno
+                        : S_ISREG(status.st_mode)   ? 0
+                        : S_ISDIR(status.st_mode)   ? EISDIR
+                                                    : EINVAL;
+    std::FILE* stream = nullptr;
+    if (refusal == 0) {
+        ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        stream = ::fdopen(file, "rb");
+    }
+    if (!stream) {
+        const int reason = refusal == 0 ? errno : refusal;
+        ::close(file);
+        errno = reason;
+    }
+    return stream;
 }
 
 std::FILE* open_for_writing(const fs::path& path, bool owner_only, bool new_file)
