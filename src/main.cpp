@@ -1,84 +1,15 @@
 #include "app/command_line.hpp"
 #include "app/launcher.hpp"
+#include "app/work_dir_claim.hpp"
 #include "core_lib/common/files.hpp"
-#include "core_lib/i18n.hpp"
 #include "core_lib/log/capture.hpp"
 #include "core_lib/log/console.hpp"
 #include "core_lib/platform/arguments.hpp"
-#include "core_lib/qt/messagebox.hpp"
-#include "manager/settings/settings_manager.hpp"
-
-#include <QTranslator>
 
 namespace brackwood {
 namespace {
 
-constexpr int EXIT_NO_WORK_DIR = -1;
 constexpr int EXIT_USAGE = 2;
-
-/// In the work directory, held by the launcher that uses it.
-constexpr const char* LOCK_FILE_NAME = "launcher.lock";
-
-/// Qt is shown the program's name alone, or it would take words such as "-style" for its own.
-struct QtArguments {
-    explicit QtArguments(char* program) : words{program, nullptr} {}
-
-    int count = 1;
-    std::array<char*, 2> words;
-};
-
-void show_error(const std::string& message, QtArguments& qt)
-{
-    const QApplication bootstrapper(qt.count, qt.words.data());
-    QApplication::setApplicationName("Launcher Bootstrapper");
-    messagebox::error(nullptr, "Error", to_qt(message));
-}
-
-/// Read without writing anything, since another launcher owns the settings.
-std::string configured_language(const fs::path& work_dir)
-{
-    SettingsManager settings(work_dir / "data" / "settings.toml");
-    register_launcher_sections(settings);
-    try {
-        settings.load();
-    } catch (const std::exception&) {
-        settings.load_defaults(true);
-    }
-    return settings.get<GeneralSettings>().language;
-}
-
-void tell_already_running(const fs::path& work_dir, QtArguments& qt)
-{
-    const QApplication bootstrapper(qt.count, qt.words.data());
-    QApplication::setApplicationName(LAUNCHER_NAME);
-    const TranslationManager i18n(executable_path().parent_path() / "resources" / "translations",
-                                  configured_language(work_dir));
-    QTranslator buttons;
-    if (load_qt_texts(buttons, i18n.language()))
-        QApplication::installTranslator(&buttons);
-    messagebox::warning(nullptr, i18n.translate(tr_key("Already Running")),
-                        i18n.translate(tr_key("Brackwood is already running with this folder:\n{path}"),
-                                       {{"path", work_dir.string()}}));
-}
-
-/// Two launchers that saved the same documents would lose each other's changes, so one holds the work directory.
-struct WorkDirClaim {
-    /// Absent where there is no lock to be had, as in a folder that cannot be written to: nothing is lost there.
-    std::optional<FileLock> lock;
-    bool held_elsewhere = false;
-};
-
-WorkDirClaim claim_work_dir(const fs::path& work_dir)
-{
-    try {
-        auto lock = FileLock::try_lock(work_dir / LOCK_FILE_NAME);
-        const bool held_elsewhere = !lock;
-        return {std::move(lock), held_elsewhere};
-    } catch (const std::system_error& error) {
-        fmt::print(stderr, "Unable to lock the work directory: {}\n", error.what());
-        return {};
-    }
-}
 
 /// Absent once the player has been told why there is none.
 std::optional<fs::path> settle_work_dir(const CommandLine& line, QtArguments& qt)
@@ -104,9 +35,9 @@ std::optional<fs::path> settle_work_dir(const CommandLine& line, QtArguments& qt
     }
 }
 
-fs::path settle_game_dir(const CommandLine& line, const fs::path& work_dir)
+fs::path settle_game_dir(const CommandLine& line, const App& folders)
 {
-    auto game_dir = line.game_dir ? fs::absolute(*line.game_dir) : work_dir / "game";
+    auto game_dir = line.game_dir ? fs::absolute(*line.game_dir) : folders.default_game_dir();
     fs::create_directory(game_dir);
     return game_dir;
 }
@@ -132,18 +63,15 @@ int run(const CommandLine& line, QtArguments qt)
     const auto work_dir = settle_work_dir(line, qt);
     if (!work_dir)
         return EXIT_NO_WORK_DIR;
+    App::Options options{.program_dir = executable_path().parent_path(), .work_dir = *work_dir};
+    const UnstartedApp folders(options);
     // Before anything is written, and for as long as the launcher runs.
-    const auto claim = claim_work_dir(*work_dir);
-    if (claim.held_elsewhere) {
-        fmt::print(stderr, "Another launcher is running with the work directory {}.\n", *work_dir);
-        tell_already_running(*work_dir, qt);
-        return EXIT_SUCCESS;
-    }
-    const App::Options options{.program_dir = executable_path().parent_path(),
-                               .work_dir = *work_dir,
-                               .custom_game_dir = settle_game_dir(line, *work_dir),
-                               .log_capture_handler = start_logging(line.debug),
-                               .debug = line.debug};
+    const auto claim = WorkDirClaim::take(folders, qt);
+    if (const auto status = claim.refusal())
+        return *status;
+    options.custom_game_dir = settle_game_dir(line, folders);
+    options.log_capture_handler = start_logging(line.debug);
+    options.debug = line.debug;
     fs::current_path(*work_dir);
 
     Launcher launcher(qt.count, qt.words.data(), options);

@@ -45,6 +45,9 @@ void prefer_traditional_chinese_font(const PlatformInfo& platform)
 Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc, argv), ThemedApp(std::move(options))
 {
     setApplicationName(LAUNCHER_NAME);
+    // Before anything is written, so that a signal lets a save end before the launcher does.
+    termination_requests_.emplace(
+        [this] { QMetaObject::invokeMethod(this, &Launcher::quit_on_request, Qt::QueuedConnection); });
     prefer_traditional_chinese_font(get_platform_info());
     // Connected first, so that it comes before the plugins' clean-ups.
     connect(this, &QApplication::aboutToQuit, this, [this] { main_window_->prepare_to_quit(); });
@@ -65,9 +68,18 @@ Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc,
 Launcher::~Launcher()
 {
     stop_workers_or_exit(std::uncaught_exceptions() > 0 ? EXIT_FAILURE : EXIT_SUCCESS);
+    termination_requests_.reset();
     main_window_.reset();
     // Whatever still waits for deletion may use a manager as it goes.
     sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+/// As when the player closes the window. Every event loop ends, a modal box's too, and none begins after.
+void Launcher::quit_on_request()
+{
+    logger.info("Asked to end; quitting.");
+    quit_requested_ = true;
+    exit(EXIT_SUCCESS);
 }
 
 void Launcher::create_managers()
@@ -76,8 +88,8 @@ void Launcher::create_managers()
     managers_.settings = python::make_settings_manager(root_settings_dir());
     register_launcher_sections(settings_manager());
     load_settings();
-    managers_.i18n = python::make_translation_manager(resources_dir() / "translations",
-                                                      settings_manager().get<GeneralSettings>().language);
+    managers_.i18n =
+        python::make_translation_manager(translations_dir(), settings_manager().get<GeneralSettings>().language);
     translate_qt_texts();
     connect(&i18n(), &TranslationManager::language_changed, this, &Launcher::translate_qt_texts);
     apply_theme();
@@ -85,6 +97,9 @@ void Launcher::create_managers()
     managers_.account = python::make_account_manager(*this);
     managers_.game = python::make_game_manager(*this);
     managers_.plugin = python::make_plugin_manager(*this);
+    // A plugin's handler would run only when Python next runs, which in an idle launcher is never.
+    connect(&plugin_manager().signals, &PluginSignals::plugins_loaded, this,
+            [this] { termination_requests_->reclaim(); });
 }
 
 void Launcher::create_main_window()
@@ -112,11 +127,17 @@ void Launcher::translate_qt_texts()
 
 void Launcher::exec()
 {
+    // Asked to end while it was being built: nothing has been loaded yet, and nothing need be.
+    if (quit_requested_)
+        return;
     Q_EMIT profile_manager().profile_load();
     Q_EMIT account_manager().account_load();
     main_window_->show();
     main_window_->toolbar->update_all();
     Q_EMIT plugin_manager().signals.load_plugins();
+    // Asked while a box of the loading was open: that box ended, but this loop has yet to begin.
+    if (quit_requested_)
+        QMetaObject::invokeMethod(this, &Launcher::quit_on_request, Qt::QueuedConnection);
     QApplication::exec();
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/themed_app.hpp"
 #include "core_lib/launcher_object.hpp"
+#include "core_lib/platform/termination.hpp"
 #include "window/main_window.hpp"
 
 #include <QApplication>
@@ -27,12 +28,15 @@ public:
     void apply_page_bar_settings() override;
 
 private:
+    void quit_on_request();
     void create_managers();
     void create_main_window();
     void set_window_icon();
     void translate_qt_texts();
     void theme_applied() override;
 
+    std::optional<TerminationRequests> termination_requests_;
+    bool quit_requested_ = false;
     QTranslator qt_translator_;
     std::unique_ptr<LauncherMainWindow> main_window_;
 };

@@ -65,6 +65,7 @@ public:
     // What ships with the program.
     const fs::path& program_dir() const { return options_.program_dir; }
     fs::path resources_dir() const { return program_dir() / "resources"; }
+    fs::path translations_dir() const { return resources_dir() / "translations"; }
     fs::path internal_plugins_dir() const { return resources_dir() / "builtin_plugins"; }
     fs::path icon_dir() const { return resources_dir() / "icons"; }
     fs::path icon_path() const { return icon_dir() / "icon.png"; }

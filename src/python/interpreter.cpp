@@ -32,6 +32,10 @@ void initialize()
     config.buffered_stdio = 0;
     // Otherwise a SystemExit in a PyQt slot ends the process.
     config.inspect = 1;
+    // The launcher answers SIGINT, SIGTERM and SIGHUP itself, by quitting. Python's handlers would only mark the signal
+    // for the next time Python runs, which in an idle launcher is never. Its `signal` module takes SIGINT on import
+    // too, but only while nothing handles it, and the launcher's handler comes first.
+    config.install_signal_handlers = 0;
     check(PyConfig_SetBytesString(&config, &config.program_name, BRACKWOOD_PYTHON_EXECUTABLE));
     check(Py_InitializeFromConfig(&config));
 }

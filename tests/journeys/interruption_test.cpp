@@ -1,4 +1,5 @@
 #include "core_lib/game/profile.hpp"
+#include "core_lib/platform/termination.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "support/fake_loaders.hpp"
 #include "support/playable_game.hpp"
@@ -104,6 +105,101 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocumentsAn
     }
     EXPECT_GT(last_saved, 0);
     EXPECT_GT(starts_after_leftovers, 0);
+}
+
+void send(const RunningLauncher& launcher, int signal)
+{
+    ::kill(static_cast<pid_t>(launcher.process().pid()), signal);
+}
+
+constexpr std::array TERMINATION_SIGNALS{SIGTERM, SIGINT, SIGHUP};
+
+TEST_F(Interruption, SignalledWhileAPluginSavesItQuitsAndLeavesNoStagedFile)
+{
+    // Saves between events, so that the launcher can answer a signal between two of them.
+    keep_busy_with(R"py(
+        import signal
+        from itertools import count
+        from PyQt6.QtCore import QTimer
+        from PyQt6.QtWidgets import QApplication
+        from manager.accounts import UpdateAccountRequest
+        from manager.profile import UpdateProfileRequest
+
+        def setup(context):
+            # What Python would have done on its own, and what the launcher takes back.
+            signal.signal(signal.SIGINT, signal.default_int_handler)
+            profiles, accounts, settings = (context.get_instance(f"{name}_manager") for name in ("profile", "account", "settings"))
+            (profile,), (account,) = profiles.list_profiles(), accounts.list_accounts()
+            numbers = map(str, count(1))
+
+            def save():
+                number = next(numbers)
+                assert profiles.update_profile(profile.id, UpdateProfileRequest(name=number))
+                assert accounts.update_account(account.id, UpdateAccountRequest(username=number)) and accounts.save()
+                settings.set("page-bar", {"last_focused_page": number})
+                settings.save()
+                print("saved", number)
+
+            timer = QTimer(QApplication.instance())
+            timer.timeout.connect(save)
+            timer.start(0)
+    )py");
+
+    for (int round = 0; round < 3; ++round) {
+        for (const int signal : TERMINATION_SIGNALS) {
+            const RunningLauncher launcher({.work_dir = work_dir.path()});
+            ASSERT_TRUE(launcher.wait_for_output("saved "));
+            this_worker::sleep_for(std::chrono::milliseconds(random() % 100));
+            expect_prompt_exit(launcher, [&] { send(launcher, signal); });
+            EXPECT_THAT(files_under(work_dir.path()), Not(Contains(testing::Truly(is_save_leftover))));
+            for (const auto* document : {"launcher_profiles.json", "accounts.json"})
+                EXPECT_NO_THROW(read_json_file(work_dir / document)) << document;
+        }
+    }
+}
+
+TEST_F(Interruption, SignalledWithoutPluginsItQuitsAndLeavesNoStagedFile)
+{
+    const VirtualDisplay display;
+    for (const int signal : TERMINATION_SIGNALS) {
+        const RunningLauncher launcher({.work_dir = work_dir.path(), .display = &display});
+        ASSERT_TRUE(display.wait_for(RunningLauncher::WINDOW));
+        // Each page that the player opens is saved as the last one.
+        for (int click = 0; click < 8 + static_cast<int>(random() % 8); ++click)
+            display.click(RunningLauncher::WINDOW, click % 2 == 0 ? QPoint(36, 110) : QPoint(36, 50));
+        expect_prompt_exit(launcher, [&] { send(launcher, signal); });
+        EXPECT_THAT(files_under(work_dir.path()), Not(Contains(testing::Truly(is_save_leftover))));
+    }
+}
+
+TEST_F(Interruption, ASignalUnderABoxOfTheStartEndsTheLauncherAndKeepsTheSettings)
+{
+    const VirtualDisplay display;
+    const auto settings = write_file(work_dir / "data/settings.toml", "[general\n");
+    const RunningLauncher launcher({.work_dir = work_dir.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for("Settings Error"));
+    expect_prompt_exit(launcher, [&] { send(launcher, SIGTERM); });
+    EXPECT_EQ(read_file(settings), "[general\n");
+}
+
+TEST_F(Interruption, ASecondSignalEndsAQuitThatAPluginHolds)
+{
+    keep_busy_with(R"py(
+        import time
+
+        def setup(context):
+            context.on_cleanup(lambda: time.sleep(600))
+            print("ready")
+    )py");
+    const RunningLauncher launcher({.work_dir = work_dir.path()});
+    ASSERT_TRUE(launcher.wait_for_output("ready"));
+    send(launcher, SIGINT);
+    EXPECT_FALSE(wait_until([&] { return launcher.process().poll().has_value(); }, 1s));
+
+    send(launcher, SIGTERM);
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(launcher.wait_for_exit(), -SIGTERM);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, TerminationRequests::PATIENCE + 3s);
 }
 
 TEST_F(Interruption, KilledWhileInstallingTheNextLaunchRepairsTheGame)

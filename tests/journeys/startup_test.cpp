@@ -156,10 +156,13 @@ TEST_F(Startup, OneWorkDirectoryTakesOneLauncherAtATimeUntilItEndsHoweverItEnds)
     ASSERT_TRUE(display.wait_for(WINDOW));
     const auto before = contents();
 
+    // Even a holder that does nothing at all, as in a debugger, keeps the folder.
+    ::kill(static_cast<pid_t>(first.process().pid()), SIGSTOP);
     const RunningLauncher second({.work_dir = folder.path(), .display = &display});
     display.close("Already Running");
     EXPECT_EQ(second.wait_for_exit(), 0);
     EXPECT_EQ(contents(), before);
+    ::kill(static_cast<pid_t>(first.process().pid()), SIGCONT);
 
     const TempDir another;
     const RunningLauncher beside({.work_dir = another.path(), .display = &display});
@@ -171,6 +174,41 @@ TEST_F(Startup, OneWorkDirectoryTakesOneLauncherAtATimeUntilItEndsHoweverItEnds)
     const RunningLauncher after_a_kill({.work_dir = folder.path(), .display = &display});
     EXPECT_TRUE(wait_until([&] { return display.count(WINDOW) == 2; }));
     EXPECT_FALSE(after_a_kill.process().poll());
+}
+
+TEST_F(Startup, ALockThatCannotBeTakenKeepsEveryLauncherOutAndSaysWhy)
+{
+    constexpr const char* TOLD = "無法鎖定資料夾";
+    const TempDir outside;
+    const auto lock = folder / "launcher.lock";
+    const std::function<void()> obstacles[]{
+        [&] { fs::create_directory(lock); },
+        [&] { fs::create_symlink(outside / "nowhere", lock); },
+        [&] { fs::create_symlink(outside / "elsewhere", lock); },
+        [&] { fs::create_directory_symlink(outside.path(), lock); },
+        [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); },
+    };
+    write_file(outside / "elsewhere", "theirs");
+    for (const auto& place : obstacles) {
+        fs::remove_all(folder.path());
+        fs::create_directories(folder.path());
+        place();
+
+        // No settings: the box is in the default language, and nothing is there to be read.
+        const RunningLauncher first({.work_dir = folder.path(), .display = &display});
+        const RunningLauncher second({.work_dir = folder.path(), .display = &display});
+        ASSERT_TRUE(wait_until([&] { return display.count(TOLD) == 2; }));
+        EXPECT_EQ(display.count(WINDOW), 0U);
+        display.close(TOLD);
+        ASSERT_TRUE(wait_until([&] { return display.count(TOLD) == 1; }));
+        display.close(TOLD);
+        EXPECT_EQ(first.wait_for_exit(), 255);
+        EXPECT_EQ(second.wait_for_exit(), 255);
+        EXPECT_THAT(first.output(), HasSubstr("Unable to lock the work directory"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+        EXPECT_THAT(files_under(outside.path()), ElementsAre("elsewhere"));
+    }
+    EXPECT_EQ(read_file(outside / "elsewhere"), "theirs");
 }
 
 } // namespace

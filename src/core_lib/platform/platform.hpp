@@ -41,9 +41,13 @@ std::filesystem::path executable_path();
 void name_this_thread(const std::string& name);
 
 // Streams that no child process inherits. Null on failure, with `errno` set.
+/// Only a regular file is read: a pipe or a device fails at once.
 std::FILE* open_for_reading(const std::filesystem::path& path);
 /// A `new_file` is created, and fails with EEXIST when anything is there, a link included.
 std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, bool new_file = false);
+
+/// Whether this process may create files in the folder, as far as the system says without trying.
+bool can_write_in(const std::filesystem::path& folder);
 
 /// Waits until what was flushed is on the disk. False on failure, with `errno` set.
 bool sync_to_disk(std::FILE* stream);
@@ -57,8 +61,8 @@ public:
         bool create = true;
     };
 
-    /// Absent while another holds the lock, in this process or another; throws `std::system_error` when the file
-    /// cannot be opened.
+    /// Absent while another holds the lock, in this process or another. Throws `std::system_error` when the file cannot
+    /// be opened, or is not a regular file: a link is never followed, and a pipe is never waited on.
     static std::optional<FileLock> try_lock(const std::filesystem::path& path, Options options);
     static std::optional<FileLock> try_lock(const std::filesystem::path& path) { return try_lock(path, {}); }
 

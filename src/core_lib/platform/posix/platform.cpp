@@ -90,9 +90,28 @@ void name_this_thread(const std::string& name)
 #endif
 }
 
+// Opening a pipe would wait for a writer, for ever if none comes, and a device may never end.
 std::FILE* open_for_reading(const fs::path& path)
 {
-    return std::fopen(path.c_str(), "rbe");
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (file < 0)
+        return nullptr;
+    struct stat status {};
+    const int refusal = ::fstat(file, &status) != 0 ? errno
+                        : S_ISREG(status.st_mode)   ? 0
+                        : S_ISDIR(status.st_mode)   ? EISDIR
+                                                    : EINVAL;
+    std::FILE* stream = nullptr;
+    if (refusal == 0) {
+        ::fcntl(file, F_SETFL, ::fcntl(file, F_GETFL) & ~O_NONBLOCK);
+        stream = ::fdopen(file, "rb");
+    }
+    if (!stream) {
+        const int reason = refusal == 0 ? errno : refusal;
+        ::close(file);
+        errno = reason;
+    }
+    return stream;
 }
 
 std::FILE* open_for_writing(const fs::path& path, bool owner_only, bool new_file)
@@ -107,6 +126,12 @@ std::FILE* open_for_writing(const fs::path& path, bool owner_only, bool new_file
     return ::fdopen(file, "wb");
 }
 
+bool can_write_in(const fs::path& folder)
+{
+    // A read-only file system answers EROFS, which is a no as well.
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 bool sync_to_disk(std::FILE* stream)
 {
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
@@ -116,16 +141,24 @@ bool sync_to_disk(std::FILE* stream)
 // flock's belong to the open file, so two of one process also exclude each other.
 std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options)
 {
-    const int file = ::open(path.c_str(), O_RDWR | O_CLOEXEC | (options.create ? O_CREAT : 0), 0644);
+    // Whatever a link points to, even nothing, lies outside what the lock means, and opening a pipe without O_NONBLOCK
+    // would wait for a reader. Neither a pipe nor a device holds a lock that another launcher would see.
+    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (options.create ? O_CREAT : 0);
+    const int file = ::open(path.c_str(), flags, 0644);
     if (file < 0)
         throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", path));
+    FileLock lock(file);
+    struct stat status {};
+    if (::fstat(file, &status) != 0)
+        throw std::system_error(errno, std::generic_category(), fmt::format("Unable to look at {}", path));
+    if (!S_ISREG(status.st_mode))
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                fmt::format("Unable to lock {}, which is not a regular file", path));
     if (::flock(file, LOCK_EX | LOCK_NB) == 0)
-        return FileLock(file);
-    const int reason = errno;
-    ::close(file);
-    if (reason == EWOULDBLOCK)
+        return lock;
+    if (errno == EWOULDBLOCK)
         return std::nullopt;
-    throw std::system_error(reason, std::generic_category(), fmt::format("Unable to lock {}", path));
+    throw std::system_error(errno, std::generic_category(), fmt::format("Unable to lock {}", path));
 }
 
 FileLock::~FileLock()

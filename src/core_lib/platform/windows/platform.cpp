@@ -118,6 +118,13 @@ std::FILE* open_for_writing(const std::filesystem::path& path, bool /*owner_only
     return stream;
 }
 
+// Only the read-only attribute is looked at: the access list would take a check of its own, and where it forbids
+// writing, a launcher is refused rather than let through.
+bool can_write_in(const std::filesystem::path& folder)
+{
+    return _waccess(folder.c_str(), 2) == 0;
+}
+
 bool sync_to_disk(std::FILE* stream)
 {
     return _commit(_fileno(stream)) == 0;
@@ -125,22 +132,31 @@ bool sync_to_disk(std::FILE* stream)
 
 std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path, Options options)
 {
-    // A handle that is not inheritable, which is what no security attributes give.
-    const HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, options.create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto failure = [&](DWORD reason, const std::string& what, const std::string& why = {}) {
+        return std::system_error(static_cast<int>(reason), std::system_category(),
+                                 "Unable to " + what + " " + narrow(path.native()) + why);
+    };
+    // A handle that is not inheritable, which is what no security attributes give. A link is opened as itself, since
+    // whatever it points to lies outside what the lock means.
+    const HANDLE file = CreateFileW(
+        path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        options.create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
-                                "Unable to open " + narrow(path.native()));
+        throw failure(GetLastError(), "open");
+    FileLock lock(reinterpret_cast<std::intptr_t>(file));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(file, &information))
+        throw failure(GetLastError(), "look at");
+    if (GetFileType(file) != FILE_TYPE_DISK ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        throw failure(ERROR_INVALID_FUNCTION, "lock", ", which is not a regular file");
     OVERLAPPED start{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start))
-        return FileLock(reinterpret_cast<std::intptr_t>(file));
+        return lock;
     const auto reason = GetLastError();
-    CloseHandle(file);
     if (reason == ERROR_LOCK_VIOLATION)
         return std::nullopt;
-    throw std::system_error(static_cast<int>(reason), std::system_category(),
-                            "Unable to lock " + narrow(path.native()));
+    throw failure(reason, "lock");
 }
 
 FileLock::~FileLock()

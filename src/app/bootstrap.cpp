@@ -1,0 +1,62 @@
+#include "app/bootstrap.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/theme_package.hpp"
+#include "manager/settings/settings_manager.hpp"
+
+#include <QTranslator>
+
+namespace brackwood {
+namespace {
+
+/// Read without writing anything, since another launcher may own the settings.
+std::unique_ptr<SettingsManager> read_settings(const App& folders)
+{
+    auto settings = std::make_unique<SettingsManager>(folders.root_settings_dir());
+    register_launcher_sections(*settings);
+    try {
+        settings->load();
+    } catch (const std::exception&) {
+        settings->load_defaults(true);
+    }
+    return settings;
+}
+
+/// The player's theme, so that the box looks as the launcher would.
+void apply_palette(const App& folders, const std::string& theme)
+{
+    const auto packages = find_theme_packages({folders.built_in_themes_dir(), folders.user_themes_dir()});
+    if (const auto found = std::ranges::find(packages, theme, &ThemePackage::id); found != packages.end()) {
+        try {
+            QApplication::setPalette(read_theme(found->folder).palette);
+        } catch (const std::exception& error) {
+            fmt::print(stderr, "Unable to apply theme {}; using the system theme: {}\n", found->folder, error.what());
+        }
+    }
+}
+
+} // namespace
+
+void show_error(const std::string& message, QtArguments& qt)
+{
+    const QApplication bootstrapper(qt.count, qt.words.data());
+    QApplication::setApplicationName("Launcher Bootstrapper");
+    messagebox::error(nullptr, "Error", to_qt(message));
+}
+
+void tell_before_start(const App& folders, QtArguments& qt, const char* title,
+                       const std::function<QString(const TranslationManager&)>& message)
+{
+    const QApplication bootstrapper(qt.count, qt.words.data());
+    QApplication::setApplicationName(LAUNCHER_NAME);
+    const auto settings = read_settings(folders);
+    apply_palette(folders, settings->get<AppearanceSettings>().theme);
+    const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
+    QTranslator buttons;
+    if (load_qt_texts(buttons, i18n.language()))
+        QApplication::installTranslator(&buttons);
+    messagebox::warning(nullptr, i18n.translate(title), message(i18n));
+}
+
+} // namespace brackwood

@@ -1,0 +1,77 @@
+#include "core_lib/platform/platform.hpp"
+#include "support/expect.hpp"
+#include "support/sandbox.hpp"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+namespace brackwood {
+namespace {
+
+TEST(FileLock, IsHeldByOneAtATimeAndGivenUpWhenItGoes)
+{
+    const TempDir folder;
+    const auto path = folder / "launcher.lock";
+    {
+        const auto held = FileLock::try_lock(path);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(FileLock::try_lock(path));
+    }
+    EXPECT_TRUE(FileLock::try_lock(path));
+    EXPECT_THROW(FileLock::try_lock(folder / "absent", {.create = false}), std::system_error);
+    EXPECT_FALSE(path_exists(folder / "absent"));
+}
+
+/// Something else is where the lock would be. The lock takes none of them, waits on none, and creates nothing.
+TEST(FileLock, TakesNothingButARegularFileOfItsOwnName)
+{
+    const TempDir folder;
+    const TempDir outside;
+    const auto path = folder / "launcher.lock";
+    const std::function<void()> obstacles[]{
+        [&] { fs::create_directory(path); },
+        [&] { fs::create_symlink(outside / "nowhere", path); },
+        [&] { fs::create_symlink(write_file(outside / "file", "theirs"), path); },
+        [&] { fs::create_directory_symlink(outside.path(), path); },
+        [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+        [&] {
+            sockaddr_un address{.sun_family = AF_UNIX};
+            path.string().copy(address.sun_path, sizeof(address.sun_path) - 1);
+            const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+            ::close(listening);
+        },
+    };
+    for (const auto& place : obstacles) {
+        fs::remove_all(folder.path());
+        fs::create_directory(folder.path());
+        place();
+        const auto before = files_under(outside.path());
+
+        EXPECT_THROW(FileLock::try_lock(path), std::system_error) << static_cast<int>(fs::symlink_status(path).type());
+        EXPECT_THROW(FileLock::try_lock(path, {.create = false}), std::system_error);
+        EXPECT_EQ(files_under(outside.path()), before);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
+    }
+    EXPECT_EQ(read_file(outside / "file"), "theirs");
+}
+
+TEST(OpenForReading, FailsAtOnceOnAPipeThatNobodyWritesTo)
+{
+    const TempDir folder;
+    const auto pipe = folder / "accounts.json";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EXPECT_EQ(open_for_reading(pipe), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(open_for_reading(folder.path()), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(open_for_reading(write_file(folder / "a", "a")),
+                                                               std::fclose);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(std::fgetc(file.get()), 'a');
+}
+
+} // namespace
+} // namespace brackwood
