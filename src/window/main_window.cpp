@@ -289,10 +289,10 @@ void LauncherMainWindow::save_page_bar_position()
 
 void LauncherMainWindow::ask_request(const std::shared_ptr<AskForRequest>& request)
 {
-    // Without details the larger dialog would be mostly an empty text box.
     request->answer(
-        request->use_plain_text && request->details && !request->details->isEmpty()
-            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message, *request->details)
+        request->use_plain_text
+            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message,
+                                                     request->details.value_or(QString()))
             : messagebox::ask_yes_no(this, request->title, request->message, {.default_button = QMessageBox::Yes}));
 }
 

@@ -103,6 +103,35 @@ TEST_F(ApplicationFromPython, RequestsDeriveAsTheirAnswersDo)
     )py");
 }
 
+TEST_F(ApplicationFromPython, AQuestionInPlainTextOpensItsTextAreaEmptyWithoutDetails)
+{
+    app.open_window();
+    python.run(R"py(
+        from PyQt6.QtCore import QTimer
+        from PyQt6.QtWidgets import QApplication, QDialogButtonBox, QMessageBox, QPlainTextEdit
+        from manager.widget import AskForRequest
+        def answered_yes(request):
+            seen = []
+            def look_and_answer():
+                box = QApplication.activeModalWidget()
+                area = box.findChild(QPlainTextEdit)
+                seen.append((isinstance(box, QMessageBox), area.toPlainText() if area else None))
+                box.findChild(QDialogButtonBox).button(QDialogButtonBox.StandardButton.Yes).click()
+            QTimer.singleShot(0, look_and_answer)
+            app.widget_manager.signal.askyesno.emit(request)
+            return request.result(), *seen
+        for details, use_plain_text, box, area in [
+            (None, True, False, ""),
+            ("", True, False, ""),
+            ("Files:\nclient.jar", True, False, "Files:\nclient.jar"),
+            ("Files:\nclient.jar", False, True, None),
+        ]:
+            request = AskForRequest("Redownload", "Try again?")
+            request.details, request.use_plain_text = details, use_plain_text
+            equal(answered_yes(request), (True, (box, area)))
+    )py");
+}
+
 TEST_F(ApplicationFromPython, AWorkerThreadTurnsAWidgetOnAndOffThroughTheGuiThread)
 {
     app.open_window();

@@ -93,23 +93,25 @@ TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
     EXPECT_EQ(widgets.ask(path(), 0ms), to_qt(java));
 }
 
-TEST_F(Messages, AQuestionHasATextAreaOnlyForItsDetails)
+TEST_F(Messages, AQuestionInPlainTextHasItsTextAreaAlsoWithoutDetails)
 {
     const struct {
-        QString details;
+        std::optional<QString> details;
         bool use_plain_text;
         DialogKind kind;
     } cases[]{
         {"Why", true, DialogKind::Details},
-        {"", true, DialogKind::Box},
+        {std::nullopt, true, DialogKind::Details},
+        {"", true, DialogKind::Details},
         {"Why", false, DialogKind::Box},
     };
     for (const auto& [details, use_plain_text, kind] : cases) {
         dialogs.answer(QMessageBox::Yes);
         const auto request = std::make_shared<AskForRequest>("Title", "Again?", details, use_plain_text);
         EXPECT_EQ(widgets.ask(request, 0ms), true);
-        EXPECT_EQ(dialogs.last().kind, kind) << details.toStdString() << use_plain_text;
+        EXPECT_EQ(dialogs.last().kind, kind) << details.value_or("None").toStdString() << use_plain_text;
         EXPECT_EQ(dialogs.last().text, "Again?");
+        EXPECT_EQ(dialogs.last().details, kind == DialogKind::Details ? details.value_or("").toStdString() : "");
     }
 }
 
