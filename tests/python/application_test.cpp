@@ -94,12 +94,51 @@ TEST_F(ApplicationFromPython, RequestsDeriveAsTheirAnswersDo)
         class Mine(AskForRequest):
             pass
         mine = Mine("Title", "Mine?")
-        mine.result_queue.put(True)
+        mine.answer(True)
         equal((mine.wait(0), mine.result(), mine.result()), (True, True, None))
         path.answer("/bin/java")
         equal(path.result(), "/bin/java")
         with raises(TypeError, "expected AskForRequest"):
             app.widget_manager.signal.askyesno.emit(path)
+    )py");
+}
+
+TEST_F(ApplicationFromPython, AQueueKeepsEveryAnswerInItsOrderAndAnEventSetAloneGivesNone)
+{
+    python.run(R"py(
+        import queue, threading
+        from manager.widget import AskForRequest, SelectPathRequest, SignalTransferItem
+        from pages.create_profile import CreateProfilePage
+        made = {"item": SignalTransferItem, "question": lambda: AskForRequest("Title", "Sure?"),
+                "path": lambda: SelectPathRequest("Java", ""), "read": lambda: CreateProfilePage.GetSelectedItem(None)}
+        for kind, put, taken in [
+            ("item", [1, None, "three"], [1, None, "three"]),
+            ("read", ["1.21", "1.20"], ["1.21", "1.20"]),
+            ("question", [True, False], [True]),
+            ("path", ["/bin/java", "/bin/other"], ["/bin/java"]),
+        ]:
+            request, refused = made[kind](), []
+            for value in put:
+                try:
+                    request.result_queue.put(value)
+                except queue.Full:
+                    refused.append(value)
+            equal((request.wait(0), refused), (False, put[len(taken):]))
+            request.wait_event.set()
+            equal((request.wait(0), request.wait_event.is_set()), (True, True))
+            equal([request.result_queue.get_nowait() for _ in taken], taken)
+            with raises(queue.Empty): request.result_queue.get_nowait()
+            equal(request.result(), None)
+
+        for kind in made:
+            request = made[kind]()
+            request.wait_event.set()
+            equal((request.wait(), request.result()), (True, None))
+
+        late = SignalTransferItem()
+        threading.Timer(0.05, late.result_queue.put, ["late"]).start()
+        equal(late.result_queue.get(timeout=10), "late")
+        with raises(queue.Empty): late.result_queue.get(timeout=0.01)
     )py");
 }
 
