@@ -21,7 +21,7 @@ void set_up(QMessageBox& box, const QString& title, const QString& message, QMes
 }
 
 bool run_detail_dialog(QWidget* parent, const QString& title, const QString& message, const QString& content,
-                       QDialogButtonBox::StandardButtons standard_buttons)
+                       QDialogButtonBox::StandardButtons standard_buttons, const Opened& opened = {})
 {
     Modal<QDialog> dialog(parent);
     dialog->setObjectName("detailDialog");
@@ -44,6 +44,8 @@ bool run_detail_dialog(QWidget* parent, const QString& title, const QString& mes
     layout->addWidget(label);
     layout->addWidget(details_box, 1);
     layout->addWidget(buttons);
+    if (opened)
+        opened(*dialog.get());
     return dialog.accepted();
 }
 
@@ -78,6 +80,8 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QSt
     const Modal<QMessageBox> box(parent);
     set_up(*box.get(), title, message, options.icon, options.buttons);
     box->setDefaultButton(options.default_button);
+    if (options.opened)
+        options.opened(*box.get());
     box->exec();
     return box ? box->standardButton(box->clickedButton()) : QMessageBox::NoButton;
 }
@@ -92,9 +96,10 @@ void error_with_plain_text(QWidget* parent, const QString& title, const QString&
     run_detail_dialog(parent, title, message, content, QDialogButtonBox::Ok);
 }
 
-bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content)
+bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content,
+                                const Opened& opened)
 {
-    return run_detail_dialog(parent, title, message, content, QDialogButtonBox::Yes | QDialogButtonBox::No);
+    return run_detail_dialog(parent, title, message, content, QDialogButtonBox::Yes | QDialogButtonBox::No, opened);
 }
 
 } // namespace brackwood::messagebox

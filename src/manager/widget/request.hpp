@@ -57,9 +57,11 @@ public:
     }
 
     /// Whether the event was set in time; without a time-out it waits for good. Throws `Cancelled` on a stop request.
+    /// When the time runs out, or the stop comes, the asker has given up: see `when_given_up`. A time-out of zero only
+    /// looks.
     bool wait(std::optional<std::chrono::milliseconds> timeout = std::chrono::seconds(10))
     {
-        return await([this] { return set_; }, timeout);
+        return await([this] { return set_; }, timeout, timeout != std::chrono::milliseconds::zero());
     }
 
     /// Takes the oldest answer out, without blocking.
@@ -76,18 +78,41 @@ public:
     /// Takes the oldest answer out once there is one. Absent when the time runs out first.
     std::optional<Answer> take(std::optional<std::chrono::milliseconds> timeout)
     {
-        if (!await([this] { return !answers_.empty(); }, timeout))
+        if (!await([this] { return !answers_.empty(); }, timeout, false))
             return std::nullopt;
         return result();
     }
 
+    /// Runs `close` once the asker gives up, on the asker's thread, or at once if it already has; nothing else is
+    /// done with the request meanwhile, so `close` must not use it. Whoever shows the request clears it with an
+    /// empty function before what `close` refers to goes away.
+    void when_given_up(std::function<void()> close)
+    {
+        const std::scoped_lock lock(mutex_);
+        if (given_up_ && close)
+            close();
+        else
+            close_ = std::move(close);
+    }
+
+    bool is_given_up() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return given_up_;
+    }
+
 private:
-    bool await(const std::function<bool()>& ready, std::optional<std::chrono::milliseconds> timeout)
+    bool await(const std::function<bool()>& ready, std::optional<std::chrono::milliseconds> timeout, bool gives_up)
     {
         const auto stop = this_worker::stop_token();
         std::unique_lock lock(mutex_);
         if (timeout ? changed_.wait_for(lock, stop, *timeout, ready) : changed_.wait(lock, stop, ready))
             return true;
+        if (gives_up || stop.stop_requested()) {
+            given_up_ = true;
+            if (const auto close = std::exchange(close_, nullptr))
+                close();
+        }
         lock.unlock();
         this_worker::throw_if_stopped();
         return false;
@@ -98,6 +123,8 @@ private:
     std::condition_variable_any changed_;
     std::deque<Answer> answers_;
     bool set_ = false;
+    bool given_up_ = false;
+    std::function<void()> close_;
 };
 
 /// What a question shows the player, whatever its answer. Its texts are shown as they are.
