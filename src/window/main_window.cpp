@@ -294,12 +294,11 @@ void LauncherMainWindow::ask_request(const std::shared_ptr<AskForRequest>& reque
     QuestionCloser closer(*request);
     if (request->is_given_up())
         return;
-    const bool yes =
-        request->use_plain_text
-            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message,
-                                                     request->details.value_or(QString()), closer.watch())
-            : messagebox::ask_yes_no(this, request->title, request->message,
-                                     {.default_button = QMessageBox::Yes, .opened = closer.watch()});
+    const bool yes = request->use_plain_text
+                         ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message,
+                                                                  request->details.value_or(QString()), closer.watch())
+                         : messagebox::ask_yes_no(this, request->title, request->message,
+                                                  {.default_button = QMessageBox::Yes, .opened = closer.watch()});
     if (!closer.closed())
         request->answer(yes);
 }

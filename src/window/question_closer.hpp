@@ -16,7 +16,9 @@ public:
     explicit QuestionCloser(SignalTransferItem<Answer>& request) : forget_([&request] { request.when_given_up({}); })
     {
         // The asker gives up on its own thread; the box closes on this one.
-        request.when_given_up([this] { QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection); });
+        const auto close_here = [this] { close(); };
+        request.when_given_up(
+            [this, close_here] { QMetaObject::invokeMethod(this, close_here, Qt::QueuedConnection); });
     }
     QuestionCloser(const QuestionCloser&) = delete;
     QuestionCloser& operator=(const QuestionCloser&) = delete;

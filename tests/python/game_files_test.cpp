@@ -172,7 +172,8 @@ TEST_F(GameFilesFromPython, MappingsKeepNoneAsTheTextOfAPlaceholderAndTheUserPro
             equal((maps.user_properties, maps.generate_placeholders()["user_properties"]), (stored, stored))
     )py");
     const auto lines = QString::fromStdString(log.text()).split('\n');
-    EXPECT_EQ(lines.filter("User properties should be a dictionary.").size(), 3) << "Only for what is neither None nor a dict.";
+    EXPECT_EQ(lines.filter("User properties should be a dictionary.").size(), 3)
+        << "Only for what is neither None nor a dict.";
 }
 
 TEST_F(VendorFromPython, AVersionIsFoundSavedAndUnpacked)

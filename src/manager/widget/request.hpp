@@ -83,9 +83,9 @@ public:
         return result();
     }
 
-    /// Runs `close` once the asker gives up, on the asker's thread, or at once if it already has; nothing else is
-    /// done with the request meanwhile, so `close` must not use it. Whoever shows the request clears it with an
-    /// empty function before what `close` refers to goes away.
+    /// Runs `close` once the asker gives up, on the asker's thread, or at once if it already has. It runs under the
+    /// request's lock, so it must not use the request. Whoever shows the request clears it with an empty function
+    /// before what `close` refers to goes away.
     void when_given_up(std::function<void()> close)
     {
         const std::scoped_lock lock(mutex_);
@@ -139,7 +139,8 @@ struct Question : SignalTransferItem<Answer> {
     QString title;
     QString message;
     std::optional<QString> details;
-    bool use_plain_text; ///< The dialog with an area for `details`, empty without them, or else a standard question box.
+    /// The dialog with a text area for `details`, which is empty without them, or else a standard question box.
+    bool use_plain_text;
 };
 
 /// A yes/no question.
