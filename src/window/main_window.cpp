@@ -3,6 +3,7 @@
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/modal.hpp"
 #include "core_lib/qt/progress_dialog.hpp"
 #include "core_lib/qt/widgets.hpp"
 #include "manager/settings/settings_manager.hpp"
@@ -15,6 +16,7 @@
 #include "pages/test/test_page.hpp"
 #include "window/home_page.hpp"
 #include "window/plugin_pages.hpp"
+#include "window/question_closer.hpp"
 #include "window/report_queue.hpp"
 
 #include <QFileDialog>
@@ -289,16 +291,29 @@ void LauncherMainWindow::save_page_bar_position()
 
 void LauncherMainWindow::ask_request(const std::shared_ptr<AskForRequest>& request)
 {
-    // Without details the larger dialog would be mostly an empty text box.
-    request->answer(
-        request->use_plain_text && request->details && !request->details->isEmpty()
-            ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message, *request->details)
-            : messagebox::ask_yes_no(this, request->title, request->message, {.default_button = QMessageBox::Yes}));
+    QuestionCloser closer(*request);
+    if (request->is_given_up())
+        return;
+    const bool yes = request->use_plain_text
+                         ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message,
+                                                                  request->details.value_or(QString()), closer.watch())
+                         : messagebox::ask_yes_no(this, request->title, request->message,
+                                                  {.default_button = QMessageBox::Yes, .opened = closer.watch()});
+    if (!closer.closed())
+        request->answer(yes);
 }
 
 void LauncherMainWindow::ask_for_path(const std::shared_ptr<SelectPathRequest>& request)
 {
-    request->answer(QFileDialog::getOpenFileName(this, request->title, {}, request->filter.value_or(QString())));
+    QuestionCloser closer(*request);
+    if (request->is_given_up())
+        return;
+    Modal<QFileDialog> dialog(this, request->title, QString(), request->filter.value_or(QString()));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    closer.watch()(*dialog.get());
+    const auto path = dialog.accepted() ? dialog->selectedFiles().value(0) : QString();
+    if (!closer.closed())
+        request->answer(path);
 }
 
 void LauncherMainWindow::show_and_print_error(const ErrorNotice& notice)

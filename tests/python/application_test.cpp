@@ -94,12 +94,80 @@ TEST_F(ApplicationFromPython, RequestsDeriveAsTheirAnswersDo)
         class Mine(AskForRequest):
             pass
         mine = Mine("Title", "Mine?")
-        mine.result_queue.put(True)
+        mine.answer(True)
         equal((mine.wait(0), mine.result(), mine.result()), (True, True, None))
         path.answer("/bin/java")
         equal(path.result(), "/bin/java")
         with raises(TypeError, "expected AskForRequest"):
             app.widget_manager.signal.askyesno.emit(path)
+    )py");
+}
+
+TEST_F(ApplicationFromPython, AQueueKeepsEveryAnswerInItsOrderAndAnEventSetAloneGivesNone)
+{
+    python.run(R"py(
+        import queue, threading
+        from manager.widget import AskForRequest, SelectPathRequest, SignalTransferItem
+        from pages.create_profile import CreateProfilePage
+        made = {"item": SignalTransferItem, "question": lambda: AskForRequest("Title", "Sure?"),
+                "path": lambda: SelectPathRequest("Java", ""), "read": lambda: CreateProfilePage.GetSelectedItem(None)}
+        for kind, put, taken in [
+            ("item", [1, None, "three"], [1, None, "three"]),
+            ("read", ["1.21", "1.20"], ["1.21", "1.20"]),
+            ("question", [True, False], [True]),
+            ("path", ["/bin/java", "/bin/other"], ["/bin/java"]),
+        ]:
+            request, refused = made[kind](), []
+            for value in put:
+                try:
+                    request.result_queue.put(value)
+                except queue.Full:
+                    refused.append(value)
+            equal((request.wait(0), refused), (False, put[len(taken):]))
+            request.wait_event.set()
+            equal((request.wait(0), request.wait_event.is_set()), (True, True))
+            equal([request.result_queue.get_nowait() for _ in taken], taken)
+            with raises(queue.Empty): request.result_queue.get_nowait()
+            equal(request.result(), None)
+
+        for kind in made:
+            request = made[kind]()
+            request.wait_event.set()
+            equal((request.wait(), request.result()), (True, None))
+
+        late = SignalTransferItem()
+        threading.Timer(0.05, late.result_queue.put, ["late"]).start()
+        equal(late.result_queue.get(timeout=10), "late")
+        with raises(queue.Empty): late.result_queue.get(timeout=0.01)
+    )py");
+}
+
+TEST_F(ApplicationFromPython, AQuestionInPlainTextOpensItsTextAreaEmptyWithoutDetails)
+{
+    app.open_window();
+    python.run(R"py(
+        from PyQt6.QtCore import QTimer
+        from PyQt6.QtWidgets import QApplication, QDialogButtonBox, QMessageBox, QPlainTextEdit
+        from manager.widget import AskForRequest
+        def answered_yes(request):
+            seen = []
+            def look_and_answer():
+                box = QApplication.activeModalWidget()
+                area = box.findChild(QPlainTextEdit)
+                seen.append((isinstance(box, QMessageBox), area.toPlainText() if area else None))
+                box.findChild(QDialogButtonBox).button(QDialogButtonBox.StandardButton.Yes).click()
+            QTimer.singleShot(0, look_and_answer)
+            app.widget_manager.signal.askyesno.emit(request)
+            return request.result(), *seen
+        for details, use_plain_text, box, area in [
+            (None, True, False, ""),
+            ("", True, False, ""),
+            ("Files:\nclient.jar", True, False, "Files:\nclient.jar"),
+            ("Files:\nclient.jar", False, True, None),
+        ]:
+            request = AskForRequest("Redownload", "Try again?")
+            request.details, request.use_plain_text = details, use_plain_text
+            equal(answered_yes(request), (True, (box, area)))
     )py");
 }
 

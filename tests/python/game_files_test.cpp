@@ -112,7 +112,7 @@ TEST_F(GameFilesFromPython, ArgumentsBecomeACommand)
         equal([values[name] for name in ("auth_player_name", "game_assets", "user_properties", "clientid")],
               ["Rowan", "/old", '{"\\u00e9":[1]}', None])
         equal((maps.game_assets, maps.natives_directory, maps.user_properties, maps.resolution, maps.clientid),
-              (Path("/old"), Path("/n"), {"é": [1]}, (854, 480), None))
+              (Path("/old"), Path("/n"), '{"\\u00e9":[1]}', (854, 480), None))
         maps.launcher_version = 7
         equal((maps.launcher_version, maps.generate_placeholders()["launcher_version"]), (7, "7"))
         assert "s3cret" not in repr(maps)
@@ -142,6 +142,38 @@ TEST_F(GameFilesFromPython, ArgumentsBecomeACommand)
         with raises(ArgumentValueError, "resolution_width must be"): validate_resolution({"resolution_width": True})
         with raises(KeyError): validate_resolution({"resolution_width": 1})
     )py");
+}
+
+TEST_F(GameFilesFromPython, MappingsKeepNoneAsTheTextOfAPlaceholderAndTheUserPropertiesAsJson)
+{
+    const LogRecorder log;
+    python.run(R"py(
+        texts = ["player_name", "version_name", "auth_uuid", "auth_access_token", "clientid"]
+        words = "${auth_player_name} ${player_name} ${version_name} ${auth_uuid} ${auth_session} ${clientid}"
+        given = ArgumentMappings(**dict.fromkeys(texts))
+        later = ArgumentMappings("Rowan", "1.21", auth_uuid="u", auth_access_token="t", clientid="c")
+        for name in texts:
+            setattr(later, name, None)
+        for maps in (given, later):
+            equal([getattr(maps, name) for name in texts], [None] * len(texts))
+            equal(replace_placeholders(words, maps.generate_placeholders()), words)
+        equal(replace_placeholders(words, ArgumentMappings().generate_placeholders()),
+              "Player Player unknown 00000001-0002-0003-0004-000000000005  ${clientid}")
+
+        for value, stored in [
+            ({"é": [1], "b": {"c": None}}, '{"\\u00e9":[1],"b":{"c":null}}'),
+            ({}, "{}"),
+            ('{"a":1}', "{}"),
+            ([["a", 1]], "{}"),
+            (7, "{}"),
+            (None, "{}"),
+        ]:
+            maps = ArgumentMappings(user_properties=value)
+            equal((maps.user_properties, maps.generate_placeholders()["user_properties"]), (stored, stored))
+    )py");
+    const auto lines = QString::fromStdString(log.text()).split('\n');
+    EXPECT_EQ(lines.filter("User properties should be a dictionary.").size(), 3)
+        << "Only for what is neither None nor a dict.";
 }
 
 TEST_F(VendorFromPython, AVersionIsFoundSavedAndUnpacked)

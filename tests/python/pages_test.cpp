@@ -1,8 +1,10 @@
 #include "manager/accounts/account_manager.hpp"
 #include "manager/plugins/plugin_manager.hpp"
 #include "pages/create_profile/create_profile_page.hpp"
+#include "support/dialog_driver.hpp"
 #include "support/fake_loaders.hpp"
 #include "support/fake_sign_in.hpp"
+#include "support/playable_game.hpp"
 #include "support/python_session.hpp"
 #include "window/main_window.hpp"
 
@@ -84,6 +86,38 @@ TEST(PagesFromPython, VersionRowsCarryTheirIdAlsoWhenListedBeforeTheInterpreterS
         ask = page.AskProfileInfoDialog(app, "Create Profile", "Fabric 1.21", page)
         equal((ask.windowTitle(), ask.profile_name_label.text(), ask.profile_name_input.text(),
                ask.use_profile_isolation.isChecked()), ("Create Profile", "Profile name:", "Fabric 1.21", False))
+    )py");
+}
+
+TEST(PagesFromPython, InstallJavaLooksUpTheIdOfAVersionRowOrElseTheTextOfAPlainOne)
+{
+    GameServices services;
+    services.publish({.id = "1.21.1", .java_version = services.runtimes.publish("java-runtime-test", "77.0.1")});
+    const DialogDriver dialogs;
+    TestApp app;
+    auto* page = app.open_window().create_profile_page;
+    ASSERT_TRUE(wait_until([&] { return page->version_list->count() > 0; }));
+    PythonSession python(app);
+    python.run(R"py(
+        from PyQt6.QtWidgets import QLabel
+        page = app.main_window.create_profile_page
+        versions = page.version_list
+        def row(text, raw_value):
+            return lambda request: page.DisplayListItem(versions, text, raw_value)
+        required, free = "This version requires Java 77. (java-runtime-test)", "Choose a Mojang Java runtime component to install."
+        for items, handler, requirement in [
+            (["1.21.1"], None, required),
+            (["1.21.1 (mine)"], None, free),
+            ([], row("Latest", "1.21.1"), required),
+            ([], row("1.21.1", "none-such"), free),
+            ([], None, free),
+        ]:
+            page.signals.update_list.emit(page.UpdateListRequest(versions, items, current_index=0 if items or handler else None,
+                                                                 custom_handler=handler))
+            before = page.dialog
+            page.install_java_button.click()
+            wait_until(lambda: page.dialog is not before)
+            equal(page.dialog.findChild(QLabel).text(), requirement)
     )py");
 }
 

@@ -202,6 +202,35 @@ TEST_F(PythonProfiles, ValuesOfTheWrongKindAreRefusedWithTheManagersMessages)
     )py");
 }
 
+TEST_F(PythonProfiles, AnIconIsCheckedStepByStepAlsoWithoutAnId)
+{
+    python.run(R"py(
+        from PyQt6.QtGui import QImage
+        first = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        stored = manager.path.read_bytes()
+        large = QImage(256, 256, QImage.Format.Format_RGB32)
+        large.fill(0)
+        assert large.save(str(tmp / "large.png"))
+        (tmp / "text.png").write_text("text")
+        signal, shown, changes = app.widget_manager.signal, [], []
+        signal.show_error_message.connect(lambda text: shown.append(("error", text)))
+        signal.show_info_message.connect(lambda text: shown.append(("info", "resized" if "resized" in text else text)))
+        manager.profiles_changed.connect(lambda: changes.append(1))
+        for profile_id, name, messages in [
+            (None, "absent.png", [("error", "Image file does not exist or is not a file")]),
+            (None, "text.png", [("error", "Image format is not supported.")]),
+            (None, "large.png", [("info", "resized"), ("error", "Profile ID None does not exist.")]),
+            ("gone", "absent.png", [("error", "Profile ID gone does not exist.")]),
+            (first, "absent.png", [("error", "Image file does not exist or is not a file")]),
+        ]:
+            equal(manager.update_profile_icon(profile_id, tmp / name), False)
+            app.processEvents()
+            equal(shown, messages)
+            shown.clear()
+        equal((manager.path.read_bytes(), changes), (stored, []))
+    )py");
+}
+
 TEST_F(PythonProfiles, TheContainsServiceAnswersWithoutShowingAnError)
 {
     python.run(R"py(

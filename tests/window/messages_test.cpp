@@ -2,7 +2,9 @@
 #include "manager/plugins/plugin_manager.hpp"
 #include "window/window_fixture.hpp"
 
+#include <QFileDialog>
 #include <QTest>
+#include <QTimer>
 
 namespace brackwood {
 namespace {
@@ -93,42 +95,108 @@ TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
     EXPECT_EQ(widgets.ask(path(), 0ms), to_qt(java));
 }
 
-TEST_F(Messages, AQuestionHasATextAreaOnlyForItsDetails)
+TEST_F(Messages, AQuestionInPlainTextHasItsTextAreaAlsoWithoutDetails)
 {
     const struct {
-        QString details;
+        std::optional<QString> details;
         bool use_plain_text;
         DialogKind kind;
     } cases[]{
         {"Why", true, DialogKind::Details},
-        {"", true, DialogKind::Box},
+        {std::nullopt, true, DialogKind::Details},
+        {"", true, DialogKind::Details},
         {"Why", false, DialogKind::Box},
     };
     for (const auto& [details, use_plain_text, kind] : cases) {
         dialogs.answer(QMessageBox::Yes);
         const auto request = std::make_shared<AskForRequest>("Title", "Again?", details, use_plain_text);
         EXPECT_EQ(widgets.ask(request, 0ms), true);
-        EXPECT_EQ(dialogs.last().kind, kind) << details.toStdString() << use_plain_text;
+        EXPECT_EQ(dialogs.last().kind, kind) << details.value_or("None").toStdString() << use_plain_text;
         EXPECT_EQ(dialogs.last().text, "Again?");
+        EXPECT_EQ(dialogs.last().details, kind == DialogKind::Details ? details.value_or("").toStdString() : "");
     }
 }
 
-TEST_F(Messages, AWorkerGetsItsAnswerAndALateOneHarmsNothing)
+TEST_F(Messages, AWorkerGetsItsAnswerAndAQuestionItNoLongerWaitsForIsNotShown)
 {
     std::optional<bool> answer;
     const auto ask = [&](std::chrono::milliseconds timeout) {
-        dialogs.answer(QMessageBox::Yes);
         return start_worker("asker", [&, timeout] {
             answer = widgets.ask(std::make_shared<AskForRequest>("Title", "Again?"), timeout);
         });
     };
+    dialogs.answer(QMessageBox::Yes);
     ask(1ms).wait(); // The asker has gone before the question is even shown.
-    ASSERT_TRUE(wait_until([&] { return dialogs.unused_answers() == 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(answer, std::nullopt);
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
 
     const auto patient = ask(60s);
     ASSERT_TRUE(wait_until([&] { return !patient.is_running(); }));
     EXPECT_EQ(answer, true);
+}
+
+/// Counts the dialogs on screen whenever one opens.
+class OpenBoxes : public QObject {
+public:
+    OpenBoxes() { qApp->installEventFilter(this); }
+
+    std::vector<long> counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched)) {
+            const auto boxes = QApplication::topLevelWidgets();
+            counts.push_back(std::ranges::count_if(boxes, [](const QWidget* widget) {
+                return qobject_cast<const QDialog*>(widget) && widget->isVisible();
+            }));
+        }
+        return false;
+    }
+};
+
+/// The player leaves the next dialog of that kind alone, for ten seconds.
+template <class Dialog>
+void leave_open(DialogDriver& dialogs)
+{
+    dialogs.drive<Dialog>([](Dialog& box) { QTimer::singleShot(10s, &box, [&box] { box.reject(); }); });
+}
+
+TEST_F(Messages, AQuestionWhoseAskerGaveUpClosesBeforeItsNextOneOpens)
+{
+    const auto question = [&](bool use_plain_text) {
+        return widgets.ask(std::make_shared<AskForRequest>("Again", "Download it again?", std::nullopt, use_plain_text),
+                           300ms);
+    };
+    std::shared_ptr<SelectPathRequest> path;
+    const auto ask_for_path = [&] {
+        path = std::make_shared<SelectPathRequest>("Java", "");
+        return widgets.ask(path, 300ms).has_value();
+    };
+    const struct {
+        const char* kind;
+        std::function<bool()> ask; ///< Whether an answer came.
+        void (*leave_alone)(DialogDriver&);
+    } cases[]{
+        {"plain text", [&] { return question(true).has_value(); }, &leave_open<QDialog>},
+        {"question box", [&] { return question(false).has_value(); }, &leave_open<QMessageBox>},
+        {"file", ask_for_path, &leave_open<QFileDialog>},
+    };
+    for (const auto& [kind, ask, leave_alone] : cases) {
+        const OpenBoxes open;
+        dialogs.clear();
+        leave_alone(dialogs);
+        leave_alone(dialogs);
+        std::vector<bool> answered;
+        const auto asker = start_worker("asker", [&] { answered = {ask(), ask()}; });
+        ASSERT_TRUE(wait_until([&] { return !asker.is_running(); })) << kind;
+        ASSERT_TRUE(wait_until([] { return !QApplication::activeModalWidget(); })) << kind;
+        EXPECT_THAT(answered, ElementsAre(false, false)) << kind;
+        EXPECT_EQ(dialogs.shown().size(), 2) << kind;
+        EXPECT_THAT(open.counts, ElementsAre(1, 1)) << kind;
+    }
+    EXPECT_EQ(path->result(), std::nullopt) << "Closing it answered nothing.";
 }
 
 TEST_F(Messages, ReportsWaitForTheEventLoopAndGetTheirTitles)
@@ -149,26 +217,6 @@ TEST_F(Messages, ReportsWaitForTheEventLoopAndGetTheirTitles)
                                    "Error|No content|"));
     EXPECT_THAT(log.text(), HasSubstr("ERROR: trace {0}"));
 }
-
-/// Counts the boxes on screen whenever one opens.
-class OpenBoxes : public QObject {
-public:
-    OpenBoxes() { qApp->installEventFilter(this); }
-
-    std::vector<long> counts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
-            const auto boxes = QApplication::topLevelWidgets();
-            counts.push_back(std::ranges::count_if(boxes, [](const QWidget* widget) {
-                return qobject_cast<const QMessageBox*>(widget) && widget->isVisible();
-            }));
-        }
-        return false;
-    }
-};
 
 TEST_F(Messages, ReportsThatArriveTogetherComeOneAfterAnotherOldestFirst)
 {

@@ -59,14 +59,17 @@ class _GivenValue(Field):
         own_dict(instance).setdefault("__given__", {})[self._name] = (self._field.__get__(instance), value)
 
 
-def keep_given_values(kind, renamed):
+def keep_given_values(kind, renamed, normalised=()):
     """Makes each field that the constructor fills a `_GivenValue`, for what the constructor is given too.
 
-    A parameter fills the field of its own name, or the one that `renamed` gives.
+    A parameter fills the field of its own name, or the one that `renamed` gives. The `normalised` ones keep what the
+    constructor made of their values instead.
     """
     construct = kind.__init__
     signature = inspect.signature(construct)
-    parameters = {name: renamed.get(name, name) for name in list(signature.parameters)[1:]}
+    parameters = {
+        name: renamed.get(name, name) for name in list(signature.parameters)[1:] if name not in normalised
+    }
     for field in parameters.values():
         setattr(kind, field, _GivenValue(vars(kind)[field]))
 

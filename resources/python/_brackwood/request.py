@@ -1,21 +1,27 @@
-"""A request's one answer, seen as the queue that holds it and the event that announces it."""
+"""A request's answers, seen as the queue that holds them and the event that announces them."""
 
 import queue
 
 
 class AnswerQueue:
+    """First in, first out. A question's queue holds one answer and refuses a second at once, waiting for no room,
+    since the GUI thread answers questions."""
+
     def __init__(self, request):
         self._request = request
 
     def put(self, value, block=True, timeout=None):
-        self._request.answer(value)
+        if not self._request._put(value):
+            raise queue.Full
 
-    put_nowait = put
+    def put_nowait(self, value):
+        self.put(value, False)
 
     def get(self, block=True, timeout=None):
-        if not self._request.wait(timeout if block else 0):
+        found, value = self._request._take(timeout if block else 0)
+        if not found:
             raise queue.Empty
-        return self._request.result()
+        return value
 
     def get_nowait(self):
         return self.get(False)
@@ -26,11 +32,10 @@ class AnswerEvent:
         self._request = request
 
     def set(self):
-        if not self.is_set():
-            self._request.answer(None)
+        self._request._set()
 
     def is_set(self):
-        return self._request.wait(0)
+        return self._request._is_set()
 
     def wait(self, timeout=None):
         return self._request.wait(timeout)

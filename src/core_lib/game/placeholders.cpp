@@ -55,16 +55,16 @@ std::string replace_placeholders(std::string_view argument, const Json& placehol
 Json ArgumentMappings::generate_placeholders() const
 {
     return {
-        {"player_name", player_name},
-        {"version_name", version_name},
+        {"player_name", or_null(player_name)},
+        {"version_name", or_null(version_name)},
         {"game_directory", or_null(game_directory)},
         {"assets_root", or_null(assets_root)},
         {"game_assets", or_null(game_assets)},
         {"assets_index_name", or_null(assets_index_name)},
-        {"auth_uuid", auth_uuid},
-        {"auth_session", auth_access_token},
-        {"auth_access_token", auth_access_token},
-        {"auth_player_name", player_name},
+        {"auth_uuid", or_null(auth_uuid)},
+        {"auth_session", or_null(auth_access_token)},
+        {"auth_access_token", or_null(auth_access_token)},
+        {"auth_player_name", or_null(player_name)},
         {"clientid", or_null(clientid)},
         {"auth_xuid", or_null(auth_xuid)},
         {"user_type", or_null(user_type)},

@@ -17,14 +17,15 @@ std::string replace_placeholders(std::string_view argument, const Json& placehol
 
 /// The placeholder values of one launch.
 struct ArgumentMappings {
-    std::string player_name = "Player";
-    std::string version_name = "unknown";
+    // A value that is absent leaves its placeholder in the word, as the ones below do.
+    std::optional<std::string> player_name = "Player";
+    std::optional<std::string> version_name = "unknown";
     std::optional<std::string> game_directory;
     std::optional<std::string> assets_root;
     std::optional<std::string> game_assets; ///< The legacy assets root: see `find_correct_assets_dir`.
     std::optional<std::string> assets_index_name;
-    std::string auth_uuid = "00000001-0002-0003-0004-000000000005";
-    std::string auth_access_token;
+    std::optional<std::string> auth_uuid = "00000001-0002-0003-0004-000000000005";
+    std::optional<std::string> auth_access_token = "";
     std::optional<std::string> clientid;
     std::optional<std::string> auth_xuid;
     std::optional<std::string> user_type;

@@ -22,7 +22,8 @@ void set_up(QMessageBox& box, const QString& title, const QString& message, QMes
 }
 
 bool run_detail_dialog(QWidget* parent, const QString& title, const QString& message, const QString& content,
-                       QDialogButtonBox::StandardButtons standard_buttons, const DetailAction* action = nullptr)
+                       QDialogButtonBox::StandardButtons standard_buttons, const DetailAction* action = nullptr,
+                       const Opened& opened = {})
 {
     Modal<QDialog> dialog(parent);
     dialog->setObjectName("detailDialog");
@@ -50,6 +51,8 @@ bool run_detail_dialog(QWidget* parent, const QString& title, const QString& mes
     layout->addWidget(label);
     layout->addWidget(details_box, 1);
     layout->addWidget(buttons);
+    if (opened)
+        opened(*dialog.get());
     return dialog.accepted();
 }
 
@@ -84,6 +87,8 @@ QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QSt
     const Modal<QMessageBox> box(parent);
     set_up(*box.get(), title, message, options.icon, options.buttons);
     box->setDefaultButton(options.default_button);
+    if (options.opened)
+        options.opened(*box.get());
     box->exec();
     return box ? box->standardButton(box->clickedButton()) : QMessageBox::NoButton;
 }
@@ -104,9 +109,11 @@ void error_with_plain_text_and_action(QWidget* parent, const QString& title, con
     run_detail_dialog(parent, title, message, content, QDialogButtonBox::Ok, &action);
 }
 
-bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content)
+bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content,
+                                const Opened& opened)
 {
-    return run_detail_dialog(parent, title, message, content, QDialogButtonBox::Yes | QDialogButtonBox::No);
+    return run_detail_dialog(parent, title, message, content, QDialogButtonBox::Yes | QDialogButtonBox::No, nullptr,
+                             opened);
 }
 
 } // namespace brackwood::messagebox

@@ -19,10 +19,14 @@ void info(QWidget* parent, const QString& title, const QString& message,
 void warning(QWidget* parent, const QString& title, const QString& message,
              QMessageBox::StandardButtons button = QMessageBox::Ok);
 
+/// Is given the box before it runs, for whoever may have to close it early.
+using Opened = std::function<void(QDialog& box)>;
+
 struct AskOptions {
     QMessageBox::Icon icon = QMessageBox::Question;
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    Opened opened;
 };
 
 /// The button that closed the box; NoButton when the box was destroyed instead.
@@ -45,6 +49,7 @@ struct DetailAction {
 void error_with_plain_text_and_action(QWidget* parent, const QString& title, const QString& message,
                                       const QString& content, const DetailAction& action);
 
-bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content);
+bool ask_yes_no_with_plain_text(QWidget* parent, const QString& title, const QString& message, const QString& content,
+                                const Opened& opened = {});
 
 } // namespace brackwood::messagebox

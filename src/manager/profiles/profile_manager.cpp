@@ -243,13 +243,16 @@ bool ProfileManager::set_current_profile(std::optional<std::string> profile_id)
     return true;
 }
 
-bool ProfileManager::update_profile_icon(std::string profile_id, const fs::path& filepath,
+bool ProfileManager::update_profile_icon(std::optional<std::string> profile_id, const fs::path& filepath,
                                          const FormatChecker& format_checker)
 {
-    if (!load_if_needed() || !catch_up_with_file() || !contains(profile_id, true))
+    if (!load_if_needed() || !catch_up_with_file() || (profile_id && !contains(*profile_id, true)))
         return false;
     try {
-        if (!update_profile(profile_id, {.icon = encode_icon(filepath, format_checker)}))
+        auto icon = encode_icon(filepath, format_checker);
+        if (!profile_id)
+            return refuse("Profile ID None does not exist.");
+        if (!update_profile(*profile_id, {.icon = std::move(icon)}))
             return false;
     } catch (const std::exception& error) {
         return refuse(to_std(app_.tr_text(error.what())));

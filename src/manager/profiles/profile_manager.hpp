@@ -82,7 +82,8 @@ public:
     virtual std::optional<std::string> duplicate_profile(std::string profile_id,
                                                          const std::optional<std::string>& new_name = std::nullopt);
     virtual bool set_current_profile(std::optional<std::string> profile_id);
-    virtual bool update_profile_icon(std::string profile_id, const fs::path& filepath,
+    /// Without an id the image is still checked, and the edit then fails as one of a profile that does not exist.
+    virtual bool update_profile_icon(std::optional<std::string> profile_id, const fs::path& filepath,
                                      const FormatChecker& format_checker = is_qt_supported_image);
     /// By default the time is now. Without an id it fails as the document's own operation does.
     virtual bool update_last_used_time(std::optional<std::string> profile_id,

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include <condition_variable>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -13,56 +15,132 @@ namespace brackwood {
 
 /// A request that one thread waits on and another answers. It travels as a `shared_ptr`, since the asker may have
 /// given up long before the answer comes.
+///
+/// It is a queue of answers and an event, as a plugin sees it: the answering side puts its answer, then sets the
+/// event. `answer` does both.
 template <typename Answer>
 class SignalTransferItem {
 public:
-    /// Only the first answer counts.
+    /// Without a capacity the queue keeps every answer put into it.
+    explicit SignalTransferItem(std::optional<std::size_t> capacity = std::nullopt) : capacity_(capacity) {}
+
     void answer(Answer value)
     {
+        put(std::move(value));
+        set();
+    }
+
+    /// Queues an answer, first in first out. A full queue refuses it: the GUI thread, which answers, must not wait
+    /// for room.
+    bool put(Answer value)
+    {
         const std::scoped_lock lock(mutex_);
-        if (!std::exchange(answered_, true))
-            answer_ = std::move(value);
+        if (capacity_ && answers_.size() >= *capacity_)
+            return false;
+        answers_.push_back(std::move(value));
+        changed_.notify_all();
+        return true;
+    }
+
+    /// Wakes the asker, with or without an answer. The event stays set.
+    void set()
+    {
+        const std::scoped_lock lock(mutex_);
+        set_ = true;
         changed_.notify_all();
     }
 
-    /// Whether the answer came in time; without a time-out it waits for good. Throws `Cancelled` on a stop request.
+    bool is_set() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return set_;
+    }
+
+    /// Whether the event was set in time; without a time-out it waits for good. Throws `Cancelled` on a stop request.
+    /// When the time runs out, or the stop comes, the asker has given up: see `when_given_up`. A time-out of zero only
+    /// looks.
     bool wait(std::optional<std::chrono::milliseconds> timeout = std::chrono::seconds(10))
     {
-        const auto answered = [this] { return answered_; };
+        return await([this] { return set_; }, timeout, timeout != std::chrono::milliseconds::zero());
+    }
+
+    /// Takes the oldest answer out, without blocking.
+    std::optional<Answer> result()
+    {
+        const std::scoped_lock lock(mutex_);
+        if (answers_.empty())
+            return std::nullopt;
+        auto oldest = std::move(answers_.front());
+        answers_.pop_front();
+        return oldest;
+    }
+
+    /// Takes the oldest answer out once there is one. Absent when the time runs out first.
+    std::optional<Answer> take(std::optional<std::chrono::milliseconds> timeout)
+    {
+        if (!await([this] { return !answers_.empty(); }, timeout, false))
+            return std::nullopt;
+        return result();
+    }
+
+    /// Runs `close` once the asker gives up, on the asker's thread, or at once if it already has. It runs under the
+    /// request's lock, so it must not use the request. Whoever shows the request clears it with an empty function
+    /// before what `close` refers to goes away.
+    void when_given_up(std::function<void()> close)
+    {
+        const std::scoped_lock lock(mutex_);
+        if (given_up_ && close)
+            close();
+        else
+            close_ = std::move(close);
+    }
+
+    bool is_given_up() const
+    {
+        const std::scoped_lock lock(mutex_);
+        return given_up_;
+    }
+
+private:
+    bool await(const std::function<bool()>& ready, std::optional<std::chrono::milliseconds> timeout, bool gives_up)
+    {
         const auto stop = this_worker::stop_token();
         std::unique_lock lock(mutex_);
-        if (timeout ? changed_.wait_for(lock, stop, *timeout, answered) : changed_.wait(lock, stop, answered))
+        if (timeout ? changed_.wait_for(lock, stop, *timeout, ready) : changed_.wait(lock, stop, ready))
             return true;
+        if (gives_up || stop.stop_requested()) {
+            given_up_ = true;
+            if (const auto close = std::exchange(close_, nullptr))
+                close();
+        }
+        lock.unlock();
         this_worker::throw_if_stopped();
         return false;
     }
 
-    /// Takes the answer out, without blocking.
-    std::optional<Answer> result()
-    {
-        const std::scoped_lock lock(mutex_);
-        return std::exchange(answer_, std::nullopt);
-    }
-
-private:
-    std::mutex mutex_;
+    const std::optional<std::size_t> capacity_;
+    mutable std::mutex mutex_;
     std::condition_variable_any changed_;
-    std::optional<Answer> answer_;
-    bool answered_ = false;
+    std::deque<Answer> answers_;
+    bool set_ = false;
+    bool given_up_ = false;
+    std::function<void()> close_;
 };
 
 /// What a question shows the player, whatever its answer. Its texts are shown as they are.
+/// It holds one answer.
 template <typename Answer>
 struct Question : SignalTransferItem<Answer> {
     Question(QString title, QString message, std::optional<QString> details, bool use_plain_text)
-        : title(std::move(title)), message(std::move(message)), details(std::move(details)),
-          use_plain_text(use_plain_text)
+        : SignalTransferItem<Answer>(1), title(std::move(title)), message(std::move(message)),
+          details(std::move(details)), use_plain_text(use_plain_text)
     {}
 
     QString title;
     QString message;
     std::optional<QString> details;
-    bool use_plain_text; ///< The dialog with an area for `details`, or else a standard question box.
+    /// The dialog with a text area for `details`, which is empty without them, or else a standard question box.
+    bool use_plain_text;
 };
 
 /// A yes/no question.

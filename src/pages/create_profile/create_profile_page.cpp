@@ -36,6 +36,15 @@ const LoaderRow* find_loader(std::string_view key)
     return row == LOADER_LIST.end() ? nullptr : &*row;
 }
 
+/// A version row's id, or else the text of a plain row, such as one that a plugin added.
+std::string version_shown_in(const QListWidgetItem* row)
+{
+    if (!row)
+        return {};
+    const auto id = row->data(Qt::UserRole);
+    return to_std(id.isValid() ? id.toString() : row->text());
+}
+
 template <typename Widget>
 Widget* named(const char* object_name, Widget* widget)
 {
@@ -319,7 +328,7 @@ std::optional<NewProfile> CreateProfilePage::ask_profile_info(const QString& def
 
 void CreateProfilePage::create_install_jvm_dialog()
 {
-    const auto version = selected_value(version_list);
+    const auto version = version_shown_in(version_list->currentItem());
     if (version.empty())
         return open_install_java_dialog({});
 

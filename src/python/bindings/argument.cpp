@@ -68,12 +68,14 @@ std::vector<Member> define_attributes(Class type)
         texts.add(name, field);
     texts.add("game_assets", &Mappings::game_assets, "legacy_assets_root");
 
-    const auto properties = [](Mappings& mappings, const Json& value) {
-        mappings.user_properties = value.is_string() ? value.get<std::string>() : user_properties_text(value);
-    };
-    type.field("user_properties", &Mappings::user_properties,
-               [properties](Mappings& mappings, py::handle value) { properties(mappings, load_document(value)); });
-    texts.add_parameter("user_properties", &Mappings::user_properties, properties);
+    // A text that a plugin sets later is its own JSON. A dict, whose text form Python would write, becomes JSON too.
+    type.field("user_properties", &Mappings::user_properties, [](Mappings& mappings, py::handle value) {
+        const auto given = load_document(value);
+        mappings.user_properties = given.is_string() ? given.get<std::string>() : user_properties_text(given);
+    });
+    texts.add_parameter("user_properties", &Mappings::user_properties, [](Mappings& mappings, const Json& value) {
+        mappings.user_properties = user_properties_text(value);
+    });
     type.writable_field("resolution", &Mappings::resolution);
     texts.parameters.push_back(named_field<MappingsParameters>("resolution", &Mappings::resolution));
     return texts.parameters;
@@ -95,10 +97,11 @@ void define_placeholders(Module& module)
               [](const MappingsParameters& parameters) -> ArgumentMappings { return parameters; });
     type.def("generate_placeholders(self)", &ArgumentMappings::generate_placeholders);
 
-    // Every value reads back as the plugin gave it, though the launcher keeps its text form.
+    // Every value reads back as the plugin gave it, though the launcher keeps its text form. The user properties read
+    // back as the JSON that the game is given.
     py::dict renamed;
     renamed["legacy_assets_root"] = "game_assets";
-    imported("_brackwood.objects", "keep_given_values")(type.type(), renamed);
+    imported("_brackwood.objects", "keep_given_values")(type.type(), renamed, py::make_tuple("user_properties"));
 }
 
 void define_features(Module& module)

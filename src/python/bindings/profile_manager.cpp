@@ -217,11 +217,7 @@ void bind_operations(Class& manager)
              }))
         .def("set_current_profile(self, profile_id)", on_gui_thread(&ProfileManager::set_current_profile))
         .def("update_profile_icon(self, profile_id, filepath, format_checker=is_qt_supported_image)",
-             on_gui_thread([](ProfileManager& self, const Id& profile_id, const fs::path& filepath,
-                              const ProfileManager::FormatChecker& format_checker) {
-                 return profile_id ? self.update_profile_icon(*profile_id, filepath, format_checker)
-                                   : refuse_absent_id(self);
-             }))
+             on_gui_thread(&ProfileManager::update_profile_icon))
         .def("update_last_used_time(self, profile_id, time=None)",
              on_gui_thread(&ProfileManager::update_last_used_time))
         .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("profile_manager"));

@@ -88,7 +88,9 @@ BRACKWOOD_MODULE("core_lib.qt.messagebox")
     module.def("error_with_plain_text(parent, title, message, content)",
                on_gui_thread(&messagebox::error_with_plain_text));
     module.def("ask_yes_no_with_plain_text(parent, title, message, content)",
-               on_gui_thread(&messagebox::ask_yes_no_with_plain_text));
+               on_gui_thread([](QWidget* parent, const QString& title, const QString& message, const QString& content) {
+                   return messagebox::ask_yes_no_with_plain_text(parent, title, message, content);
+               }));
 }
 
 BRACKWOOD_MODULE("core_lib.qt.progress_dialog")

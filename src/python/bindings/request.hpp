@@ -19,12 +19,21 @@ Class bind_request(Module& module, const char* name, py::object base = {})
         else
             return module.type<Request>(name, base ? base : binding_of(typeid(SignalTransferItem<Shared>)).type);
     }();
+    using Timeout = std::optional<std::chrono::milliseconds>;
     return type.property("result_queue", seen_as("AnswerQueue"))
         .property("wait_event", seen_as("AnswerEvent"))
         .def("answer(self, value)", [](Request& request, Answer value) { request.answer(std::move(value)); })
-        .def("wait(self, timeout=10)",
-             [](Request& request, std::optional<std::chrono::milliseconds> timeout) { return request.wait(timeout); })
-        .def("result(self)", [](Request& request) { return request.result(); });
+        .def("wait(self, timeout=10)", [](Request& request, Timeout timeout) { return request.wait(timeout); })
+        .def("result(self)", [](Request& request) { return request.result(); })
+        // The steps of the queue and the event. A taken answer comes with whether there was one, since it may be None.
+        .def("_put(self, value)", [](Request& request, Answer value) { return request.put(std::move(value)); })
+        .def("_take(self, timeout)",
+             [](Request& request, Timeout timeout) {
+                 auto taken = request.take(timeout);
+                 return std::pair(taken.has_value(), std::move(taken));
+             })
+        .def("_set(self)", [](Request& request) { request.set(); })
+        .def("_is_set(self)", [](const Request& request) { return request.is_set(); });
 }
 
 } // namespace brackwood::python
