@@ -6,6 +6,7 @@
 #include "support/spyglass.hpp"
 
 #include <regex>
+#include <set>
 
 namespace brackwood {
 namespace {
@@ -386,6 +387,36 @@ TEST_F(Recipe, AButtonOnThePageBarGoesWithThePluginAndComesBackWithIt)
         spyglass.find("[test:names] Survival");
         spyglass.click("OK");
     });
+}
+
+/// Whatever the guide shows a plugin author must be a recipe that a journey here runs as it stands in the guide.
+TEST(PluginGuide, EveryBlockIsARecipeThatAJourneyRuns)
+{
+    std::set<std::string> run;
+    const auto journeys = read_file(source_dir() / "tests/journeys/plugins_test.cpp");
+    const std::regex call(R"re((add_recipe|recipe)\("([^"]+)"\))re");
+    for (auto found = std::sregex_iterator(journeys.begin(), journeys.end(), call); found != std::sregex_iterator();
+         ++found) {
+        const auto name = (*found)[2].str();
+        run.insert((*found)[1] == "add_recipe" ? fmt::format("plugins/{}/main.py", name) : name);
+    }
+
+    const auto guide = read_file(source_dir() / "docs/plugins.md");
+    const std::regex block(R"re((?:^|\n)(?:`([^`\n]+)`:\n\n)?```)re");
+    std::set<std::string> shown;
+    bool opening = true;
+    for (auto found = std::sregex_iterator(guide.begin(), guide.end(), block); found != std::sregex_iterator();
+         ++found, opening = !opening) {
+        if (!opening)
+            continue;
+        const auto caption = (*found)[1].str();
+        EXPECT_FALSE(caption.empty()) << "A block of the guide names no plugin file, at offset " << found->position();
+        shown.insert(caption);
+    }
+    shown.erase("");
+    EXPECT_FALSE(shown.empty());
+    for (const auto& file : shown)
+        EXPECT_TRUE(run.contains(file)) << file << " is in the guide, but no journey runs it";
 }
 
 } // namespace
