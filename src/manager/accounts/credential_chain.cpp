@@ -43,6 +43,7 @@ private:
     std::string conceal(const std::string& text) const
     {
         std::vector<Concealed> secrets;
+        secrets.reserve(tokens_.size());
         for (const auto& [token, name] : tokens_)
             secrets.push_back({token, name});
         return brackwood::conceal(text, std::move(secrets));
