@@ -4,6 +4,7 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/logger.hpp"
 
+#include <atomic>
 #include <mutex>
 
 // A record is a file "<group>.<random part>" that holds the kind and the path, each on a line. The group names the
@@ -116,23 +117,41 @@ void for_each_record(const Visit& visit)
     const auto folder = claims_folder();
     std::vector<fs::path> records;
     std::error_code unreadable;
+    if (fs::symlink_status(folder, unreadable).type() != fs::file_type::directory)
+        return; // Whatever a link there leads to is not the launcher's to sweep.
     for (const auto& entry : fs::directory_iterator(folder, unreadable))
         records.push_back(entry.path());
     for (const auto& record : records)
         visit(record, record.filename().string());
 }
 
+/// Absent where something else stands at its name, such as a file or a link that a crash or another program left.
+/// That is not ours to remove, and records kept through a link could be anyone's.
+std::optional<fs::path> usable_claims_folder()
+{
+    auto folder = claims_folder();
+    std::error_code error;
+    if (fs::create_directories(folder, error))
+        fs::permissions(folder, fs::perms::owner_all, error); // Not every file system has permissions.
+    if (fs::symlink_status(folder, error).type() == fs::file_type::directory)
+        return folder;
+    static std::atomic_flag warned;
+    if (!warned.test_and_set())
+        core_logger.warning("Unable to keep records of the files being made: {} is not a folder. What a killed "
+                            "launcher leaves half-made will stay.",
+                            folder);
+    return std::nullopt;
+}
+
 } // namespace
 
 FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path))
 {
-    const auto folder = claims_folder();
-    if (!is_folder(folder)) {
-        fs::create_directories(folder);
-        std::error_code ignored; // Not every file system has permissions.
-        fs::permissions(folder, fs::perms::owner_all, ignored);
-    }
-    const auto unnamed = folder / (generate_random_suffix() + std::string(BEING_WRITTEN));
+    // Without a record nothing is ever swept, so a file being made is as safe as with one.
+    const auto folder = usable_claims_folder();
+    if (!folder)
+        return;
+    const auto unnamed = *folder / (generate_random_suffix() + std::string(BEING_WRITTEN));
     try {
         auto output = OutputFile(unnamed, true, true);
         output.write(fmt::format("{}\n{}\n", name_of(kind), path_.string()));
@@ -140,7 +159,7 @@ FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path)
         lock_ = FileLock::try_lock(unnamed, {.create = false});
         if (!lock_)
             throw FileError(std::errc::device_or_resource_busy, fmt::format("Unable to lock the claim {}", unnamed));
-        record_ = folder / (group_of(path_.parent_path()) + "." + generate_random_suffix());
+        record_ = *folder / (group_of(path_.parent_path()) + "." + generate_random_suffix());
         fs::rename(unnamed, record_);
     } catch (...) {
         std::error_code ignored;

@@ -108,6 +108,31 @@ TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
     EXPECT_EQ(files_under(claims_folder()).size(), 2U) << "The living ones' records.";
 }
 
+TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
+{
+    const TempDir folder;
+    const auto records = claims_folder();
+    write_file(folder / "elsewhere/folder", "kept");
+    fs::create_symlink("elsewhere", folder / "linked");
+    write_file(folder / "file", "kept");
+    for (const auto* obstacle : {"file", "linked", "file/claims"}) {
+        set_claims_folder(folder / obstacle);
+        replace_file(folder / "work/a.json", obstacle);
+        const ClaimHolder killed({"stage", (folder / "work/b.json").string()});
+        const auto left = killed.made();
+        killed.kill();
+        remove_all_abandoned();
+        remove_abandoned(folder / "work");
+        EXPECT_EQ(read_file(folder / "work/a.json"), obstacle);
+        EXPECT_TRUE(path_exists(left)) << "Unrecorded, so not swept: " << obstacle;
+        fs::remove(left);
+    }
+    set_claims_folder(records);
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("elsewhere/folder", "file", "work/a.json"));
+    EXPECT_TRUE(fs::is_symlink(folder / "linked"));
+    EXPECT_EQ(read_file(folder / "file"), "kept");
+}
+
 TEST(Confine, RefusesWhateverLeavesTheFolder)
 {
     using namespace std::string_literals;
