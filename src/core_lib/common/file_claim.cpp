@@ -74,22 +74,35 @@ bool clear(const fs::path& path, FileClaim::Kind kind)
     return true;
 }
 
+/// A record holds a kind and a path, each on a line: anything far longer, or not a plain file, is none of ours.
+constexpr std::uintmax_t MAX_RECORD_SIZE = 64 * 1024;
+
+/// The kind and the path of a well-formed record. Absent for anything else, which is left as it is.
+std::optional<std::pair<FileClaim::Kind, fs::path>> read_record(const fs::path& record)
+{
+    std::error_code error;
+    const bool plain = fs::symlink_status(record, error).type() == fs::file_type::regular;
+    if (!plain || fs::file_size(record, error) > MAX_RECORD_SIZE || error)
+        return std::nullopt;
+    const auto lines = split(read_file(record), '\n');
+    if (lines.size() != 3 || !lines[2].empty() || (lines[0] != "file" && lines[0] != "folder"))
+        return std::nullopt;
+    return std::pair(lines[0] == "folder" ? FileClaim::Kind::Folder : FileClaim::Kind::File, fs::path(lines[1]));
+}
+
 /// Clears what the record names once no living process holds it, and then the record.
 void clear_if_abandoned(const fs::path& record)
 {
     // Read before it is locked, since Windows refuses to read what is locked.
     try {
-        const auto content = read_file(record);
+        const auto claim = read_record(record);
+        if (!claim) {
+            core_logger.warning("Leaving {} alone, which is not a record of this launcher's", record);
+            return;
+        }
         const auto lock = FileLock::try_lock(record, {.create = false});
-        if (!lock)
-            return;
-        const auto lines = split(content, '\n');
-        const bool well_formed = lines.size() == 3 && lines[2].empty() && (lines[0] == "file" || lines[0] == "folder");
-        if (!well_formed)
-            core_logger.warning("Dropping the claim {}, which names nothing: {}", record, content);
-        else if (!clear(fs::path(lines[1]), lines[0] == "folder" ? FileClaim::Kind::Folder : FileClaim::Kind::File))
-            return;
-        remove_record(record);
+        if (lock && clear(claim->second, claim->first))
+            remove_record(record);
     } catch (const std::system_error&) {
         return; // Cleared by another sweep meanwhile.
     }

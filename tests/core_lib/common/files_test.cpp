@@ -6,6 +6,8 @@
 #include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
+#include <sys/stat.h>
+
 namespace brackwood {
 namespace {
 
@@ -131,6 +133,33 @@ TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
     EXPECT_THAT(files_under(folder.path()), ElementsAre("elsewhere/folder", "file", "work/a.json"));
     EXPECT_TRUE(fs::is_symlink(folder / "linked"));
     EXPECT_EQ(read_file(folder / "file"), "kept");
+}
+
+TEST(AbandonedFiles, WhatIsNotARecordAmongTheRecordsIsLeftAsItIs)
+{
+    const TempDir folder;
+    const auto records = claims_folder();
+    fs::create_directories(records);
+    write_file(folder / "named", "kept");
+    const auto padded = fmt::format("file\n{}\n", (folder / "named").string()) + std::string(1 << 20, '\n');
+    const std::vector<std::pair<std::string, std::string>> planted{
+        {"0123456789abcdef.aaaaaaaa", padded},
+        {"0123456789abcdef.bbbbbbbb", "file\n"},
+        {"0123456789abcdef.cccccccc", std::string(1 << 20, '\0')}};
+    for (const auto& [name, content] : planted)
+        write_file(records / name, content);
+    ASSERT_EQ(::mkfifo((records / "0123456789abcdef.dddddddd").c_str(), 0600), 0);
+    fs::create_directory(records / "0123456789abcdef.eeeeeeee");
+    fs::create_symlink(records / "0123456789abcdef.aaaaaaaa", records / "0123456789abcdef.ffffffff");
+
+    remove_all_abandoned();
+
+    for (const auto& [name, content] : planted)
+        EXPECT_EQ(read_file(records / name), content) << name;
+    for (const auto* name : {"0123456789abcdef.dddddddd", "0123456789abcdef.eeeeeeee", "0123456789abcdef.ffffffff"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(records / name))) << name;
+    EXPECT_EQ(read_file(folder / "named"), "kept");
+    fs::remove_all(records);
 }
 
 TEST(Confine, RefusesWhateverLeavesTheFolder)
