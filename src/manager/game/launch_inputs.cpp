@@ -7,6 +7,7 @@
 #include "core_lib/game/library_core.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/accounts/records.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/game/manifest_manager.hpp"
 
 namespace brackwood {
@@ -45,7 +46,13 @@ LaunchAccount renewed_launch_account(AccountManager& accounts, const MissingAcco
         throw LaunchFailure(texts.no_account);
     if (const auto failure = accounts.refresh_token_before_launch(current_id))
         throw LaunchFailure(*failure);
-    auto account = accounts.get_launch_account();
+    // The player's message, which says that the account is kept.
+    std::optional<LaunchAccount> account;
+    try {
+        account = accounts.get_launch_account();
+    } catch (const CredentialStoreOutage& outage) {
+        throw LaunchFailure(outage.what());
+    }
     if (!account)
         throw LaunchFailure(texts.no_token);
     return std::move(*account);

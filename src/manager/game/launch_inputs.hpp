@@ -36,7 +36,8 @@ struct MissingAccountTexts {
 };
 
 /// The current account's credentials. A game checks its token only once it has started, so one that has expired is
-/// renewed first. Throws `LaunchFailure` with one of `texts`, or with the reason that the renewal failed. Blocks.
+/// renewed first. Throws `LaunchFailure` with one of `texts`, or with the reason that the renewal or the credential
+/// store failed. Blocks.
 LaunchAccount renewed_launch_account(AccountManager& accounts, const MissingAccountTexts& texts);
 
 std::shared_ptr<SelectPathRequest> java_executable_request(std::string_view major_version);

@@ -5,7 +5,6 @@
 #include "core_lib/game/library_core.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "manager/accounts/records.hpp"
-#include "manager/accounts/store_outage.hpp"
 #include "manager/game/game_manager.hpp"
 #include "manager/game/launch_inputs.hpp"
 #include "manager/game/player.hpp"
@@ -218,8 +217,6 @@ LaunchResult LaunchManager::launch(const LaunchProfile& profile)
         Procedure(*this, profile, result).run();
     } catch (const LaunchFailure& failure) {
         result.fail(failure.what());
-    } catch (const CredentialStoreOutage& outage) {
-        result.fail(outage.what());
     } catch (const std::exception&) {
         result.fail("Unable to launch. An unknown error occurred:\n" +
                     conceal_token(error_report(), result.access_token));
