@@ -53,7 +53,18 @@ TEST_F(GameFilesFromPython, CoordinatesAreTuplesAndChosenRecordsThePluginsOwn)
         key, rule, arch = get_natives_platform_info()
         old = {"name": "a:b:1", "path": "p", "rules": [{"action": "allow", "os": {"name": rule}}]}
         new = {"name": "a:b:2", "path": "p", "rules": [{"action": "disallow"}]}
-        assert is_library_allowed(None, None, None, "") and is_native_allowed(f"a:b:1:natives-{key}-{arch}", key, arch)
+        assert is_library_allowed(None, None, None, "")
+        for name, system, machine, policy, allowed in [
+            (f"a:b:1:natives-{key}-{arch}", key, arch, "x86_64", True),
+            ("a:b:1:natives-linux", "linux", "x86_64", "x86_64", True),
+            ("a:b:1:natives-linux@zip", "linux", "x86_64", "x86_64", False),
+            ("a:b:1:natives-linux-x86_64@jar", "linux", "x86_64", "x86_64", False),
+            ("a:b:1:natives-linux@zip", "linux", "arm64", "universal", False),
+            ("a:b:1@zip:natives-linux", "linux", "x86_64", "x86_64", True),
+            ("a:b:1:natives-Linux", "linux", "x86_64", "x86_64", False),
+            ("natives-linux", "linux", "x86_64", "x86_64", False),
+        ]:
+            equal((name, is_native_allowed(name, system, machine, policy)), (name, allowed))
         for kept in (filter_platform_libraries([old, new]), remove_duplicate_artifacts([old, new]),
                      deduplicate_libraries([old, new], "lower_version")):
             assert len(kept) == 1 and kept[0] is old
