@@ -52,6 +52,29 @@ TEST_F(CommonFromPython, DownloadsCallBackAndReturnThePluginsOwnRecords)
     )py");
 }
 
+TEST_F(CommonFromPython, AFreshDigestIsReadForAnyNameThatOpenSslOrPythonGives)
+{
+    python.run(R"py(
+        import hashlib
+        (tmp / "a.jar").write_bytes(b"old")
+        file = FileObject(tmp / "a.jar")
+        for name in ["sha1", "sha256", "sha512", "md5", "sha224", "SHA384", "sha3_256", "sha512_256", "blake2b", "blake2s"]:
+            equal(file._calculate_hash(name), hashlib.new(name, b"old").hexdigest())
+
+        cached = file.sha1
+        (tmp / "a.jar").write_bytes(b"new")
+        equal((file._calculate_hash("sha1"), file.sha1), (hashlib.sha1(b"new").hexdigest(), cached))
+        file.invalidate_hash_cache()
+        file._calculate_hash("md5")
+        (tmp / "a.jar").write_bytes(b"newer")
+        equal(file.md5, hashlib.md5(b"newer").hexdigest())
+
+        for name in ["nope", "shake_128", ""]:
+            with raises(ValueError, f"Unsupported hash type: {name}"): file._calculate_hash(name)
+        with raises(FileNotFoundError): FileObject(tmp / "missing")._calculate_hash("sha1")
+    )py");
+}
+
 TEST_F(CommonFromPython, HelpersTakePythonsOwnValues)
 {
     const LogRecorder log;
