@@ -202,7 +202,7 @@ TEST_F(VendorFromPython, AVersionIsFoundSavedAndUnpacked)
         payload, expected = get_specific_version_manifest(root, "1.6.4")
         equal(save_version_manifest(payload, str(tmp / "a.json"), sha1=expected), document)
         equal((tmp / "a.json").read_bytes(), payload)
-        with raises(VersionManifestSaveException, "hash mismatch"): save_version_manifest(document, tmp / "b.json", sha1)
+        with raises(VersionManifestSaveException, f"File {tmp / 'b.json'} hash mismatch."): save_version_manifest(document, tmp / "b.json", sha1)
         equal(fetch_and_save_version_manifest(tmp / "b.json", target_version="1.6.4", root_manifest=root), document)
         with raises(ValueError, "Invalid manifest for version 2"): validate_version_manifest(document, "2")
 
