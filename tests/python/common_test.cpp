@@ -1,5 +1,8 @@
 #include "support/python_session.hpp"
+#include "support/sandbox.hpp"
 #include "support/stand_in.hpp"
+
+#include <random>
 
 namespace brackwood {
 namespace {
@@ -49,6 +52,81 @@ TEST_F(CommonFromPython, DownloadsCallBackAndReturnThePluginsOwnRecords)
         with raises(DownloadException, "division by zero"): download_file(files[0], True, lambda *_: 1 / 0)
         files[0].expected_sha1 = "wrong"
         with raises(HashMismatchException): download_file(files[0])
+    )py");
+}
+
+TEST_F(CommonFromPython, AFreshDigestIsReadForAnyNameThatOpenSslOrPythonGives)
+{
+    python.run(R"py(
+        import hashlib
+        (tmp / "a.jar").write_bytes(b"old")
+        file = FileObject(tmp / "a.jar")
+        for name in ["sha1", "sha256", "sha512", "md5", "sha224", "SHA384", "sha3_256", "sha512_256", "blake2b", "blake2s"]:
+            equal(file._calculate_hash(name), hashlib.new(name, b"old").hexdigest())
+
+        cached = file.sha1
+        (tmp / "a.jar").write_bytes(b"new")
+        equal((file._calculate_hash("sha1"), file.sha1), (hashlib.sha1(b"new").hexdigest(), cached))
+        file.invalidate_hash_cache()
+        file._calculate_hash("md5")
+        (tmp / "a.jar").write_bytes(b"newer")
+        equal(file.md5, hashlib.md5(b"newer").hexdigest())
+
+        for name in ["nope", "shake_128", ""]:
+            with raises(ValueError, f"Unsupported hash type: {name}"): file._calculate_hash(name)
+        with raises(FileNotFoundError): FileObject(tmp / "missing")._calculate_hash("sha1")
+    )py");
+}
+
+TEST_F(CommonFromPython, AFileWhoseCallbackFailsIsListedAsFailedAndAsDownloaded)
+{
+    StandIn services;
+    for (const char* name : {"a", "b", "c"})
+        services.serve(std::string("https://files.example.org/") + name, name);
+    const LogRecorder log;
+    python.run(R"py(
+        def broken(path):
+            if path.endswith("/b"): raise RuntimeError("the plugin broke")
+        def never(*_):
+            raise RuntimeError("no progress today")
+        for download_callback, progress_callback, failed, reported in [
+            (broken, None, "b", 0),
+            (broken, lambda *report: heard.append(report), "b", 2),
+            (None, never, "abc", 0),
+        ]:
+            files, heard = [FileObject(tmp / name, "https://files.example.org/" + name) for name in "abc"], []
+            fails, successes = download_multiple_files(files, download_callback, 2, progress_callback)
+            equal(sorted(file.path.name for file in fails), list(failed))
+            assert sorted(map(id, successes)) == sorted(map(id, files)) and all(file in files for file in fails)
+            assert any(failure is files[1] for failure in fails)
+            equal(len(heard), reported)
+    )py");
+    const auto text = log.text();
+    EXPECT_THAT(text, HasSubstr("ERROR: Unable to download file " + (python.eval("str(tmp)").get<std::string>()) +
+                                "/b: the plugin broke"));
+    EXPECT_THAT(text, HasSubstr("/c: no progress today"));
+    EXPECT_THAT(text, Not(HasSubstr("A callback failed")));
+}
+
+TEST_F(CommonFromPython, ADownloadNamesThePlayersFileNeverItsStagedCopy)
+{
+    StandIn services;
+    std::mt19937 noise(7);
+    std::string member(200'000, '\0');
+    std::ranges::generate(member, [&] { return static_cast<char>(noise()); });
+    services.serve("https://files.example.org/1.20.1.jar", make_zip({{"a.class", member}}));
+    python.run(R"py(
+        target = tmp / "versions/1.20.1/1.20.1.jar"
+        heard = []
+        download_file(FileObject(target, "https://files.example.org/1.20.1.jar"), verify_hash=False,
+                      progress_callback=lambda label, percent: heard.append(label))
+        assert len(heard) > 1 and set(heard) == {"1.20.1.jar"}, heard
+
+        target.unlink()
+        target.mkdir()
+        with raises(DownloadException) as caught:
+            download_file(FileObject(target, "https://files.example.org/1.20.1.jar"), verify_hash=False)
+        equal(str(caught.value), f"Failed to replace {target}: Is a directory")
     )py");
 }
 

@@ -53,7 +53,18 @@ TEST_F(GameFilesFromPython, CoordinatesAreTuplesAndChosenRecordsThePluginsOwn)
         key, rule, arch = get_natives_platform_info()
         old = {"name": "a:b:1", "path": "p", "rules": [{"action": "allow", "os": {"name": rule}}]}
         new = {"name": "a:b:2", "path": "p", "rules": [{"action": "disallow"}]}
-        assert is_library_allowed(None, None, None, "") and is_native_allowed(f"a:b:1:natives-{key}-{arch}", key, arch)
+        assert is_library_allowed(None, None, None, "")
+        for name, system, machine, policy, allowed in [
+            (f"a:b:1:natives-{key}-{arch}", key, arch, "x86_64", True),
+            ("a:b:1:natives-linux", "linux", "x86_64", "x86_64", True),
+            ("a:b:1:natives-linux@zip", "linux", "x86_64", "x86_64", False),
+            ("a:b:1:natives-linux-x86_64@jar", "linux", "x86_64", "x86_64", False),
+            ("a:b:1:natives-linux@zip", "linux", "arm64", "universal", False),
+            ("a:b:1@zip:natives-linux", "linux", "x86_64", "x86_64", True),
+            ("a:b:1:natives-Linux", "linux", "x86_64", "x86_64", False),
+            ("natives-linux", "linux", "x86_64", "x86_64", False),
+        ]:
+            equal((name, is_native_allowed(name, system, machine, policy)), (name, allowed))
         for kept in (filter_platform_libraries([old, new]), remove_duplicate_artifacts([old, new]),
                      deduplicate_libraries([old, new], "lower_version")):
             assert len(kept) == 1 and kept[0] is old
@@ -191,7 +202,7 @@ TEST_F(VendorFromPython, AVersionIsFoundSavedAndUnpacked)
         payload, expected = get_specific_version_manifest(root, "1.6.4")
         equal(save_version_manifest(payload, str(tmp / "a.json"), sha1=expected), document)
         equal((tmp / "a.json").read_bytes(), payload)
-        with raises(VersionManifestSaveException, "hash mismatch"): save_version_manifest(document, tmp / "b.json", sha1)
+        with raises(VersionManifestSaveException, f"File {tmp / 'b.json'} hash mismatch."): save_version_manifest(document, tmp / "b.json", sha1)
         equal(fetch_and_save_version_manifest(tmp / "b.json", target_version="1.6.4", root_manifest=root), document)
         with raises(ValueError, "Invalid manifest for version 2"): validate_version_manifest(document, "2")
 

@@ -1,4 +1,5 @@
 #include "manager/profiles/profile_manager.hpp"
+#include "support/dialog_driver.hpp"
 #include "support/python_session.hpp"
 
 namespace brackwood {
@@ -259,6 +260,36 @@ TEST_F(PythonProfiles, ThePageListsItsRowsInTheirOrderAndIgnoresWhatALanguageCha
         page.load_profile_page_for_tabs()
         equal(page.profile_tabs.count(), 1)
     )py");
+}
+
+TEST_F(PythonProfiles, AFailedImportNamesThePlayersModAndNotItsStagedCopy)
+{
+    DialogDriver dialogs;
+    app.open_window();
+    const TempDir chosen;
+    const auto mods = app.game_dir() / "mods";
+    // A folder where the mod goes, and a name too long for the staged copy's longer one.
+    fs::create_directories(mods / "b.jar");
+    const std::string long_name = std::string(250, 'm') + ".jar";
+    for (const auto& name : {std::string("b.jar"), long_name}) {
+        write_file(chosen / name, "mod");
+        dialogs.choose({chosen / name});
+    }
+    python.set("mods", mods.string());
+    python.set("long_name", long_name);
+    python.run(R"py(
+        page = context.get_instance("main_window").manage_profile_page
+        profile_id = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        wait_until(lambda: page.selected_profile_id == profile_id)
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        for name, failure in [("b.jar", "Unable to replace {}: Is a directory"),
+                              (long_name, "Unable to write {}: File name too long")]:
+            page.import_mods()
+            equal(shown, ["Unable to import mod: " + failure.format(f"{mods}/{name}")])
+            shown.clear()
+    )py");
+    EXPECT_THAT(files_under(mods), IsEmpty());
 }
 
 } // namespace

@@ -14,19 +14,33 @@ TEST_F(RuntimesFromPython, ProbesAndFindsJava)
 {
     const TempDir home;
     python.set("home", home.path().string());
-    write_fake_java(home / "bin/java", "77-ea");
+    write_fake_java(home / "bin/java", "77.0.1");
+    for (const char* version : {"1.8.0_381", "17-ea", "1.x", "1.0"})
+        write_fake_java(home / "probed" / version / "bin/java", version);
     python.run(R"py(
         from core_lib.common.exception import JavaRuntimeException
         from core_lib.runtime.java import *
 
-        equal(get_java_version(Path(home) / "bin/java"), (77, "77-ea"))
+        equal(get_java_version(Path(home) / "bin/java"), (77, "77.0.1"))
         with raises(JavaRuntimeException, "An error occurred while executing"): get_java_version(home + "/none")
+        for version, outcome in [("1.8.0_381", 8), ("1.0", 0), ("17-ea", "'17-ea'"), ("1.x", "'x'")]:
+            executable = f"{home}/probed/{version}/bin/java"
+            if isinstance(outcome, int):
+                equal(get_java_version(executable), (outcome, version))
+            else:
+                with raises(ValueError, "Invalid decimal number: " + outcome) as caught: get_java_version(executable)
+                assert not isinstance(caught.value, JavaRuntimeException)
 
         (tmp / "broken").touch()
-        found, errors = find_java_installations(extra_install_patterns=[home + "/*/java", str(tmp / "broken")])
-        equal(found[0], {"major": 77, "raw": "77-ea", "homeDir": home, "executable": home + "/bin/java"})
+        found, errors = find_java_installations(extra_install_patterns=[home + "/*/java", str(tmp / "broken"),
+                                                                        home + "/probed/*/bin/java"])
+        equal(found[0], {"major": 77, "raw": "77.0.1", "homeDir": home, "executable": home + "/bin/java"})
+        assert {"major": 8, "raw": "1.8.0_381", "homeDir": home + "/probed/1.8.0_381",
+                "executable": home + "/probed/1.8.0_381/bin/java"} in found
+        for refused in ["17-ea", "1.x", "1.0"]:
+            assert Path(f"{home}/probed/{refused}/bin/java") in errors
         assert tmp / "broken" in errors
-        equal(find_java_installations(home + "/*/java")[0], found[1:])
+        equal(find_java_installations(home + "/*/java")[0], [each for each in found[1:] if not each["homeDir"].startswith(home)])
     )py");
 }
 

@@ -20,6 +20,26 @@ const EVP_MD* implementation_of(HashAlgorithm algorithm)
     return implementations.at(static_cast<std::size_t>(algorithm));
 }
 
+using FetchedDigest = std::unique_ptr<EVP_MD, void (*)(EVP_MD*)>;
+
+FetchedDigest fetch_digest(const std::string& name)
+{
+    return {EVP_MD_fetch(nullptr, name.c_str(), nullptr), EVP_MD_free};
+}
+
+/// Python writes "sha3_256" where OpenSSL writes "SHA3-256", and names the BLAKE2 digests without their sizes.
+FetchedDigest fetch_named(std::string_view name)
+{
+    static constexpr std::array<std::pair<std::string_view, const char*>, 2> UNSIZED{
+        {{"blake2b", "BLAKE2B-512"}, {"blake2s", "BLAKE2S-256"}}};
+    if (const auto* const unsized = std::ranges::find(UNSIZED, to_lower(name), &decltype(UNSIZED)::value_type::first);
+        unsized != UNSIZED.end())
+        return fetch_digest(unsized->second);
+    if (auto fetched = fetch_digest(std::string(name)))
+        return fetched;
+    return fetch_digest(replace_all(name, "_", "-"));
+}
+
 } // namespace
 
 const char* name_of(HashAlgorithm algorithm)
@@ -39,6 +59,17 @@ Digest::Digest(HashAlgorithm algorithm) : context_(EVP_MD_CTX_new(), EVP_MD_CTX_
 {
     if (!context_ || EVP_DigestInit_ex(context_.get(), implementation_of(algorithm), nullptr) != 1)
         throw UnsupportedHashAlgorithmException(fmt::format("This system cannot compute {}.", name_of(algorithm)));
+}
+
+Digest::Digest(std::string_view name) : context_(EVP_MD_CTX_new(), EVP_MD_CTX_free)
+{
+    const auto fetched = fetch_named(name);
+    // An extendable output has no length of its own to give.
+    if (!fetched || (EVP_MD_get_flags(fetched.get()) & EVP_MD_FLAG_XOF) != 0)
+        throw ValueError(fmt::format("Unsupported hash type: {}", name));
+    // The context keeps a reference of its own to the fetched digest.
+    if (!context_ || EVP_DigestInit_ex(context_.get(), fetched.get(), nullptr) != 1)
+        throw UnsupportedHashAlgorithmException(fmt::format("This system cannot compute {}.", name));
 }
 
 void Digest::update(std::string_view bytes)
@@ -61,11 +92,24 @@ std::string digest_of(std::string_view bytes, HashAlgorithm algorithm)
     return digest.finish();
 }
 
-std::string digest_of_file(const fs::path& path, HashAlgorithm algorithm)
+namespace {
+
+std::string finish_with_file(Digest digest, const fs::path& path)
 {
-    Digest digest(algorithm);
     read_chunks(path, [&](std::string_view chunk) { digest.update(chunk); });
     return digest.finish();
+}
+
+} // namespace
+
+std::string digest_of_file(const fs::path& path, HashAlgorithm algorithm)
+{
+    return finish_with_file(Digest(algorithm), path);
+}
+
+std::string digest_of_file(const fs::path& path, std::string_view algorithm_name)
+{
+    return finish_with_file(Digest(algorithm_name), path);
 }
 
 } // namespace brackwood

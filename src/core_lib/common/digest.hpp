@@ -21,6 +21,9 @@ std::optional<HashAlgorithm> hash_algorithm_named(std::string_view name);
 class Digest {
 public:
     explicit Digest(HashAlgorithm algorithm);
+    /// Any fixed-size digest that OpenSSL knows, by its name there or by Python's: "sha3_256" is "SHA3-256". Throws
+    /// `ValueError` for another name.
+    explicit Digest(std::string_view name);
 
     void update(std::string_view bytes);
     std::string finish();
@@ -31,5 +34,6 @@ private:
 
 std::string digest_of(std::string_view bytes, HashAlgorithm algorithm = HashAlgorithm::Sha1);
 std::string digest_of_file(const fs::path& path, HashAlgorithm algorithm = HashAlgorithm::Sha1);
+std::string digest_of_file(const fs::path& path, std::string_view algorithm_name);
 
 } // namespace brackwood

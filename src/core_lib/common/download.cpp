@@ -120,8 +120,8 @@ void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, 
         written += chunk.size();
         // A compressed body outgrows its declared length.
         if (options.progress_callback && length > 0)
-            options.progress_callback(path.filename().string(), std::min(100.0, static_cast<double>(written) /
-                                                                                    static_cast<double>(length) * 100));
+            options.progress_callback(
+                file.name(), std::min(100.0, static_cast<double>(written) / static_cast<double>(length) * 100));
     };
 
     try {
@@ -146,25 +146,22 @@ void move_into_place(StagedFile& staged, const fs::path& destination)
     try {
         staged.commit();
     } catch (const std::system_error& error) {
-        core_logger.error("Failed to replace file: {}. Error: {}", posix_path(staged.path()), error.what());
+        core_logger.error("Failed to replace file: {}. Error: {}", posix_path(destination), error.what());
         if (const auto kept = discard(staged))
-            core_logger.error("Failed to remove temp file: {}. Error: {}", posix_path(staged.path()), kept.message());
-        throw DownloadException(fmt::format("Failed to replace temp file {} as {}", staged.path(), destination));
+            core_logger.error("Failed to remove the download of {}. Error: {}", posix_path(destination),
+                              kept.message());
+        throw DownloadException(fmt::format("Failed to replace {}: {}", destination, error.code().message()));
     }
 }
 
+/// Throws what a callback raised.
 void announce_success(const FileObject& file, std::size_t taken, std::size_t total, const BatchOptions& options)
 {
-    try {
-        if (options.download_callback)
-            options.download_callback(file.posix_path());
-        if (options.progress_callback)
-            options.progress_callback(fmt::format("{} Files", total),
-                                      static_cast<double>(taken) / static_cast<double>(total) * 100);
-    } catch (const std::exception& error) {
-        this_worker::throw_if_stopped();
-        core_logger.error("A callback failed for the downloaded file {}: {}", file.posix_path(), error.what());
-    }
+    if (options.download_callback)
+        options.download_callback(file.posix_path());
+    if (options.progress_callback)
+        options.progress_callback(fmt::format("{} Files", total),
+                                  static_cast<double>(taken) / static_cast<double>(total) * 100);
 }
 
 } // namespace
@@ -184,7 +181,7 @@ void download_file(FileObject& file, const DownloadOptions& options)
     if (!file.url)
         throw ValueError(fmt::format("Target file {} URL cannot be None.", file.posix_path()));
     if (Logger::is_enabled(LogLevel::Debug))
-        core_logger.debug("Downloading file {} to {}", *file.url, posix_path(written));
+        core_logger.debug("Downloading file {} to {}", *file.url, file.posix_path());
 
     try {
         remove_abandoned(fs::absolute(file.path()).parent_path());
@@ -212,13 +209,24 @@ BatchResult download_multiple_files(const std::vector<FileObject>& files, const 
     };
 
     BatchResult result;
+    std::size_t taken = 0;
     run_pool(files.size(), options.max_workers, download_copy, [&](std::size_t index, const std::exception_ptr& error) {
-        auto& file = (error ? result.fails : result.successes).emplace_back(files[index]);
-        file.invalidate_hash_cache();
+        ++taken;
+        const auto fail = [&](const std::string& reason) {
+            core_logger.error("Unable to download file {}: {}", files[index].posix_path(), reason);
+            result.fails.emplace_back(files[index]).invalidate_hash_cache();
+        };
         if (error)
-            core_logger.error("Unable to download file {}: {}", file.posix_path(), message_of(error));
-        else
-            announce_success(file, result.fails.size() + result.successes.size(), files.size(), options);
+            return fail(message_of(error));
+        // A file whose callback failed was still downloaded, so it is listed as both: the caller decides.
+        auto& file = result.successes.emplace_back(files[index]);
+        file.invalidate_hash_cache();
+        try {
+            announce_success(file, taken, files.size(), options);
+        } catch (const std::exception& failure) {
+            this_worker::throw_if_stopped();
+            fail(failure.what());
+        }
     });
     return result;
 }

@@ -73,6 +73,11 @@ void FileObject::invalidate_hash_cache()
     digests_ = {};
 }
 
+std::string FileObject::calculate_hash(std::string_view algorithm_name) const
+{
+    return digest_of_file(path_, algorithm_name);
+}
+
 std::string_view FileObject::expected(HashAlgorithm algorithm) const
 {
     const std::array fields{&expected_sha1, &expected_sha256, &expected_sha512, &expected_md5};

@@ -36,6 +36,9 @@ public:
     const std::string& sha1() const { return digest(HashAlgorithm::Sha1); }
     void invalidate_hash_cache();
 
+    /// Read afresh, and kept nowhere, for any name that `Digest` takes.
+    std::string calculate_hash(std::string_view algorithm_name) const;
+
     /// The expected digest, or an empty text.
     std::string_view expected(HashAlgorithm algorithm) const;
 

@@ -99,29 +99,30 @@ void read_chunks(const fs::path& path, const ChunkCallback& consume)
     }
 }
 
-OutputFile::OutputFile(fs::path path, bool owner_only, bool new_file)
-    : path_(std::move(path)), stream_(open_for_writing(path_, owner_only, new_file), close_stream)
+OutputFile::OutputFile(fs::path path, bool owner_only, bool new_file, fs::path shown_as)
+    : path_(std::move(path)), shown_as_(shown_as.empty() ? path_ : std::move(shown_as)),
+      stream_(open_for_writing(path_, owner_only, new_file), close_stream)
 {
     if (!stream_)
-        throw_errno("write", path_);
+        throw_errno("write", shown_as_);
 }
 
 void OutputFile::write(std::string_view bytes)
 {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) != bytes.size())
-        throw_errno("write", path_);
+        throw_errno("write", shown_as_);
 }
 
 void OutputFile::sync()
 {
     if (std::fflush(stream_.get()) != 0 || !sync_to_disk(stream_.get()))
-        throw_errno("write", path_);
+        throw_errno("write", shown_as_);
 }
 
 void OutputFile::close()
 {
     if (std::fclose(stream_.release()) != 0)
-        throw_errno("write", path_);
+        throw_errno("write", shown_as_);
 }
 
 StagedFile::StagedFile(fs::path target, std::string_view suffix)
@@ -133,14 +134,14 @@ StagedFile::~StagedFile()
 {
     std::error_code error;
     if (claim_ && is_file(path_) && !fs::remove(path_, error))
-        core_logger.warning("Unable to remove temporary file {}: {}", path_, error.message());
+        core_logger.warning("Unable to remove the unfinished copy of {}: {}", target_, error.message());
 }
 
 OutputFile StagedFile::create(bool owner_only)
 {
     claim_.emplace(path_);
     try {
-        return OutputFile(path_, owner_only, true);
+        return OutputFile(path_, owner_only, true, target_);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::file_exists)
             claim_->disown();
@@ -151,7 +152,10 @@ OutputFile StagedFile::create(bool owner_only)
 
 void StagedFile::commit()
 {
-    fs::rename(path_, target_);
+    std::error_code error;
+    fs::rename(path_, target_, error);
+    if (error)
+        throw FileError(error, fmt::format("Unable to replace {}: {}", target_, error.message()));
     claim_.reset();
 }
 

@@ -31,8 +31,9 @@ void read_chunks(const fs::path& path, const ChunkCallback& consume);
 /// A file being written. Only `close` tells whether everything reached it.
 class OutputFile {
 public:
-    /// A `new_file` is created, and is an error if anything is there already, even a link.
-    explicit OutputFile(fs::path path, bool owner_only = false, bool new_file = false);
+    /// A `new_file` is created, and is an error if anything is there already, even a link. Errors name `shown_as`
+    /// where one is given: the file that the written one stands in for.
+    explicit OutputFile(fs::path path, bool owner_only = false, bool new_file = false, fs::path shown_as = {});
 
     void write(std::string_view bytes);
     void sync();
@@ -40,11 +41,13 @@ public:
 
 private:
     fs::path path_;
+    fs::path shown_as_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream_;
 };
 
 /// A sibling of a file, in which its next content is prepared. It is removed unless it was committed, and it is claimed
-/// from before it is made, so that what a killed process left of it is cleared by `remove_abandoned`.
+/// from before it is made, so that what a killed process left of it is cleared by `remove_abandoned`. Its errors and
+/// warnings name the target: the sibling is a name that the player never chose and will never find.
 class StagedFile {
 public:
     /// The sibling is named `target` plus `suffix`, by default a point and a random part. Creates nothing.

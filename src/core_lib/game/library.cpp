@@ -98,10 +98,13 @@ std::vector<const Json*> filter_platform_libraries(const Json& libraries, const 
 
 std::optional<std::string> natives_classifier_of(std::string_view lib_name)
 {
-    const auto parts = split(lib_name.substr(0, lib_name.find('@')), ':');
-    const auto& last = parts.back();
-    if (parts.size() > 1 && last.starts_with(NATIVES_PREFIX) && last != NATIVES_PREFIX)
-        return last;
+    // An "@" extension stays in the key, so "natives-linux@zip" is a native of no system that the launcher knows.
+    const auto colon = lib_name.rfind(':');
+    if (colon == std::string_view::npos)
+        return {};
+    const auto last = lib_name.substr(colon + 1);
+    if (last.starts_with(NATIVES_PREFIX) && last.size() > NATIVES_PREFIX.size())
+        return std::string(last);
     return {};
 }
 

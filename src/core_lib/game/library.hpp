@@ -17,7 +17,7 @@ bool is_library_allowed_on(const Json& library, const PlatformInfo& platform);
 std::vector<const Json*> filter_platform_libraries(const Json& libraries,
                                                    const PlatformInfo& platform = get_platform_info());
 
-/// The classifier of a coordinate, without any extension, when it begins with "natives-".
+/// The last part of a coordinate, extension and all, when it begins with "natives-".
 std::optional<std::string> natives_classifier_of(std::string_view lib_name);
 
 /// Whether a library offers natives in the old way: with a `natives` map, or with "natives-" classifiers.

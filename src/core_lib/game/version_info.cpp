@@ -54,7 +54,7 @@ Json verify_and_store(const std::string& payload, const fs::path& dest, const st
     file.close();
     if (sha1) {
         if (const auto actual = digest_of_file(staged.path()); actual != *sha1)
-            throw HashMismatchException("sha1", actual, *sha1, posix_path(staged.path()));
+            throw HashMismatchException("sha1", actual, *sha1, posix_path(dest));
     }
     staged.commit();
     return document;

@@ -42,6 +42,18 @@ std::optional<std::string> quoted_version(std::string_view banner)
     return std::nullopt;
 }
 
+/// The component after "1." up to Java 8, else the first. An early build's "17-ea" is no number, so a Java that names
+/// itself so is not offered as Java 17.
+int probed_major(const std::string& raw)
+{
+    const auto components = split(raw, '.');
+    const auto& chosen = raw.starts_with("1.") ? components[1] : components[0];
+    int major = 0;
+    if (!is_digits(chosen) || std::from_chars(chosen.data(), chosen.data() + chosen.size(), major).ec != std::errc())
+        throw ValueError(fmt::format("Invalid decimal number: {}", single_quoted(chosen)));
+    return major;
+}
+
 std::vector<std::string> usual_places(const PlatformInfo& platform)
 {
     if (platform.is_windows())
@@ -137,10 +149,9 @@ JavaVersion get_java_version(const fs::path& java_executable_path)
 
     const auto banner = probe.error + '\n' + probe.output;
     const auto raw = quoted_version(banner);
-    const auto major = raw ? java_major_version(*raw) : std::nullopt;
-    if (!major)
+    if (!raw)
         throw JavaRuntimeParseException("Unable to parse Java version:\n" + banner);
-    return {*major, *raw};
+    return {probed_major(*raw), *raw};
 }
 
 JavaSearch find_java_installations(const std::vector<std::string>& extra_install_patterns)

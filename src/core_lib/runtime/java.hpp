@@ -24,10 +24,12 @@ struct JavaSearch {
 
 const char* java_executable_name(const PlatformInfo& platform = get_platform_info());
 
-/// 8 for "1.8.0_51" and "8u51", 17 for "17.0.8" and "17-ea". Absent when the text starts with no number.
+/// 8 for "1.8.0_51" and "8u51", 17 for "17.0.8" and "17-ea": for the names of the runtimes that can be installed.
+/// Absent when the text starts with no number.
 std::optional<int> java_major_version(std::string_view raw_version);
 
-/// Runs the executable with "-version". Throws `JavaRuntimeException`.
+/// Runs the executable with "-version". Throws `JavaRuntimeException`, and `ValueError` for a version whose major part
+/// is no plain number, such as "17-ea" or "1.x".
 JavaVersion get_java_version(const fs::path& java_executable_path);
 
 /// Probes the Java of PATH and of JAVA_HOME, those in the platform's usual folders and those that the extra glob

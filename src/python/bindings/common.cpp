@@ -46,6 +46,7 @@ void bind_file_object(Module& module)
         .def("verify(self, algorithm, expected_hash=None)", &verify)
         .def("verify_size(self, expected_size)", &FileObject::verify_size)
         .def("invalidate_hash_cache(self)", &FileObject::invalidate_hash_cache)
+        .def("_calculate_hash(self, algorithm)", &FileObject::calculate_hash)
         .def("__copy__(self)", [](const FileObject& file) { return std::make_shared<FileObject>(file); })
         .def("__eq__(self, other)",
              [kind = Shared(type.type())](const FileObject& file, py::handle other) {

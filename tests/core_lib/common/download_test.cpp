@@ -70,7 +70,8 @@ TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
 {
     services.reply(url, {.body = body, .drip = 300ms});
     std::vector<double> reports;
-    const auto report = [&](auto&, double percent) {
+    const auto report = [&](const std::string& label, double percent) {
+        EXPECT_EQ(label, "client.jar") << "The player never sees the sibling that the body goes to.";
         reports.push_back(percent);
         EXPECT_FALSE(file.verify_sha1()) << "The old file stays until the end.";
     };
@@ -273,7 +274,7 @@ TEST_F(Download, ReportsABodyThatTheDiskDidNotTake)
         return error_of<DownloadException>([&] { download_file(file); });
     }();
 
-    EXPECT_THAT(message, HasSubstr("Unable to write"));
+    EXPECT_THAT(message, HasSubstr("Unable to write " + file.path().string() + ": "));
     expect_old_file_alone();
 }
 
@@ -300,21 +301,35 @@ TEST_F(Download, RunsABatchOnABoundedPoolOfReusedConnections)
 {
     const auto files = serve_batch(40, 20ms);
     services.reply(url + "7", {.status = 404});
+    const LogRecorder log;
     std::set<std::thread::id> callers;
     std::vector<std::string> announced;
+    std::vector<double> reported;
 
     const auto [fails, successes] =
-        download_multiple_files(files, {.download_callback = [&](const auto& path) { announced.push_back(path); },
+        download_multiple_files(files, {.download_callback =
+                                            [&](const std::string& path) {
+                                                announced.push_back(path);
+                                                if (path == files[3].posix_path())
+                                                    throw std::runtime_error("the plugin broke");
+                                            },
                                         .max_workers = 4,
                                         .progress_callback =
-                                            [&](const std::string& label, double) {
+                                            [&](const std::string& label, double percent) {
                                                 callers.insert(std::this_thread::get_id());
-                                                throw std::runtime_error(label);
+                                                EXPECT_EQ(label, "40 Files");
+                                                reported.push_back(percent);
                                             }});
 
-    EXPECT_THAT(fails, ElementsAre(files[7]));
+    // A file whose callback failed was downloaded all the same, and its progress is never told.
+    EXPECT_THAT(fails, UnorderedElementsAre(files[7], files[3]));
     EXPECT_EQ(successes.size(), 39U);
+    EXPECT_THAT(successes, Contains(files[3]));
     EXPECT_EQ(announced.size(), 39U);
+    EXPECT_EQ(reported.size(), 38U);
+    EXPECT_TRUE(std::ranges::is_sorted(reported));
+    EXPECT_THAT(log.text(), HasSubstr("Unable to download file " + files[3].posix_path() + ": the plugin broke"));
+    EXPECT_THAT(log.text(), HasSubstr("Unable to download file " + files[7].posix_path() + ": "));
     EXPECT_EQ(files_under(folder / "batch").size(), 39U);
     EXPECT_THAT(callers, ElementsAre(std::this_thread::get_id()));
     EXPECT_THAT(services.most_at_once(), testing::AllOf(testing::Gt(1), testing::Le(4)));

@@ -50,6 +50,37 @@ TEST(StagedFile, IsCreatedAnewAndNeverWritesThroughOrRemovesWhatIsThere)
     EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "No record names what it found there.";
 }
 
+TEST(StagedFile, ItsErrorsNameTheFileThatItStandsFor)
+{
+    struct Case {
+        std::string name;
+        std::string reason;
+        bool disk_full = false;
+        bool folder_there = false;
+    };
+    const Case cases[] = {
+        {.name = "mod.jar", .reason = FullFileSystem::REASON, .disk_full = true},
+        {.name = "mod.jar", .reason = "Is a directory", .folder_there = true},
+        // The sibling's longer name is one that the folder cannot hold.
+        {.name = std::string(250, 'm') + ".jar", .reason = "File name too long"},
+    };
+    const TempDir folder;
+    for (const auto& [name, reason, disk_full, folder_there] : cases) {
+        const auto target = folder / name;
+        if (folder_there)
+            fs::create_directory(target);
+        const auto message = [&] {
+            std::optional<FullFileSystem> full;
+            if (disk_full)
+                full.emplace(folder.path());
+            return error_of<std::system_error>([&] { replace_file(target, std::string(10'000, 'x')); });
+        }();
+        EXPECT_THAT(message, HasSubstr(target.string() + ": " + reason));
+        EXPECT_THAT(message, Not(HasSubstr(target.string() + "."))) << "A staged sibling is named: " << message;
+        fs::remove_all(target);
+    }
+}
+
 TEST(ReplaceFile, KeepsALinkAndReplacesTheFileThatItLeadsTo)
 {
     const TempDir folder;

@@ -31,9 +31,9 @@ TEST(JavaMajorVersion, IsTheLeadingNumberAfterAnyOnePoint)
 
 TEST_F(Java, ReadsTheVersionFromEitherStreamAmongOtherOutput)
 {
-    const auto early = get_java_version(write_fake_java(folder / "early", "17-ea"));
-    EXPECT_EQ(early.major, 17);
-    EXPECT_EQ(early.raw, "17-ea");
+    const auto old = get_java_version(write_fake_java(folder / "old", "1.8.0_381"));
+    EXPECT_EQ(old.major, 8);
+    EXPECT_EQ(old.raw, "1.8.0_381");
 
     const auto noisy = script("noisy", R"(printf 'Picked up \377 version ""\n' >&2; echo 'java version "1.8.0_381"')");
     EXPECT_EQ(get_java_version(noisy).major, 8);
@@ -47,7 +47,13 @@ TEST_F(Java, SaysWhyAnExecutableGivesNoVersion)
               "Unable to run Java runtime: no heap\n");
     EXPECT_THAT(error_of<JavaRuntimeException>([&] { get_java_version(folder / "missing"); }),
                 StartsWith("An error occurred while executing Java runtime: "));
-    EXPECT_THROW(get_java_version(write_fake_java(folder / "odd", "internal")), JavaRuntimeParseException);
+
+    // The part that names the major version must be a number all through, or the probe fails outright.
+    const std::pair<const char*, const char*> unnumbered[] = {
+        {"17-ea", "'17-ea'"}, {"1.x", "'x'"}, {"1.", "''"}, {"internal", "'internal'"}};
+    for (const auto& [version, part] : unnumbered)
+        EXPECT_EQ(error_of<ValueError>([&] { get_java_version(write_fake_java(folder / "odd", version)); }),
+                  std::string("Invalid decimal number: ") + part);
 }
 
 TEST_F(Java, FindsTheMachinesRealJdkOnce)
@@ -66,6 +72,7 @@ TEST_F(Java, SearchesPathThenJavaHomeThenPatternsAndListsTheNewestFirst)
     const auto in_home = write_fake_java(folder / "home/bin/java", "70.0.2");
     const auto newest = write_fake_java(folder / "more/jdk 71/bin/java", "71");
     const auto ancient = write_fake_java(folder / "more/ancient/bin/java", "1.0");
+    const auto early = write_fake_java(folder / "more/early/bin/java", "73-ea");
     const auto broken = script("more/broken/bin/java", "exit 1");
     write_fake_java(folder / "more/.hidden/bin/java", "72");
     fs::create_directory(folder / "path");
@@ -73,6 +80,7 @@ TEST_F(Java, SearchesPathThenJavaHomeThenPatternsAndListsTheNewestFirst)
     const ScopedVariable path("PATH", (folder / "path").string());
     const ScopedVariable home("JAVA_HOME", (folder / "home").string());
 
+    const LogRecorder log;
     const auto search = find_java_installations({(folder / "more/*/bin/java").string(), on_path.string()});
 
     std::vector<fs::path> executables;
@@ -81,7 +89,9 @@ TEST_F(Java, SearchesPathThenJavaHomeThenPatternsAndListsTheNewestFirst)
             executables.push_back(installation.executable);
     }
     EXPECT_THAT(executables, ElementsAre(newest, on_path, in_home));
-    EXPECT_THAT(search.errors, ::testing::IsSupersetOf({ancient, broken}));
+    EXPECT_THAT(search.errors, ::testing::IsSupersetOf({ancient, broken, early}));
+    EXPECT_THAT(log.text(), HasSubstr("ERROR: Unhandled exception: Invalid decimal number: '73-ea' (For path: " +
+                                      early.string() + ")"));
 }
 
 } // namespace

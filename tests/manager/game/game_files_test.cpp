@@ -110,6 +110,7 @@ TEST_F(GameFiles, TakesADamagedDownloadOnlyWhenVerifyingIsOff)
 
     app.configure<GameSettings>([](GameSettings& settings) { settings.verify_hash_on_download = false; });
     EXPECT_TRUE(files.download_client(client));
+    EXPECT_EQ(ui.tasks().back().status, "Downloading client.jar") << "The row names the jar, not its staged copy.";
 }
 
 TEST_F(GameFiles, AnswersARequestHoweverItsJobEnds)

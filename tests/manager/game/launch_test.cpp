@@ -378,8 +378,8 @@ TEST_F(Launch, TakesOnlyTheRightJavaByHandWhenTheVendorsCannotBeHad)
     ui.choose(write_fake_java(app.work_dir() / "old/bin/java", "1.8.0_392"));
     EXPECT_EQ(failure_of(profile), "Minecraft requires Java 77, but the selected executable is Java 8.");
 
-    ui.choose(write_fake_java(app.work_dir() / "new/bin/java", "77-ea"));
-    EXPECT_THAT(play(profile).jvm, Contains("-Dfake.java=77-ea"));
+    ui.choose(write_fake_java(app.work_dir() / "new/bin/java", "77.0.1"));
+    EXPECT_THAT(play(profile).jvm, Contains("-Dfake.java=77.0.1"));
 }
 
 TEST_F(Launch, PutsExtraArgumentsBeforeTheMainClassAndAtTheEnd)

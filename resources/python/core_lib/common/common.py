@@ -27,8 +27,14 @@ def download_multiple_files(
     outcome = _download_multiple_files(
         files, _if_callable(download_callback), max_workers, _if_callable(progress_callback), verify_hash
     )
-    originals = defaultdict(list)
     for file in files:
         file.invalidate_hash_cache()
+    return tuple(_originals_of(copies, files) for copies in outcome)
+
+
+def _originals_of(copies, files):
+    # Each list on its own, since a file whose callback failed is in both.
+    originals = defaultdict(list)
+    for file in files:
         originals[_source(file)].append(file)
-    return tuple([originals[_source(copy)].pop() for copy in copies] for copies in outcome)
+    return [originals[_source(copy)].pop() for copy in copies]
