@@ -6,16 +6,18 @@
 #include <functional>
 
 // The one way to the network. Calls block, work on any thread, reuse that thread's connections, follow redirects
-// (never from https down to http), and throw `Cancelled` as soon as the calling worker is asked to stop.
+// (never from https down to http) unless told not to, and throw `Cancelled` as soon as the calling worker is asked to
+// stop.
 
 namespace brackwood {
 
 using HttpFields = std::vector<std::pair<std::string, std::string>>;
 
 /// The slowest that a transfer may be. A body that trickles in, a byte now and then, never keeps the line silent for
-/// the whole `timeout`, and would hold its caller for ever.
+/// the whole `timeout`, and would hold its caller for ever. Even a few bytes a second over a minute would bring a
+/// client jar in weeks, so the floor is one that a working line clears with ease.
 struct SlowestTransfer {
-    std::uint64_t bytes_per_second = 10;
+    std::uint64_t bytes_per_second = 1024;
     std::chrono::milliseconds window = std::chrono::seconds(60); ///< The time over which the speed is averaged.
 };
 
@@ -25,6 +27,11 @@ struct HttpOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(10);
     /// A transfer slower than this on average ends as timed out.
     SlowestTransfer slowest;
+    /// The longest that the whole exchange may take, for a caller that is waited for by a player.
+    std::optional<std::chrono::milliseconds> deadline;
+    /// Off, an answer that redirects is a `Status` error and nothing of it is handed over: the request, its headers and
+    /// its body go to the address asked and nowhere else.
+    bool follow_redirects = true;
 };
 
 class HttpError : public std::runtime_error {
@@ -61,7 +68,8 @@ struct HttpResponse {
     Json json() const { return parse_json(body); }
 };
 
-// These answer with any status, and throw `HttpError` only when there is no whole answer.
+// These answer with any status, and throw `HttpError` only when there is no whole answer, or a redirect that is not
+// followed.
 HttpResponse http_get(const std::string& url, const HttpOptions& options = {});
 HttpResponse http_post_form(const std::string& url, const HttpFields& fields, const HttpOptions& options = {});
 HttpResponse http_post_json(const std::string& url, const Json& body, const HttpOptions& options = {});

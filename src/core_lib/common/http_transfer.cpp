@@ -74,8 +74,11 @@ public:
 
     std::string describe() const
     {
-        return fmt::format("The transfer timed out: it brought less than {} bytes a second over {} s",
-                           slowest_.bytes_per_second, std::chrono::duration<double>(slowest_.window).count());
+        const auto rate = slowest_.bytes_per_second;
+        return fmt::format("The transfer timed out: it brought less than {} a second over {} s",
+                           rate >= 1024 && rate % 1024 == 0 ? fmt::format("{} KiB", rate / 1024)
+                                                            : fmt::format("{} bytes", rate),
+                           std::chrono::duration<double>(slowest_.window).count());
     }
 
 private:
@@ -170,7 +173,7 @@ private:
     void restrict_peers()
     {
         set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_FOLLOWLOCATION, 1L);
+        set(CURLOPT_FOLLOWLOCATION, request_.options.follow_redirects ? 1L : 0L);
         set(CURLOPT_MAXREDIRS, 30L);
         if (const auto bundle = environment_variable("SSL_CERT_FILE"); bundle && !bundle->empty()) {
             set(CURLOPT_CAINFO, bundle->c_str());
@@ -189,6 +192,8 @@ private:
         const std::stop_callback wake(this_worker::stop_token(), [multi] { curl_multi_wakeup(multi); });
 
         last_heard_ = Clock::now();
+        const auto& whole = request_.options.deadline;
+        const auto deadline = whole ? last_heard_ + *whole : Clock::time_point::max();
         for (int running = 0;;) {
             this_worker::throw_if_stopped();
             if (const auto code = curl_multi_perform(multi, &running); code != CURLM_OK)
@@ -201,7 +206,12 @@ private:
                 throw failure(HttpError::Kind::Timeout, "The request timed out");
             if (speed_.too_slow())
                 throw failure(HttpError::Kind::Timeout, speed_.describe());
-            const auto pause = std::min<Clock::duration>(left, std::chrono::seconds(1));
+            const auto allowed = deadline - Clock::now();
+            if (allowed <= Clock::duration::zero()) {
+                throw failure(HttpError::Kind::Timeout, fmt::format("The request was not answered whole within {} s",
+                                                                    std::chrono::duration<double>(*whole).count()));
+            }
+            const auto pause = std::min<Clock::duration>({left, allowed, std::chrono::seconds(1)});
             curl_multi_poll(multi, nullptr, 0,
                             static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(pause).count()), nullptr);
         }
@@ -260,6 +270,12 @@ private:
         HttpResponse head{.url = request_.url,
                           .status = static_cast<int>(get<long>(CURLINFO_RESPONSE_CODE)),
                           .compressed = compressed_};
+        if (!request_.options.follow_redirects && head.status >= 300 && head.status < 400) {
+            throw HttpError(
+                HttpError::Kind::Status,
+                fmt::format("{} redirect for url: {}, which this request does not follow", head.status, request_.url),
+                head.status);
+        }
         if (const auto* type = get<const char*>(CURLINFO_CONTENT_TYPE))
             head.content_type = type;
         if (const auto length = get<curl_off_t>(CURLINFO_CONTENT_LENGTH_DOWNLOAD_T); length >= 0)

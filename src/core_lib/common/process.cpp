@@ -46,10 +46,41 @@ CompletedProcess collect(Process& process, const std::function<void()>& check_pa
 
 } // namespace
 
+PartialMatch::PartialMatch(std::string text) : text_(std::move(text)), borders_(text_.size() + 1, 0)
+{
+    for (std::size_t length = 2, border = 0; length <= text_.size(); ++length) {
+        while (border > 0 && text_[border] != text_[length - 1])
+            border = borders_[border];
+        border += text_[border] == text_[length - 1] ? 1 : 0;
+        borders_[length] = border;
+    }
+}
+
+void PartialMatch::advance(char byte)
+{
+    if (text_.empty())
+        return;
+    if (matched_ == text_.size())
+        matched_ = borders_[matched_];
+    while (matched_ > 0 && text_[matched_] != byte)
+        matched_ = borders_[matched_];
+    matched_ += text_[matched_] == byte ? 1 : 0;
+}
+
 std::vector<std::string> LineSplitter::feed(std::string_view bytes)
 {
     std::vector<std::string> lines;
-    const auto end_line = [&] { lines.push_back(repair_utf8(std::exchange(pending_, {})) + '\n'); };
+    const auto end_line = [&] {
+        lines.push_back(repair_utf8(std::exchange(pending_, {})) + '\n');
+        unbroken_.reset();
+    };
+    // What may be the start of the unbroken text goes on to the next line. Only a text as long as a line is parted.
+    const auto cut_line = [&] {
+        const auto carried = unbroken_.open() < pending_.size() ? unbroken_.open() : 0;
+        auto rest = pending_.substr(pending_.size() - carried);
+        pending_.resize(pending_.size() - carried);
+        lines.push_back(repair_utf8(std::exchange(pending_, std::move(rest))) + '\n');
+    };
     for (const char byte : bytes) {
         const bool completes_pair = std::exchange(after_carriage_return_, byte == '\r') && byte == '\n';
         if (completes_pair)
@@ -59,8 +90,9 @@ std::vector<std::string> LineSplitter::feed(std::string_view bytes)
             continue;
         }
         if (pending_.size() >= LONGEST_LINE + (continues_a_character(byte) ? 3 : 0))
-            end_line();
+            cut_line();
         pending_ += byte;
+        unbroken_.advance(byte);
     }
     return lines;
 }
@@ -73,9 +105,9 @@ std::optional<std::string> LineSplitter::finish()
 }
 
 void read_lines(Process& process, Process::Stream stream, const std::function<void(std::string line)>& on_line,
-                const std::function<bool()>& keep_reading)
+                const std::function<bool()>& keep_reading, std::string unbroken)
 {
-    LineSplitter splitter;
+    LineSplitter splitter(std::move(unbroken));
     while (!keep_reading || keep_reading()) {
         this_worker::throw_if_stopped();
         const auto bytes = process.read(stream, 100ms);

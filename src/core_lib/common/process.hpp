@@ -6,10 +6,33 @@
 
 namespace brackwood {
 
+/// Tells how much of `text` the newest bytes of a stream are the beginning of.
+class PartialMatch {
+public:
+    explicit PartialMatch(std::string text);
+
+    void advance(char byte);
+    void reset() { matched_ = 0; }
+
+    /// How many of the newest bytes may yet become `text`. None once it is whole: an occurrence that overlaps a whole
+    /// one is not concealed whole in any case.
+    std::size_t open() const { return matched_ == text_.size() ? 0 : matched_; }
+
+private:
+    std::string text_;
+    /// For each length of a beginning of `text_`, the longest shorter beginning that also ends it.
+    std::vector<std::size_t> borders_;
+    std::size_t matched_ = 0;
+};
+
 /// Turns a stream of bytes into lines of valid UTF-8. "\r\n", "\r" and "\n" each end a line.
 class LineSplitter {
 public:
-    /// The lines that these bytes complete, each ending with "\n". A line without end is cut at 1 MiB.
+    /// `unbroken` is never parted by the cut of a long line, so that a token in it can be concealed whole.
+    explicit LineSplitter(std::string unbroken = {}) : unbroken_(std::move(unbroken)) {}
+
+    /// The lines that these bytes complete, each ending with "\n". A line without end is cut at 1 MiB, before an
+    /// `unbroken` that the cut would part.
     std::vector<std::string> feed(std::string_view bytes);
 
     /// What is left at the end of the stream: a line without "\n", or nothing.
@@ -17,13 +40,14 @@ public:
 
 private:
     std::string pending_;
+    PartialMatch unbroken_;
     bool after_carriage_return_ = false;
 };
 
 /// Hands each line of a stream to `on_line` (see `LineSplitter`), until the stream ends or `keep_reading`, which is
 /// asked several times a second, answers false. Throws `Cancelled` on a stop request.
 void read_lines(Process& process, Process::Stream stream, const std::function<void(std::string line)>& on_line,
-                const std::function<bool()>& keep_reading = {});
+                const std::function<bool()>& keep_reading = {}, std::string unbroken = {});
 
 /// Waits for the exit code. Throws `Cancelled` on a stop request, and leaves the process running.
 int wait_for_exit(Process& process);

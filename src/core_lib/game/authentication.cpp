@@ -16,6 +16,8 @@ using Seconds = std::chrono::duration<double>;
 
 constexpr auto REQUEST_TIMEOUT = 30s;
 constexpr auto PROBE_TIMEOUT = 10s;
+/// The player waits for every request, and a service answers a sign-in at once or not at all.
+constexpr auto ANSWER_DEADLINE = 60s;
 constexpr auto SLOW_DOWN_STEP = 5s;
 constexpr Seconds CANCEL_CHECK_PERIOD = 100ms;
 
@@ -28,21 +30,29 @@ constexpr const char* XBOX_LIVE_RELYING_PARTY = "http://xboxlive.com";
 constexpr const char* NO_PROFILE_ADVICE = "Minecraft services did not return a valid player profile. Ensure this "
                                           "account owns Minecraft and has created a profile.";
 
+/// Every request of the chain carries a token, in its body or its headers, and its answer may be taken as new ones. So
+/// it follows no redirect: the token goes to the service's own address and nowhere else, and an answer that points
+/// elsewhere fails the step before anything of it is read. None of the services redirects these requests.
+HttpOptions sign_in_request(HttpFields headers = {}, std::chrono::seconds timeout = REQUEST_TIMEOUT)
+{
+    return {.headers = std::move(headers), .timeout = timeout, .deadline = ANSWER_DEADLINE, .follow_redirects = false};
+}
+
 HttpResponse post_form(const char* url, const HttpFields& fields)
 {
-    return http_post_form(url, fields, {.timeout = REQUEST_TIMEOUT});
+    return http_post_form(url, fields, sign_in_request());
 }
 
 Json post_json(const char* url, const Json& body, AuthRequestType request_type, const char* stage)
 {
-    const HttpOptions options{.headers = {{"Accept", "application/json"}}, .timeout = REQUEST_TIMEOUT};
+    const auto options = sign_in_request({{"Accept", "application/json"}});
     return auth_exception_handler([&] { return accepted_answer(http_post_json(url, body, options)); }, request_type,
                                   stage);
 }
 
 HttpResponse get_with_token(const char* url, const std::string& token, std::chrono::seconds timeout = REQUEST_TIMEOUT)
 {
-    return http_get(url, {.headers = {{"Authorization", "Bearer " + token}}, .timeout = timeout});
+    return http_get(url, sign_in_request({{"Authorization", "Bearer " + token}}, timeout));
 }
 
 /// Empty for a member that is absent or no text.

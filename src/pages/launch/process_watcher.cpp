@@ -124,7 +124,7 @@ private:
             line.erase(line.find_last_not_of("\r\n") + 1);
             push(Output{stream, conceal_token(line, access_token_)});
         };
-        read_lines(*process_, stream, forward, keep_reading);
+        read_lines(*process_, stream, forward, keep_reading, access_token_);
     }
 
     void push(Event event)

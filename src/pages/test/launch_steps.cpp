@@ -121,10 +121,11 @@ private:
         print(app_, "Launch command: " + conceal_token(quoted_list(command), secret_));
         this_worker::throw_if_stopped();
         const auto process = spawn_process(command, {.working_dir = places_.game_dir, .merge_error = true});
-        read_lines(*process, Process::Stream::Output, [&](std::string line) {
+        const auto show = [&](std::string line) {
             line.erase(line.find_last_not_of(WHITESPACE) + 1);
             print(app_, conceal_token(line, secret_));
-        });
+        };
+        read_lines(*process, Process::Stream::Output, show, {}, secret_);
     }
 
     App& app_;

@@ -255,7 +255,7 @@ TEST_F(Download, MeasuresACompressedBodyByItsDecodedSize)
 
 TEST_F(Download, GivesUpOnABodyThatTrickles)
 {
-    EXPECT_EQ(SlowestTransfer{}.bytes_per_second, 10U);
+    EXPECT_EQ(SlowestTransfer{}.bytes_per_second, 1024U);
     EXPECT_EQ(SlowestTransfer{}.window, 60s);
     services.reply(url, {.body = body, .trickle = 50ms});
     const auto began = std::chrono::steady_clock::now();

@@ -36,6 +36,21 @@ TEST(Http, KeepsAuthorizationFromAnotherHost)
     EXPECT_FALSE(services.requests().at(1).headers.contains("authorization"));
 }
 
+TEST(Http, EndsAnExchangeAtItsDeadlineHoweverSteadilyItBrings)
+{
+    StandIn services;
+    services.reply(URL, {.body = "{}", .trickle = 20ms});
+    const auto began = std::chrono::steady_clock::now();
+    try {
+        http_get(URL, {.timeout = 1s, .slowest = {.bytes_per_second = 1, .window = 1s}, .deadline = 1500ms});
+        ADD_FAILURE() << "The answer never ends.";
+    } catch (const HttpError& error) {
+        EXPECT_EQ(error.kind, HttpError::Kind::Timeout);
+        EXPECT_THAT(error.what(), HasSubstr("not answered whole within 1.5 s"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2500ms);
+}
+
 TEST(Http, AllowsARequestFromTheCallbackOfAnother)
 {
     StandIn services;

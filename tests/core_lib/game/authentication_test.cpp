@@ -130,6 +130,52 @@ TEST_F(Authentication, NamesWhatAnAnswerLacksAndLogsNoToken)
     EXPECT_EQ(refresh_microsoft_token("client", "old").refresh_token, "old");
 }
 
+TEST_F(Authentication, NoStepFollowsARedirectWithItsTokensOrTakesTheAnswer)
+{
+    // What another host would hand back as tokens, in the redirect itself and where it points.
+    const Json stolen{{"device_code", "stolen"},
+                      {"access_token", "stolen"},
+                      {"refresh_token", "stolen"},
+                      {"Token", "stolen"},
+                      {"DisplayClaims", {{"xui", {{{"uhs", "stolen"}}}}}},
+                      {"items", Json::array()},
+                      {"id", "stolen"},
+                      {"name", "stolen"}};
+    const struct {
+        const char* url;
+        std::function<void()> step;
+    } steps[]{
+        {MICROSOFT_DEVICE_CODE_URL, [] { get_device_code("client"); }},
+        {MICROSOFT_TOKEN_URL, [&] { get_microsoft_token("client", "code", 0, 600); }},
+        {MICROSOFT_TOKEN_URL, [&] { refresh_microsoft_token("client", player.refresh_token()); }},
+        {XBOX_AUTH_URL, [&] { get_xbox_token_and_user_hash(player.access_token()); }},
+        {XSTS_AUTH_URL, [&] { get_xsts_token(player.access_token()); }},
+        {MINECRAFT_LOGIN_URL, [&] { get_minecraft_access_token("hash", player.access_token()); }},
+        {MINECRAFT_ENTITLEMENTS_URL, [&] { get_account_entitlements(player.access_token()); }},
+        {MINECRAFT_PROFILE_URL, [&] { get_minecraft_profile(player.access_token()); }},
+        {MINECRAFT_PROFILE_URL, [&] { is_access_token_valid(player.access_token()); }},
+    };
+    for (const auto& [url, step] : steps) {
+        // Another host, and another address on the same one, which none of the services points to either.
+        for (const auto& elsewhere :
+             {"https://other.example.org/" + std::string(url).substr(8), std::string(url) + "/moved"}) {
+            server.serve_json(elsewhere, stolen);
+            for (const int status : {301, 302, 303, 307, 308}) {
+                Reply redirect = json_reply(stolen, status);
+                redirect.headers["Location"] = elsewhere;
+                server.reply(url, redirect);
+                try {
+                    step();
+                    ADD_FAILURE() << url << " took a redirect " << status << " to " << elsewhere;
+                } catch (const LauncherException&) {
+                    EXPECT_THAT(error_report(), AllOf(Not(HasSubstr("stolen")), Not(HasSubstr(TOKEN_MARK))));
+                }
+                EXPECT_EQ(server.count(elsewhere), 0) << url << " " << status;
+            }
+        }
+    }
+}
+
 TEST_F(Authentication, TellsAnAccountWithoutAProfileToMakeOne)
 {
     server.reply(MINECRAFT_PROFILE_URL, {.status = 404});

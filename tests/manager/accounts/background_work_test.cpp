@@ -186,6 +186,38 @@ TEST_F(AccountWorkers, ARefusalThatEchoesTheRequestIsShownWithEveryTokenMasked)
     }
 }
 
+TEST_F(TokenRefresh, ARedirectFailsTheSignInAndTheRefreshAndStoresNothingOfItsAnswer)
+{
+    const Json stolen{{"access_token", "stolen"}, {"refresh_token", "stolen"}, {"id", "stolen"}, {"name", "stolen"}};
+    const auto redirect = [&](const char* url, int status) {
+        server.serve_json("https://other.example.org/tokens", stolen);
+        Reply moved = json_reply(stolen, status);
+        moved.headers["Location"] = "https://other.example.org/tokens";
+        server.reply(url, moved);
+    };
+    start_with({expiring(alex, -5min)});
+    redirect(MICROSOFT_TOKEN_URL, 302);
+    accounts.refresh_all_tokens();
+    wait_for_the_queue();
+    EXPECT_THAT(events, ElementsAre("started a", "failed a", "finished"));
+    EXPECT_EQ(accounts.get_token("a", "refreshToken"), alex.refresh_token());
+
+    FakeSignIn mended{server, alex};
+    mended.approve();
+    redirect(MINECRAFT_PROFILE_URL, 307);
+    std::optional<std::string> failure;
+    QObject::connect(&accounts.login_signal, &LoginSignal::login_failed,
+                     [&](const QString& message) { failure = to_std(message); });
+    ASSERT_TRUE(accounts.start_login());
+    ASSERT_TRUE(wait_until([&] { return failure.has_value(); }));
+    EXPECT_THAT(*failure, HasSubstr("Loading the Minecraft profile failed (HTTP 307)"));
+
+    EXPECT_EQ(server.count("https://other.example.org"), 0);
+    EXPECT_EQ(accounts.get_token("a", "accessToken"), alex.access_token());
+    EXPECT_THAT(files_holding("stolen"), IsEmpty());
+    EXPECT_THAT(store->entries, Each(testing::Pair(testing::_, Not(HasSubstr("stolen")))));
+}
+
 TEST_F(AccountWorkers, ACancelledSignInEndsAtOnceAndWithoutAFailure)
 {
     services.amend_device_code({{"interval", 3600}});

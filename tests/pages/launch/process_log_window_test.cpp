@@ -316,6 +316,42 @@ TEST_F(GameLog, ShowsAndSavesNoToken)
     EXPECT_THAT(shown(), Not(HasSubstr("s3cret")));
 }
 
+TEST_F(GameLog, ShowsNoPieceOfATokenInALineLongerThanItsCut)
+{
+    // The fixture's token is "s3cret": any piece of it, cut anywhere, holds "s3" or "3c".
+    const auto no_piece = AllOf(Not(HasSubstr("s3")), Not(HasSubstr("3c")));
+    std::string hooked;
+    app.process_log_hooks().output.set_target([&](auto& log, const auto& source, const auto& text) {
+        hooked += text.value_or("") + '\n';
+        return process_log_output(log, source, text);
+    });
+    const LogRecorder launcher_log;
+    const auto report_file = app.work_dir() / "report.txt";
+    save_report_to(dialogs, report_file);
+    // Straddling the cut at 1 MiB by each amount, ending just at it, and beginning a line twice as long.
+    const std::string script =
+        R"(awk 'BEGIN { s = "x"; while (length(s) < 2097152) s = s s; cut = 1048576;)"
+        R"( for (past = 0; past <= 6; past++) { line = substr(s, 1, cut - 6 + past) "s3cret" "x"; print line;)"
+        R"( print line > "/dev/stderr" } print substr(s, 1, cut - 6) "s3cret" > "/dev/stderr";)"
+        R"( print "s3cret" s > "/dev/stderr"; exit 1 }')";
+    run(script);
+
+    const auto file = app.work_dir() / "log.txt";
+    dialogs.choose({file});
+    window->save_log();
+    const auto saved = read_file(file);
+    std::size_t concealed = 0;
+    for (auto at = saved.find("<access token>"); at != std::string::npos; at = saved.find("<access token>", at + 1))
+        ++concealed;
+    EXPECT_EQ(concealed, 16);
+    EXPECT_THAT(saved, no_piece);
+    EXPECT_THAT(shown(), no_piece);
+    EXPECT_THAT(hooked, no_piece);
+    EXPECT_THAT(dialogs.shown().at(0).details, no_piece);
+    EXPECT_THAT(read_file(report_file), no_piece);
+    EXPECT_THAT(launcher_log.text(), no_piece);
+}
+
 TEST_F(GameLog, SaysSoWhenThereIsNothingToSaveOrTheDiskIsFull)
 {
     start("while [ -e launcher_profiles.json ]; do sleep 0.05; done");
