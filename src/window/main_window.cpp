@@ -5,6 +5,7 @@
 #include "core_lib/qt/messagebox.hpp"
 #include "core_lib/qt/modal.hpp"
 #include "core_lib/qt/progress_dialog.hpp"
+#include "core_lib/qt/return_key.hpp"
 #include "core_lib/qt/widgets.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "pages/accounts/account_page.hpp"
@@ -19,6 +20,7 @@
 #include "window/question_closer.hpp"
 #include "window/report_queue.hpp"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenuBar>
@@ -90,6 +92,7 @@ LauncherMainWindow::LauncherMainWindow(GuiApp& app, QWidget* parent)
       reports_(new ReportQueue(*this)), plugin_pages_(std::make_unique<PluginPages>(*this))
 {
     setCentralWidget(central);
+    qApp->installEventFilter(new ReturnPressesButtons(this));
     addToolBar(Qt::LeftToolBarArea, toolbar);
     toolbar->setFloatable(false);
     app_.apply_qss("toolbar.qss", toolbar);

@@ -2,6 +2,8 @@
 
 #include "core_lib/common/exception.hpp"
 
+#include <QEvent>
+#include <QLayout>
 #include <QTimer>
 
 namespace brackwood {
@@ -12,21 +14,40 @@ constexpr int TEXT_BUTTON_WIDTH = 150;
 constexpr QSize ICON_SIZE(32, 32);
 constexpr QSize ICON_SIZE_BESIDE_TEXT(24, 24);
 
-void fit_button(PageButton& button, bool vertical)
+/// How a button shows itself: never a part of its text, which would be a fragment such as "S…gs".
+enum class Look { IconOnly, TextOnly, TextBesideIcon };
+
+Look look_of(const PageButton& button, bool vertical, bool icons_only)
+{
+    if (button.icon().isNull())
+        return Look::TextOnly;
+    if (vertical || icons_only || button.text().isEmpty())
+        return Look::IconOnly;
+    return Look::TextBesideIcon;
+}
+
+/// Only sets what differs, since every change has the bar laid out once more.
+void show_as(PageButton& button, Look look)
 {
     button.setToolTip(button.text().trimmed());
-    button.setMinimumSize(0, 0);
-    button.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-
-    if (button.icon().isNull()) {
-        button.setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button.setFixedWidth(TEXT_BUTTON_WIDTH);
-    } else if (vertical || button.text().isEmpty()) {
+    switch (look) {
+    case Look::IconOnly:
         button.setToolButtonStyle(Qt::ToolButtonIconOnly);
-        button.setFixedSize(BUTTON_SIDE, BUTTON_SIDE);
-    } else {
+        button.setMinimumSize(BUTTON_SIDE, BUTTON_SIDE);
+        button.setMaximumSize(BUTTON_SIDE, BUTTON_SIDE);
+        return;
+    case Look::TextOnly:
+        // A title wider than the usual width widens its button, because a cut one would be unreadable.
+        button.setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button.setMinimumSize(std::max(TEXT_BUTTON_WIDTH, button.sizeHint().width()), 0);
+        button.setMaximumSize(button.minimumWidth(), QWIDGETSIZE_MAX);
+        return;
+    case Look::TextBesideIcon:
+        // At its whole width at least, so that a bar too short for it hides it behind its extension instead.
         button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        button.setMinimumWidth(BUTTON_SIDE);
+        button.setMinimumSize(std::max(BUTTON_SIDE, button.sizeHint().width()), 0);
+        button.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
     }
 }
 
@@ -132,23 +153,72 @@ void ToolBar::update_all()
     update();
 }
 
+bool ToolBar::event(QEvent* event)
+{
+    // A button's new text or a widget placed by a plugin reaches the bar only as a request to lay it out anew.
+    if (event->type() == QEvent::LayoutRequest)
+        refit();
+    const bool handled = QToolBar::event(event);
+    if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionRemoved ||
+        event->type() == QEvent::ActionChanged)
+        refit();
+    return handled;
+}
+
 void ToolBar::moveEvent(QMoveEvent* event)
 {
     QToolBar::moveEvent(event);
     position_timer_->start();
 }
 
+void ToolBar::resizeEvent(QResizeEvent* event)
+{
+    QToolBar::resizeEvent(event);
+    refit();
+}
+
+ToolBar::Layout ToolBar::current_layout() const
+{
+    Layout layout{.orientation = orientation(), .length = orientation() == Qt::Horizontal ? width() : 0};
+    for (auto* action : actions()) {
+        auto* widget = widgetForAction(action);
+        if (!widget || !action->isVisible())
+            continue;
+        if (const auto* button = qobject_cast<const PageButton*>(widget))
+            layout.items.push_back({widget, button->text(), button->icon().isNull()});
+        else
+            layout.items.push_back({widget, {}, true, widget->sizeHint().width()});
+    }
+    return layout;
+}
+
+void ToolBar::refit()
+{
+    if (current_layout() != fitted_)
+        update_widget_size(orientation());
+}
+
 void ToolBar::update_widget_size(Qt::Orientation orientation)
 {
     const bool vertical = orientation == Qt::Vertical;
-    // A button on a tool bar is drawn with the bar's icon size, whatever its own.
-    setIconSize(vertical ? ICON_SIZE : ICON_SIZE_BESIDE_TEXT);
     if (vertical)
         spacer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     else
         spacer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    for (auto* button : buttons())
-        fit_button(*button, vertical);
+
+    // Words beside every icon where the bar has room for all of them, else icons alone, as on a side.
+    const auto show_all = [&](bool icons_only) {
+        // A button on a tool bar is drawn with the bar's icon size, whatever its own.
+        if (const auto size = icons_only ? ICON_SIZE : ICON_SIZE_BESIDE_TEXT; iconSize() != size)
+            setIconSize(size);
+        for (auto* button : buttons())
+            show_as(*button, look_of(*button, vertical, icons_only));
+    };
+    show_all(vertical);
+    if (!vertical && layout()->sizeHint().width() > width())
+        show_all(true);
+    // Measuring changed the buttons, so the request to lay them out that this leaves must find nothing new.
+    fitted_ = current_layout();
 }
 
 } // namespace brackwood

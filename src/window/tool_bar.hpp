@@ -5,6 +5,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <optional>
 #include <vector>
 
 class QTimer;
@@ -54,7 +55,9 @@ public:
     /// Clicks the button and gives it the focus; an unknown id does nothing.
     void focus_button(const QString& button_id);
 
-    /// Sizes the buttons for the bar's orientation and refreshes their tool tips.
+    /// Sizes the buttons for the bar's orientation and room, and refreshes their tool tips. A button shows its
+    /// whole title, or its icon alone with the title as its tool tip; one that does not fit at all waits behind the
+    /// bar's extension.
     void update_all();
 
 Q_SIGNALS:
@@ -62,15 +65,36 @@ Q_SIGNALS:
     void position_changed();
 
 protected:
+    bool event(QEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// What decides how the buttons are shown.
+    struct Layout {
+        struct Item {
+            QWidget* widget;
+            QString text;
+            bool without_icon;
+            int width = 0; ///< Of any other widget, whose width the bar does not set.
+            bool operator==(const Item&) const = default;
+        };
+        Qt::Orientation orientation;
+        int length; ///< Of a horizontal bar, whose room decides whether the words fit.
+        std::vector<Item> items;
+        bool operator==(const Layout&) const = default;
+    };
+
+    Layout current_layout() const;
+    /// Fits the buttons again when what decides their look has changed since they were last fitted.
+    void refit();
     void update_widget_size(Qt::Orientation orientation);
 
     QWidget* spacer_;
     QAction* spacer_action_ = nullptr;
     QTimer* position_timer_;
     std::vector<QPointer<PageButton>> buttons_; ///< Guarded, because a plugin can delete its own.
+    std::optional<Layout> fitted_;
 };
 
 } // namespace brackwood

@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QTest>
 
 namespace brackwood {
 namespace {
@@ -53,8 +54,84 @@ TEST_F(Navigation, ButtonsFitTheSideThatTheBarIsOn)
     EXPECT_EQ(window.home_button->toolTip(), "Home");
 
     window.addToolBar(Qt::TopToolBarArea, window.toolbar);
-    EXPECT_EQ(window.home_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(wait_until([&] { return window.home_button->toolButtonStyle() == Qt::ToolButtonTextBesideIcon; }));
     EXPECT_EQ(window.home_button->maximumWidth(), QWIDGETSIZE_MAX);
+}
+
+struct LayoutRequests : QObject {
+    explicit LayoutRequests(QObject& watched) { watched.installEventFilter(this); }
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override
+    {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+
+    int count = 0;
+};
+
+/// Every button on the bar that shows at all shows its whole text, or its icon alone with the text as its tool tip.
+void expect_no_fragment(LauncherMainWindow& window, const std::string& where)
+{
+    for (auto* action : window.toolbar->actions()) {
+        auto* button = qobject_cast<PageButton*>(window.toolbar->widgetForAction(action));
+        if (!button || !button->isVisible())
+            continue;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << where << ": " << button->toolTip().toStdString();
+        EXPECT_EQ(button->toolTip(), button->text().trimmed()) << where;
+    }
+}
+
+TEST_F(Navigation, NoLabelOfTheBarIsCutToAFragment)
+{
+    struct Case {
+        const char* position;
+        const char* language;
+        std::vector<const char*> titles; ///< Every third has no icon.
+        int width = 800;
+    };
+    const std::vector<Case> cases{
+        {"top", "en", {"Mods", "Servers", "Screenshots"}},
+        {"top", "zh-TW", {"模組", "伺服器", "截圖"}},
+        {"left", "en", {"Mods", "Servers", "Screenshots"}},
+        {"top", "en", {"A page whose title is rather long", "Servers", "A text-only page with a rather long title"}},
+        {"bottom", "en", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}},
+        {"top", "en", {"Mods", "Servers", "Screenshots"}, 1600},
+    };
+    auto& window = app.open_window();
+    auto* const bar = window.toolbar;
+    std::vector<LauncherMainWindow::Undo> added;
+    for (const auto& [position, language, titles, width] : cases) {
+        const auto where = fmt::format("{} {} {} pages at {}", position, language, titles.size(), width);
+        for (const auto& undo : added)
+            undo();
+        added.clear();
+        app.configure<PageBarSettings>([&](auto& settings) { settings.page_bar_position = position; });
+        window.apply_page_bar_settings();
+        app.apply_language(language);
+        for (int i = 0; const char* title : titles) {
+            const QIcon icon = i % 3 == 2 ? QIcon() : window.home_button->icon();
+            added.push_back(window.plugin_add_page(QString("page%1").arg(i++), title, new QWidget, icon));
+        }
+        window.resize(width, 600);
+        QTest::qWait(50);
+        expect_no_fragment(window, where);
+        if (titles.size() < 5) {
+            for (auto* button : bar->buttons())
+                EXPECT_TRUE(button->isVisible()) << where << ": " << button->toolTip().toStdString();
+        }
+    }
+    // Room enough for every word: they stand beside the icons.
+    EXPECT_EQ(window.home_button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    window.resize(800, 600);
+    QTest::qWait(50);
+    EXPECT_EQ(window.home_button->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_EQ(window.size(), QSize(800, 600));
+    // Fitting the buttons must not lay the bar out for ever.
+    const LayoutRequests requests(*bar);
+    QTest::qWait(100);
+    EXPECT_EQ(requests.count, 0);
 }
 
 TEST_F(Navigation, AMovedBarIsSavedAndAnUnmovedOneIsNot)

@@ -1,5 +1,7 @@
 #include "pages/plugins/plugin_details.hpp"
 
+#include "core_lib/qt/metrics.hpp"
+
 #include "core_lib/qt/desktop.hpp"
 #include "core_lib/qt/widgets.hpp"
 #include "manager/plugins/plugin.hpp"
@@ -59,7 +61,8 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     description_browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(description_browser->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
             description_browser, [browser = description_browser](const QSizeF& size) {
-                browser->setMinimumHeight(std::max(60, qCeil(size.height())));
+                // Only as high as its text, so that the buttons below stay in sight in a dialog of the usual size.
+                browser->setMinimumHeight(std::max(browser->fontMetrics().height(), qCeil(size.height())));
             });
     // Left to itself, the browser would load a link's target in place of the description.
     description_browser->setOpenLinks(false);
@@ -76,7 +79,7 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     layout->addWidget(overview_label);
     layout->addWidget(description_browser, 1);
     layout->addLayout(build_metadata());
-    layout->addWidget(open_plugin_button, 0, Qt::AlignLeft);
+    layout->addLayout(build_actions());
     setWidget(content);
 }
 
@@ -95,9 +98,16 @@ QLayout* PluginDetails::build_identity()
     auto* identity = new QHBoxLayout;
     identity->addWidget(plugin_icon);
     identity->addLayout(text, 1);
-    // Up here it is in sight without scrolling.
-    identity->addWidget(toggle_plugin_button);
     return identity;
+}
+
+QLayout* PluginDetails::build_actions()
+{
+    auto* actions = new QVBoxLayout;
+    actions->setSpacing(metrics::SPACE_S);
+    actions->addWidget(open_plugin_button, 0, Qt::AlignLeft);
+    actions->addWidget(toggle_plugin_button, 0, Qt::AlignLeft);
+    return actions;
 }
 
 QLayout* PluginDetails::build_metadata()

@@ -45,6 +45,7 @@ public:
 private:
     QLayout* build_identity();
     QLayout* build_metadata();
+    QLayout* build_actions();
 
     GuiApp& app_;
 };

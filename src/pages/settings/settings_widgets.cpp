@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollArea>
 
 namespace brackwood {
@@ -94,6 +95,15 @@ SettingsSubPage::SettingsSubPage(GuiApp& app, const QString& title, bool expand_
     column->addLayout(content_layout);
     column->addStretch();
     layout->addWidget(scroll_area_for(column), 1);
+}
+
+void SettingsSubPage::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Q_EMIT back_requested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void SettingsSubPage::add_section_title(const QString& title)

@@ -54,6 +54,9 @@ Q_SIGNALS:
     void edited();
 
 protected:
+    /// Escape leads back as the back button does, once no widget inside has taken it.
+    void keyPressEvent(QKeyEvent* event) override;
+
     void add_label(const QString& text);
     void add_help_text(const QString& text);
 

@@ -71,6 +71,9 @@ TEST_F(PluginsDialogTest, EnablesThePluginAndKeepsItSelectedOverAReload)
     write_plugin(app.plugins_dir(), "a", "def setup(context): raise ValueError");
     write_plugin(app.plugins_dir(), "b", IDLE);
     auto* toggle = open().details->toggle_plugin_button;
+    const auto* folder = dialog->details->open_plugin_button;
+    EXPECT_EQ(toggle->x(), folder->x());
+    EXPECT_GT(toggle->y(), folder->y());
     toggle->click();
     EXPECT_TRUE(toggle->isEnabled() && toggle->text() == "Enable plugin");
 

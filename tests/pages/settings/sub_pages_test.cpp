@@ -110,5 +110,47 @@ TEST_F(SettingsSubPages, EachClickOnPluginsOpensADialogThatGoesWhenClosed)
     EXPECT_TRUE(page.findChild<PluginsDialog*>()->isVisible());
 }
 
+TEST_F(SettingsSubPages, ReturnPressesTheFocusedButtonAndEscapeLeadsBack)
+{
+    const auto activate = [](QWidget* target) {
+        target->activateWindow();
+        return wait_until([&] { return QApplication::activeWindow() == target; });
+    };
+    ASSERT_TRUE(activate(&window));
+    const auto press_key = [](QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        widget->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(widget, key, modifiers);
+    };
+
+    auto* general = page.main_page->findChildren<SettingsItem*>().first();
+    press_key(general, Qt::Key_Return);
+    ASSERT_EQ(page.stack->currentWidget(), page.general_page);
+    page.general_page->reset_to_last_used_page->click();
+    press_key(page.general_page->reset_to_last_used_page, Qt::Key_Escape);
+    EXPECT_TRUE(at_main_page());
+    EXPECT_TRUE(saved<PageBarSettings>().focus_at_after_restart);
+
+    press_key(general, Qt::Key_Escape);
+    EXPECT_TRUE(at_main_page() && page.isVisible());
+
+    // A dialog's buttons, where Qt gives Return to the default button, and the page bar's, which are tool buttons.
+    app.configure<PluginSettings>([](auto& plugins) { plugins.is_plugin_warning_shown = true; });
+    press_key(page.main_page->findChildren<SettingsItem*>().last(), Qt::Key_Enter, Qt::KeypadModifier);
+    auto* plugins = page.findChild<PluginsDialog*>();
+    ASSERT_TRUE(plugins);
+    ASSERT_TRUE(activate(plugins));
+    press_key(plugins->folder_button, Qt::Key_Return);
+    EXPECT_THAT(dialogs.opened_urls(), testing::SizeIs(1));
+    plugins->close();
+
+    ASSERT_TRUE(activate(&window));
+
+    press_key(window.home_button, Qt::Key_Return);
+    EXPECT_EQ(window.central->currentWidget(), window.home_page());
+    // With a modifier, Return is some other command's.
+    press_key(window.open_settings_page, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(window.central->currentWidget(), window.home_page());
+}
+
 } // namespace
 } // namespace brackwood
