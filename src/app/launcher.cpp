@@ -3,6 +3,7 @@
 #include "app/settings_startup.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/qt/async.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_manager.hpp"
 #include "manager/game/game_manager.hpp"
@@ -17,6 +18,10 @@
 
 namespace brackwood {
 namespace {
+
+/// Of the quit's time, what the credential store gets to take the renewed tokens that it refused before. A store that
+/// is up takes them in a few milliseconds.
+constexpr std::chrono::seconds HELD_TOKENS_PATIENCE{1};
 
 /// A worker that is stuck, or a plugin's thread, may still use the managers, so nothing may be destroyed under it.
 void stop_workers_or_exit(int status)
@@ -49,8 +54,11 @@ Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc,
     termination_requests_.emplace(
         [this] { QMetaObject::invokeMethod(this, &Launcher::quit_on_request, Qt::QueuedConnection); });
     prefer_traditional_chinese_font(get_platform_info());
-    // Connected first, so that it comes before the plugins' clean-ups.
-    connect(this, &QApplication::aboutToQuit, this, [this] { main_window_->prepare_to_quit(); });
+    // Connected first, so that it comes before the plugins' clean-ups, and before the workers are stopped.
+    connect(this, &QApplication::aboutToQuit, this, [this] {
+        main_window_->prepare_to_quit();
+        guarded([this] { account_manager().store_held_tokens(HELD_TOKENS_PATIENCE); });
+    });
     try {
         // The folder is this launcher's alone while it holds the lock, so whatever a record there names, that no living
         // process holds, was left by a killed one: a save, a download, an installation's workspace.

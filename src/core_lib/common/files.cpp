@@ -34,14 +34,6 @@ void replace(const fs::path& path, const ReplaceOptions& options, const std::fun
     if (options.sync)
         output.sync();
     output.close();
-
-    // The backup stays beside the name that the program knows, where it looks for it.
-    if (options.backup && is_file(target))
-        replace_with_copy(target, with_suffix(path, ".bak"),
-                          {.sync = options.sync,
-                           .owner_only = options.owner_only,
-                           .keep_link = options.keep_link,
-                           .temp_suffix = options.temp_suffix});
     staged.commit();
 }
 
@@ -63,6 +55,12 @@ bool is_folder(const fs::path& path)
 {
     std::error_code ignored;
     return fs::is_directory(path, ignored);
+}
+
+bool is_plain_file(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() == fs::file_type::regular;
 }
 
 bool anything_at(const fs::path& path)
@@ -168,6 +166,37 @@ void replace_with_copy(const fs::path& source, const fs::path& target, const Rep
 {
     replace(target, options,
             [&](OutputFile& output) { read_chunks(source, [&](std::string_view chunk) { output.write(chunk); }); });
+}
+
+std::optional<SkippedBackup> back_up_file(const fs::path& source, const fs::path& backup, const ReplaceOptions& options)
+{
+    const auto skipped = [&](BackupObstacle obstacle, std::string reason) {
+        core_logger.warning("Saving {} without a backup at {}: {}", source, backup, reason);
+        return SkippedBackup{.document = source, .path = backup, .obstacle = obstacle, .reason = std::move(reason)};
+    };
+    std::error_code unreadable;
+    switch (fs::symlink_status(backup, unreadable).type()) {
+    case fs::file_type::not_found:
+    case fs::file_type::regular:
+        break;
+    case fs::file_type::directory:
+        return skipped(BackupObstacle::Folder, "a folder stands there");
+    case fs::file_type::symlink:
+        return skipped(BackupObstacle::Link, "a link stands there");
+    default:
+        if (unreadable)
+            return skipped(BackupObstacle::Failure, unreadable.message());
+        return skipped(BackupObstacle::OtherEntry, "something other than a file stands there");
+    }
+    // Whatever takes the name after the look above is never written through either: the rename replaces a link
+    // itself, and fails on a folder.
+    try {
+        replace_with_copy(source, backup,
+                          {.sync = options.sync, .owner_only = options.owner_only, .temp_suffix = options.temp_suffix});
+        return std::nullopt;
+    } catch (const std::system_error& error) {
+        return skipped(BackupObstacle::Failure, error.what());
+    }
 }
 
 fs::path with_suffix(fs::path path, std::string_view suffix)

@@ -18,6 +18,8 @@ using ChunkCallback = std::function<void(std::string_view chunk)>;
 bool path_exists(const fs::path& path);
 bool is_file(const fs::path& path);
 bool is_folder(const fs::path& path);
+/// A regular file at the path itself, and not at the end of a link.
+bool is_plain_file(const fs::path& path);
 /// Whether anything at all stands at the path, which is not followed: a link that leads nowhere counts, and so does an
 /// entry that cannot be looked at. Only a name that holds nothing is free for a new file.
 bool anything_at(const fs::path& path);
@@ -73,8 +75,7 @@ private:
 
 struct ReplaceOptions {
     bool sync = true;        ///< Off for content that a digest protects and a download restores.
-    bool backup = false;     ///< Copy the present file to its ".bak" sibling first.
-    bool owner_only = false; ///< For the file, its sibling and its backup.
+    bool owner_only = false; ///< For the file and its sibling.
     /// For a document that the player may have linked elsewhere: the link stays, and the file that it leads to is
     /// replaced, staged beside that file. A link that leads to no file is an error, so it is never replaced.
     bool keep_link = false;
@@ -88,6 +89,28 @@ void replace_file(const fs::path& target, std::string_view content, const Replac
 
 /// The same, with the content of another file.
 void replace_with_copy(const fs::path& source, const fs::path& target, const ReplaceOptions& options = {});
+
+/// What kept a document's backup from being made.
+enum class BackupObstacle {
+    Folder,
+    Link,
+    OtherEntry, ///< A pipe, a socket or a device.
+    Failure,    ///< The name was free or a file, and the copy failed.
+};
+
+struct SkippedBackup {
+    fs::path document;
+    fs::path path;
+    BackupObstacle obstacle;
+    std::string reason; ///< The system's account, for the log.
+};
+
+/// Copies a document to its backup, which is the launcher's own file: staged anew and renamed over the name only where
+/// that holds nothing or a regular file, so that no link there is ever written through and nothing but an old backup is
+/// replaced. `keep_link` is not taken. The backup is a courtesy that no save waits for, so this throws nothing: it
+/// logs and answers why none was made.
+std::optional<SkippedBackup> back_up_file(const fs::path& source, const fs::path& backup,
+                                          const ReplaceOptions& options);
 
 /// `path` with `suffix` added to its whole name.
 fs::path with_suffix(fs::path path, std::string_view suffix);

@@ -367,11 +367,12 @@ void create_or_save_account_file(const Json& accounts, const fs::path& account_f
     const auto text = replace_all(dump_json(accounts), "\n", get_platform_info().line_ending());
     // Named after the file, so that the next start finds and removes what a crash left behind: it may hold tokens.
     const ReplaceOptions privately{.owner_only = true, .keep_link = true, .temp_suffix = ".tmp"};
+    if (exists && options.create_backup) {
+        const auto backup = options.account_file_bak_filepath.value_or(with_suffix(account_filepath, ".bak"));
+        if (const auto skipped = back_up_file(account_filepath, backup, privately); skipped && options.backup_skipped)
+            options.backup_skipped(*skipped);
+    }
     try {
-        if (exists && options.create_backup) {
-            const auto backup = options.account_file_bak_filepath.value_or(with_suffix(account_filepath, ".bak"));
-            replace_with_copy(account_filepath, backup, privately);
-        }
         replace_file(account_filepath, text, privately);
     } catch (const std::system_error& error) {
         std::throw_with_nested(AccountSaveException(fmt::format("Unable to save account file: {}", error.what())));

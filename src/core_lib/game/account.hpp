@@ -4,9 +4,12 @@
 #include "core_lib/common/text.hpp"
 #include "core_lib/common/timestamp.hpp"
 
+#include <functional>
 #include <tuple>
 
 namespace brackwood {
+
+struct SkippedBackup;
 
 /// One record of the accounts document. A token may be the placeholder `SYSTEM_KEYRING_KEYWORD`.
 struct Account {
@@ -124,9 +127,12 @@ struct SaveOptions {
     std::optional<fs::path> account_file_bak_filepath; ///< By default the ".bak" sibling.
     bool overwrite = true;
     bool create_backup = true;
+    /// Told when the save goes ahead without its backup, which has been logged.
+    std::function<void(const SkippedBackup&)> backup_skipped;
 };
 
-/// Replaces the file in one step; only its owner can read it or its backup. Throws `AccountSaveException`.
+/// Replaces the file in one step; only its owner can read it or its backup. Throws `AccountSaveException`, and never
+/// for the backup.
 void create_or_save_account_file(const Json& accounts, const fs::path& account_filepath,
                                  const SaveOptions& options = {});
 

@@ -83,10 +83,12 @@ void create_or_save_profile_file(const Json& profiles, const fs::path& profile_f
     write_document(profiles, *staged);
     try {
         // The backup is a copy, so that there is no moment without a profiles file.
-        if (exists && options.create_backup)
-            replace_with_copy(profile_filepath,
-                              options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak")),
-                              {.keep_link = true, .temp_suffix = STAGING_SUFFIX});
+        if (exists && options.create_backup) {
+            const auto backup = options.profile_file_bak_filepath.value_or(with_suffix(profile_filepath, ".bak"));
+            const auto skipped = back_up_file(profile_filepath, backup, {.temp_suffix = STAGING_SUFFIX});
+            if (skipped && options.backup_skipped)
+                options.backup_skipped(*skipped);
+        }
         if (options.before_replace)
             options.before_replace(staged->path());
         staged->commit();

@@ -8,6 +8,10 @@
 // The profiles document as a whole. Its format is the official launcher's, version 6, so that one file can serve both
 // launchers: keys that mean nothing here are kept, in their order.
 
+namespace brackwood {
+struct SkippedBackup;
+}
+
 namespace brackwood::profile_document {
 
 /// A document without profiles.
@@ -25,6 +29,8 @@ struct SaveOptions {
     std::optional<fs::path> profile_file_bak_filepath; ///< By default the ".bak" sibling.
     bool overwrite = true;
     bool create_backup = true;
+    /// Told when the save goes ahead without its backup, which has been logged.
+    std::function<void(const SkippedBackup&)> backup_skipped;
     /// Called with the written sibling at the last moment before it replaces the file, which it may prevent by
     /// throwing.
     std::function<void(const fs::path& staged)> before_replace;

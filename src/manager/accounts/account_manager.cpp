@@ -328,6 +328,11 @@ void AccountManager::set_token_refresh_interval(int seconds)
     parts_->refresher.set_interval(std::chrono::seconds(seconds));
 }
 
+void AccountManager::store_held_tokens(std::chrono::milliseconds patience)
+{
+    parts_->refresher.store_held_now(patience);
+}
+
 std::optional<std::string> AccountManager::refresh_token_before_launch(const std::string& account_id)
 {
     using namespace std::chrono_literals;

@@ -132,6 +132,9 @@ public:
     /// For a launch: renews the account's access token when it has expired or is about to, joining a refresh that is
     /// under way, whether or not the background refresh is on. Blocks until then, and answers why the refresh failed.
     std::optional<std::string> refresh_token_before_launch(const std::string& account_id);
+    /// As the launcher quits: one more offer of the renewed tokens that the credential store refused, which are lost
+    /// with the process. Waits for at most `patience`.
+    void store_held_tokens(std::chrono::milliseconds patience);
 
     // Signing in, reported through `login_signal`.
     /// False while another sign-in runs.

@@ -53,7 +53,7 @@ bool reporting(AccountManager& manager, const std::string& prefix, const char* c
 } // namespace
 
 AccountStore::AccountStore(AccountManager& manager, TokenStore& tokens)
-    : manager_(manager), tokens_(tokens),
+    : manager_(manager), tokens_(tokens), backup_warning_(manager.app()),
       gui_(&manager), state_{.document = std::make_shared<const Json>(Json::object()),
                              .path = manager.default_account_path()}
 {}
@@ -112,7 +112,8 @@ bool AccountStore::save(const fs::path& target, bool create_backup)
         return false;
     }
     return reporting(manager_, "Unable to save account file: ", "save_failed", [&] {
-        account_document::create_or_save_account_file(*saved.document, target, {.create_backup = create_backup});
+        account_document::create_or_save_account_file(
+            *saved.document, target, {.create_backup = create_backup, .backup_skipped = std::ref(backup_warning_)});
         set_state({.document = saved.document, .path = target});
         drop_exposed_copies(target, saved.account_removed);
         return true;
@@ -161,20 +162,21 @@ bool AccountStore::migrate_tokens(Json& document, const fs::path& target)
     const auto migration = manager_.settings_use_system_keyring() ? tokens_.migrate_to_store(document)
                                                                   : tokens_.migrate_to_document(document);
     if (migration && migration->changed) {
-        account_document::create_or_save_account_file(document, target);
+        account_document::create_or_save_account_file(document, target, {.backup_skipped = std::ref(backup_warning_)});
         tokens_.remove_entries(migration->spent_entries);
     }
     return migration.has_value();
 }
 
 /// Copies of the file must not keep the tokens of a deleted account, or any that belong in the credential store.
-/// The file itself is in order by now, so a copy that will not go is worth a warning and no more.
+/// The file itself is in order by now, so a copy that will not go is worth a warning and no more. Only a plain file is
+/// the launcher's copy: a folder, or a link and what it leads to, is the player's, and no save writes through it.
 void AccountStore::drop_exposed_copies(const fs::path& target, bool account_removed)
 {
     const bool uses_keyring = manager_.token_setting_in_force() && manager_.settings_use_system_keyring();
     for (const char* suffix : COPY_SUFFIXES) {
         const auto copy = with_suffix(target, suffix);
-        if (!path_exists(copy) || !(account_removed || (uses_keyring && may_hold_plaintext_tokens(copy))))
+        if (!is_plain_file(copy) || !(account_removed || (uses_keyring && may_hold_plaintext_tokens(copy))))
             continue;
         std::error_code failure;
         fs::remove(copy, failure);

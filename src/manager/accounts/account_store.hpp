@@ -2,6 +2,7 @@
 
 #include "core_lib/qt/async.hpp"
 #include "manager/accounts/account_manager.hpp"
+#include "manager/backup_warning.hpp"
 
 #include <mutex>
 
@@ -46,6 +47,7 @@ private:
 
     AccountManager& manager_;
     TokenStore& tokens_;
+    BackupWarning backup_warning_;
     GuiChannel gui_;
     mutable std::mutex mutex_;
     State state_;

@@ -8,6 +8,7 @@
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QDBusPendingReply>
+#include <QDBusReply>
 #include <QLibrary>
 #include <QThread>
 #include <qt6keychain/keychain.h>
@@ -118,6 +119,27 @@ bool is_locked_away(const std::string& name)
     return unlocked_and_locked.isValid() && !unlocked_and_locked.argumentAt<1>().empty();
 }
 
+/// The Secret Service's own answer, which needs no prompt. On a desktop with another store, there is none.
+bool is_default_collection_locked()
+{
+    if (!get_platform_info().is_linux())
+        return false;
+    const auto call = [](const QString& path, const QString& interface, const QString& method) {
+        auto message = QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
+        message.setAutoStartService(false);
+        return message;
+    };
+    auto alias = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias");
+    alias << QString("default");
+    const QDBusReply<QDBusObjectPath> collection = QDBusConnection::sessionBus().call(alias);
+    if (!collection.isValid() || collection.value().path() == "/")
+        return false;
+    auto property = call(collection.value().path(), "org.freedesktop.DBus.Properties", "Get");
+    property << QString("org.freedesktop.Secret.Collection") << QString("Locked");
+    const QDBusReply<QVariant> locked = QDBusConnection::sessionBus().call(property);
+    return locked.isValid() && locked.value().toBool();
+}
+
 class SystemCredentialStore : public CredentialStore {
 public:
     std::optional<std::string> read(const std::string& name) override
@@ -139,6 +161,8 @@ public:
         // The Secret Service reports success for deleting what is not there, or is locked.
         return read(name) && run_job<QKeychain::DeletePasswordJob>(name);
     }
+
+    bool takes_writes_unasked() override { return !is_default_collection_locked(); }
 };
 
 } // namespace

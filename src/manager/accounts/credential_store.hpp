@@ -23,6 +23,9 @@ public:
     virtual void write(const std::string& name, const std::string& secret) = 0;
     /// Answers whether there was such an entry.
     virtual bool remove(const std::string& name) = 0;
+    /// False where a write would now ask the player to unlock the store, which a retry that nobody asked for must not
+    /// do. Where it cannot tell, it answers true.
+    virtual bool takes_writes_unasked() { return true; }
 };
 
 /// The service under which the system's store files the launcher's entries.

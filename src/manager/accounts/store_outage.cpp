@@ -18,11 +18,14 @@ const char* text_of(Outage outage)
                       "again.");
     case Outage::Unsaved:
         return tr_key("The system keyring could not be reached or is locked, so the sign-in of {account} could not be "
-                      "stored. Nothing was changed. Make sure the keyring is running and unlocked, then try again.");
+                      "stored. Nothing was changed. Make sure the keyring is running and unlocked, then try again. "
+                      "Without a keyring, choose {settings} → {section} → {method} → \"{file}\", which keeps the "
+                      "sign-in in the account file.");
     case Outage::Held:
         return tr_key("The system keyring could not be reached or is locked, so the renewed sign-in of {account} "
-                      "could not be stored. The account is kept, and the renewed sign-in is held until the launcher "
-                      "closes. It is stored as soon as the keyring can be reached.");
+                      "could not be stored. The account is kept, and the renewed sign-in is held in memory: the "
+                      "launcher stores it within seconds of the keyring coming back, and tries once more as it "
+                      "closes.");
     case Outage::Unmoved:
         break;
     }
@@ -35,7 +38,12 @@ const char* text_of(Outage outage)
 
 QString outage_message(const App& app, Outage outage, const std::string& account)
 {
-    return app.tr_text(text_of(outage), {{"account", to_qt(account)}});
+    // The way to the setting, in the words that the settings page shows.
+    return app.tr_text(text_of(outage), {{"account", to_qt(account)},
+                                         {"settings", app.tr_text("Settings")},
+                                         {"section", app.tr_text("Account")},
+                                         {"method", app.tr_text("Credentials save method")},
+                                         {"file", app.tr_text("Save as a regular file")}});
 }
 
 StoreFailureWatch::StoreFailureWatch(bool tells_player)

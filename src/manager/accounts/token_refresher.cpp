@@ -14,12 +14,16 @@
 
 #include <QScopeGuard>
 
+#include <future>
+
 namespace brackwood {
 
 TokenRefresher::TokenRefresher(AccountManager& manager, TokenStore& tokens) : manager_(manager), tokens_(tokens)
 {
     set_interval(std::chrono::seconds(manager.settings_token_refresh_interval()));
     QObject::connect(&timer_, &QTimer::timeout, &manager, [this] { guarded([this] { check(); }); });
+    retry_timer_.setInterval(HELD_RETRY_INTERVAL);
+    QObject::connect(&retry_timer_, &QTimer::timeout, &manager, [this] { guarded([this] { retry_held(); }); });
 }
 
 void TokenRefresher::start_checking()
@@ -159,6 +163,7 @@ void TokenRefresher::store(const std::string& account_id, const UpdateAccountReq
         return hold(account_id, renewed);
     if (!updated || !manager_.save())
         return fail(account_id, "Unable to persist refreshed credentials");
+    held_renewals_.erase(account_id);
     App::logger.info("Refreshed token for account {}", account_id);
     Q_EMIT manager_.token_refreshed(to_qt(account_id));
 }
@@ -170,6 +175,9 @@ void TokenRefresher::hold(const std::string& account_id, const UpdateAccountRequ
 {
     const bool newly = !tokens_.holds(account_id);
     tokens_.hold(account_id, renewed.access_token.value_or(""), renewed.refresh_token.value_or(""));
+    held_renewals_[account_id] = renewed;
+    if (!retry_timer_.isActive())
+        retry_timer_.start();
     const auto account = manager_.get_account(account_id);
     const QString message = outage_message(manager_.app(), Outage::Held, account ? account->display_name : account_id);
     App::logger.warning("Holding the refreshed tokens of account {} in memory: the credential store refused them",
@@ -177,6 +185,60 @@ void TokenRefresher::hold(const std::string& account_id, const UpdateAccountRequ
     Q_EMIT manager_.token_refresh_failed(to_qt(account_id), message);
     if (newly)
         Q_EMIT manager_.app().widget_manager().signal.show_warning_message(message);
+}
+
+/// On a worker, as a store that is down may take its time to say so, and one attempt at a time.
+void TokenRefresher::retry_held()
+{
+    if (std::exchange(retrying_, true))
+        return;
+    run_async(
+        &manager_, "held-tokens", [&tokens = tokens_] { return tokens.store_held(); },
+        [this](const TokenStore::HeldStorage& storage) {
+            retrying_ = false;
+            finish_held(storage);
+        },
+        [this](const std::exception_ptr&) { retrying_ = false; });
+}
+
+void TokenRefresher::store_held_now(std::chrono::milliseconds patience)
+{
+    if (!tokens_.holds_any())
+        return;
+    auto attempt = std::make_shared<std::packaged_task<TokenStore::HeldStorage()>>(
+        [&tokens = tokens_] { return tokens.store_held(); });
+    auto storage = attempt->get_future();
+    start_worker("held-tokens", [attempt] { (*attempt)(); });
+    if (storage.wait_for(patience) != std::future_status::ready) {
+        App::logger.warning("The credential store did not take the held tokens before the launcher quit.");
+        return;
+    }
+    try {
+        finish_held(storage.get());
+    } catch (const std::exception& error) {
+        App::logger.warning("Unable to store the held tokens before quitting: {}", error.what());
+    }
+}
+
+/// The tokens are in the store already, so the update touches only the document, and never the store from here.
+void TokenRefresher::finish_held(const TokenStore::HeldStorage& storage)
+{
+    for (const auto& account_id : storage.stored) {
+        auto renewal = held_renewals_.extract(account_id);
+        if (!renewal || !manager_.contains(account_id))
+            continue;
+        auto& changes = renewal.mapped();
+        changes.access_token.reset();
+        changes.refresh_token.reset();
+        if (manager_.update_account(account_id, changes) && manager_.save()) {
+            App::logger.info("Stored the held tokens of account {}", account_id);
+            Q_EMIT manager_.token_refreshed(to_qt(account_id));
+        }
+    }
+    if (!storage.still_held) {
+        retry_timer_.stop();
+        held_renewals_.clear();
+    }
 }
 
 void TokenRefresher::fail(const std::string& account_id, const std::string& message)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "manager/accounts/records.hpp"
+#include "manager/accounts/token_store.hpp"
 
 #include <QTimer>
 
@@ -11,7 +12,6 @@
 namespace brackwood {
 
 class AccountManager;
-class TokenStore;
 
 /// Renews the tokens of Microsoft accounts, strictly one account at a time: in the background, and for a launch that
 /// would otherwise hand the game a token that has expired.
@@ -23,6 +23,8 @@ public:
 
     /// How close to its expiry a token is too old to start a game with, since a game checks it only once started.
     static constexpr std::chrono::minutes LAUNCH_MARGIN{1};
+    /// How often renewed tokens that the credential store refused are offered to it again, while there are any.
+    static constexpr std::chrono::seconds HELD_RETRY_INTERVAL{3};
 
     TokenRefresher(AccountManager& manager, TokenStore& tokens);
 
@@ -40,6 +42,9 @@ public:
     /// when its refresh ends, joining one that is queued or under way rather than starting a second.
     void renew_for_launch(const std::string& account_id, OnSettled settled);
 
+    /// Offers the held tokens to the store once more, as the launcher quits, and waits for at most `patience`.
+    void store_held_now(std::chrono::milliseconds patience);
+
 private:
     void check();
     std::optional<AccountDetail> refreshable(const std::string& account_id);
@@ -50,6 +55,9 @@ private:
     void renew(const std::string& account_id, const std::string& client_id, const std::string& refresh_token);
     void store(const std::string& account_id, const UpdateAccountRequest& renewed);
     void hold(const std::string& account_id, const UpdateAccountRequest& renewed);
+    void retry_held();
+    /// Brings the document up to date with the renewals whose tokens are now in the store.
+    void finish_held(const TokenStore::HeldStorage& storage);
     void fail(const std::string& account_id, const std::string& message);
     void end_turn();
     void settle(const std::string& account_id, const Outcome& outcome);
@@ -57,6 +65,9 @@ private:
     AccountManager& manager_;
     TokenStore& tokens_;
     QTimer timer_;
+    QTimer retry_timer_;
+    bool retrying_ = false;
+    std::map<std::string, UpdateAccountRequest> held_renewals_; ///< What came with the held tokens.
     std::deque<std::string> queue_;
     std::optional<std::string> running_;
     Outcome outcome_; ///< Of the running turn.

@@ -72,6 +72,7 @@ bool TokenStore::save(const std::string& account_id, const std::string& kind, co
         return false;
     }
     try {
+        const std::scoped_lock writing(write_mutex_);
         store_->write(AccountManager::get_token_full_name(account_id, kind), token);
         release(account_id, kind);
         return true;
@@ -97,6 +98,7 @@ std::optional<std::string> TokenStore::get(const std::string& account_id, const 
 
 bool TokenStore::remove(const std::string& account_id, const std::string& kind, bool missing_ok)
 {
+    const std::scoped_lock writing(write_mutex_);
     release(account_id, kind);
     try {
         if (store_->remove(AccountManager::get_token_full_name(account_id, kind)) || missing_ok)
@@ -129,6 +131,68 @@ bool TokenStore::holds(const std::string& account_id) const
 {
     const std::scoped_lock lock(held_mutex_);
     return held_.contains(account_id);
+}
+
+bool TokenStore::holds_any() const
+{
+    const std::scoped_lock lock(held_mutex_);
+    return !held_.empty();
+}
+
+TokenStore::HeldStorage TokenStore::store_held()
+{
+    HeldStorage storage;
+    if (!store_->takes_writes_unasked()) {
+        storage.still_held = holds_any();
+        return storage;
+    }
+    for (const auto& [account_id, tokens] : held()) {
+        bool wrote_all = true;
+        for (const auto& [kind, token] : tokens) {
+            // Readers take the held token until it is in the store; a removal or a newer token that came first stays.
+            const std::scoped_lock writing(write_mutex_);
+            if (!is_held(account_id, kind, token)) {
+                wrote_all = false;
+                continue;
+            }
+            try {
+                store_->write(AccountManager::get_token_full_name(account_id, kind), token);
+            } catch (const CredentialStoreError& error) {
+                App::logger.info("The credential store still refuses the held tokens: {}", error.what());
+                storage.still_held = true;
+                return storage;
+            }
+            release_if_held(account_id, kind, token);
+        }
+        if (wrote_all && !holds(account_id))
+            storage.stored.push_back(account_id);
+    }
+    storage.still_held = holds_any();
+    return storage;
+}
+
+std::map<std::string, std::map<std::string, std::string>> TokenStore::held() const
+{
+    const std::scoped_lock lock(held_mutex_);
+    return held_;
+}
+
+bool TokenStore::is_held(const std::string& account_id, const std::string& kind, const std::string& token) const
+{
+    const std::scoped_lock lock(held_mutex_);
+    const auto account = held_.find(account_id);
+    return account != held_.end() && account->second.contains(kind) && account->second.at(kind) == token;
+}
+
+void TokenStore::release_if_held(const std::string& account_id, const std::string& kind, const std::string& token)
+{
+    const std::scoped_lock lock(held_mutex_);
+    const auto account = held_.find(account_id);
+    if (account == held_.end() || !account->second.contains(kind) || account->second.at(kind) != token)
+        return;
+    account->second.erase(kind);
+    if (account->second.empty())
+        held_.erase(account);
 }
 
 void TokenStore::release(const std::string& account_id, const std::string& kind)

@@ -22,6 +22,12 @@ bool contains_plaintext_tokens(const Json& accounts);
 /// Keeps tokens in the credential store, and moves them between it and the accounts document.
 class TokenStore {
 public:
+    /// What one attempt to store the held tokens achieved.
+    struct HeldStorage {
+        std::vector<std::string> stored; ///< The accounts whose tokens are all in the store now.
+        bool still_held = false;
+    };
+
     struct Migration {
         bool changed = false;
         /// To remove once the document that now holds their tokens is on the disk, and no earlier.
@@ -44,6 +50,10 @@ public:
     /// the service may no longer accept those that the store still holds.
     void hold(const std::string& account_id, const std::string& access_token, const std::string& refresh_token);
     bool holds(const std::string& account_id) const;
+    bool holds_any() const;
+    /// Writes every held token to the store and lets go of it, stopping at the first refusal. Blocks, so it is for a
+    /// worker. The player is told nothing: the outage has been named already.
+    HeldStorage store_held();
 
     // Absent after a failure, which has been reported and has lost no token; the document is then to be dropped.
     std::optional<Migration> migrate_to_store(Json& accounts);
@@ -57,9 +67,16 @@ private:
     std::optional<std::string> read(const std::string& account_id, const std::string& kind);
     void show_failure(const std::string& account_id, const Json& record);
     void release(const std::string& account_id, const std::string& kind);
+    bool is_held(const std::string& account_id, const std::string& kind, const std::string& token) const;
+    /// Unless another token has taken its place meanwhile.
+    void release_if_held(const std::string& account_id, const std::string& kind, const std::string& token);
+    std::map<std::string, std::map<std::string, std::string>> held() const;
 
     AccountManager& manager_;
     std::shared_ptr<CredentialStore> store_;
+    /// Orders the writes of held tokens with the other writes of the same entries, so that an older token never
+    /// lands after a newer one.
+    std::mutex write_mutex_;
     mutable std::mutex held_mutex_;
     std::map<std::string, std::map<std::string, std::string>> held_; ///< By account, then kind. Read on workers.
 };

@@ -89,7 +89,7 @@ bool ProfileManager::save(const OptionalPath& path, bool create_backup)
         return refuse("Current profile store in memory is not a valid profile.");
     const auto target = path.value_or(this->path());
     return reporting(Wording::of_file("Unable to save profile file"), [&] {
-        store_.write(target, create_backup);
+        store_.write(target, create_backup, std::ref(backup_warning_));
         return true;
     });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_lib/qt/hack.hpp"
+#include "manager/backup_warning.hpp"
 #include "manager/profiles/records.hpp"
 #include "manager/profiles/store.hpp"
 #include "manager/validation.hpp"
@@ -122,6 +123,7 @@ private:
 
     App& app_;
     ProfileStore store_;
+    BackupWarning backup_warning_{app_};
     std::set<std::string> told_unusable_;
 };
 

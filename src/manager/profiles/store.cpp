@@ -37,7 +37,8 @@ bool ProfileStore::read(const fs::path& path, std::chrono::milliseconds pause)
     return true;
 }
 
-void ProfileStore::write(const fs::path& path, bool create_backup)
+void ProfileStore::write(const fs::path& path, bool create_backup,
+                         const std::function<void(const SkippedBackup&)>& backup_skipped)
 {
     auto saved = document();
     // A file that older launchers wrote without settings gets them when it is first saved, and not before.
@@ -53,8 +54,8 @@ void ProfileStore::write(const fs::path& path, bool create_backup)
             throw profile_document::ProfileFileChanged();
         written = FileStamp::of(staged);
     };
-    profile_document::create_or_save_profile_file(*saved, path,
-                                                  {.create_backup = create_backup, .before_replace = check});
+    profile_document::create_or_save_profile_file(
+        *saved, path, {.create_backup = create_backup, .backup_skipped = backup_skipped, .before_replace = check});
     document_ = std::move(saved);
     mark_as_saved(path, written);
 }

@@ -10,6 +10,8 @@
 
 namespace brackwood {
 
+struct SkippedBackup;
+
 /// The profiles document in memory, and the file that it came from. Any thread may take the document; the rest is for
 /// the GUI thread. An operation that fails changes nothing.
 class ProfileStore {
@@ -27,7 +29,8 @@ public:
     /// Throws as `read_profile_file` does. Given a `pause`, a file that cannot be parsed is read once more after it,
     /// for another program may have been in the middle of writing it.
     bool read(const fs::path& path, std::chrono::milliseconds pause = {});
-    void write(const fs::path& path, bool create_backup);
+    void write(const fs::path& path, bool create_backup,
+               const std::function<void(const SkippedBackup&)>& backup_skipped = {});
 
     /// Adopts the document, and takes the earlier one back unless `save` answers true. While `save` runs, a write
     /// throws `ProfileFileChanged` rather than replace a file that somebody else has written since it was read.

@@ -11,18 +11,62 @@
 namespace brackwood {
 namespace {
 
-TEST(ReplaceFile, KeepsAPrivateCopyOfThePreviousContent)
+TEST(BackUpFile, KeepsAPrivateCopyOfThePreviousContentOverAnOldOneThatCannotBeWritten)
 {
     const TempDir folder;
     write_file(folder / "a.json", "old");
+    write_file(folder / "a.json.bak", "older");
+    fs::permissions(folder / "a.json.bak", fs::perms::owner_read);
 
-    replace_file(folder / "a.json", "new", {.backup = true, .owner_only = true, .temp_suffix = ".tmp"});
+    EXPECT_EQ(back_up_file(folder / "a.json", folder / "a.json.bak", {.owner_only = true, .temp_suffix = ".tmp"}),
+              std::nullopt);
+    replace_file(folder / "a.json", "new", {.owner_only = true, .temp_suffix = ".tmp"});
 
     EXPECT_THAT(files_under(folder.path()), ElementsAre("a.json", "a.json.bak"));
     EXPECT_EQ(read_file(folder / "a.json"), "new");
     EXPECT_EQ(read_file(folder / "a.json.bak"), "old");
     for (const char* name : {"a.json", "a.json.bak"})
         EXPECT_EQ(fs::status(folder / name).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(BackUpFile, LeavesWhateverElseStandsAtItsNameAsItIsAndWritesNothingThroughIt)
+{
+    const TempDir folder;
+    write_file(folder / "a.json", "document");
+    write_file(folder / "elsewhere/file", "the player's");
+    const auto outside = folder / "elsewhere/file";
+    const auto outside_mode = fs::status(outside).permissions();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        BackupObstacle obstacle;
+    };
+    const Case cases[]{
+        {"folder", [](const fs::path& at) { write_file(at / "inside", "kept"); }, BackupObstacle::Folder},
+        {"link to a file", [&](const fs::path& at) { fs::create_symlink(outside, at); }, BackupObstacle::Link},
+        {"link to a folder", [&](const fs::path& at) { fs::create_symlink(outside.parent_path(), at); },
+         BackupObstacle::Link},
+        {"dangling link", [&](const fs::path& at) { fs::create_symlink(folder / "missing/b", at); },
+         BackupObstacle::Link},
+        {"pipe", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }, BackupObstacle::OtherEntry},
+    };
+    for (const auto& [name, make, obstacle] : cases) {
+        const auto backup = folder / fmt::format("a.json.{}.bak", name);
+        make(backup);
+        const auto before = fs::symlink_status(backup).type();
+
+        const auto skipped = back_up_file(folder / "a.json", backup, {.owner_only = true, .temp_suffix = ".tmp"});
+
+        ASSERT_TRUE(skipped) << name;
+        EXPECT_EQ(skipped->obstacle, obstacle) << name;
+        EXPECT_EQ(skipped->path, backup) << name;
+        EXPECT_EQ(fs::symlink_status(backup).type(), before) << name;
+    }
+    EXPECT_EQ(read_file(outside), "the player's");
+    EXPECT_EQ(fs::status(outside).permissions(), outside_mode);
+    EXPECT_EQ(read_file(folder / "a.json.folder.bak/inside"), "kept");
+    EXPECT_FALSE(anything_at(folder / "missing"));
+    EXPECT_THAT(files_under(folder / "elsewhere"), ElementsAre("file"));
 }
 
 TEST(ReplaceFile, LeavesTheOldContentWhenTheDiskIsFull)
@@ -89,7 +133,8 @@ TEST(ReplaceFile, KeepsALinkAndReplacesTheFileThatItLeadsTo)
     fs::create_symlink("../elsewhere/a.json", folder / "work/hop");
     fs::create_symlink("hop", folder / "work/a.json");
 
-    replace_file(folder / "work/a.json", "new", {.backup = true, .keep_link = true, .temp_suffix = ".tmp"});
+    ASSERT_EQ(back_up_file(folder / "work/a.json", folder / "work/a.json.bak", {.keep_link = true}), std::nullopt);
+    replace_file(folder / "work/a.json", "new", {.keep_link = true, .temp_suffix = ".tmp"});
 
     EXPECT_EQ(fs::read_symlink(folder / "work/a.json"), "hop");
     EXPECT_EQ(fs::read_symlink(folder / "work/hop"), "../elsewhere/a.json");

@@ -1,3 +1,4 @@
+#include "core_lib/common/files.hpp"
 #include "core_lib/game/profile.hpp"
 
 #include "support/expect.hpp"
@@ -57,11 +58,22 @@ TEST(ProfileFile, StaysInPlaceWhenASaveFails)
         return error_of<ProfileSaveException>([&] { create_or_save_profile_file(Json(1), file, options); });
     };
     EXPECT_EQ(failure({.overwrite = false}), "Profile file already exists: " + file.string());
-    write_file(folder / "profiles.json.bak" / "in the way", "");
-    EXPECT_THAT(failure({}), testing::StartsWith("Unable to save profile file: "));
-    const FullFileSystem full(folder.path(), {"profiles.json"});
-    EXPECT_THAT(failure({}), testing::StartsWith("Unable to create profile file: "));
+    {
+        const FullFileSystem full(folder.path(), {"profiles.json"});
+        EXPECT_THAT(failure({}), testing::StartsWith("Unable to create profile file: "));
+    }
     EXPECT_EQ(read_file(file), "old");
+    fs::create_symlink("missing", folder / "linked.json");
+    EXPECT_THAT(error_of<ProfileSaveException>([&] { create_or_save_profile_file(Json(1), folder / "linked.json"); }),
+                testing::StartsWith("Unable to save profile file: "));
+
+    // The backup is a courtesy, which no save waits for.
+    write_file(folder / "profiles.json.bak" / "in the way", "");
+    std::vector<fs::path> skipped;
+    create_or_save_profile_file(Json(1), file,
+                                {.backup_skipped = [&](const auto& backup) { skipped.push_back(backup.path); }});
+    EXPECT_EQ(read_file(file), "1");
+    EXPECT_THAT(skipped, testing::ElementsAre(folder / "profiles.json.bak"));
 }
 
 TEST(ProfileFile, TellsAMissingFileFromADamagedOne)

@@ -77,7 +77,9 @@ TEST_F(AccountEdits, AFailingStoreCostsNoToken)
     const auto not_stored = [](const char* name) {
         return fmt::format(
             "The system keyring could not be reached or is locked, so the sign-in of {} could not be "
-            "stored. Nothing was changed. Make sure the keyring is running and unlocked, then try again.",
+            "stored. Nothing was changed. Make sure the keyring is running and unlocked, then try again. Without a "
+            "keyring, choose Settings → Account → Credentials save method → \"Save as a regular file\", which keeps "
+            "the sign-in in the account file.",
             name);
     };
     EXPECT_THAT(app.ui().errors(),

@@ -202,11 +202,12 @@ TEST_F(AccountStorage, AFailedCleanUpAfterAMoveOnlyWarns)
 
     keep_tokens_in("system-keyring");
     ASSERT_TRUE(accounts.reload().first);
-    write_file(app.work_dir() / "accounts.json.bak/undeletable", "");
+    // A folder at the backup's name is the player's, and no copy that failed to go.
+    write_file(app.work_dir() / "accounts.json.bak/mine", "");
     EXPECT_TRUE(accounts.reload().first);
+    EXPECT_TRUE(is_file(app.work_dir() / "accounts.json.bak/mine"));
 
-    EXPECT_THAT(app.ui().warnings(),
-                ElementsAre(HasSubstr("could not be removed from the system keyring"), HasSubstr("accounts.json.bak")));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("could not be removed from the system keyring")));
 }
 
 TEST_F(AccountStorage, NoCopyOfTheFileKeepsTokensThatItMustNot)
@@ -232,6 +233,37 @@ TEST_F(AccountStorage, NoCopyOfTheFileKeepsTokensThatItMustNot)
 
     ASSERT_TRUE(accounts.save() && accounts.reload().first);
     EXPECT_TRUE(is_file(with_suffix(file, ".bak"))) << "A backup of placeholders is worth keeping.";
+}
+
+TEST_F(AccountStorage, ABackupThatCannotBeMadeCostsNoSaveAndWritesNothingOutsideTheFolder)
+{
+    const auto backup = with_suffix(file, ".bak");
+    // The tokens are still in the file, so the load saves at once to move them to the keyring.
+    write_file(backup / "mine", "kept");
+    start_with({alex.account()});
+    EXPECT_EQ(accounts.get_current_account_id(), "a");
+    EXPECT_EQ(store->entries.size(), 2U);
+    EXPECT_THAT(files_holding(alex.access_token()), IsEmpty());
+    EXPECT_EQ(read_file(backup / "mine"), "kept");
+
+    fs::remove_all(backup);
+    const TempDir elsewhere;
+    const auto outside = write_file(elsewhere / "outside.txt", "the player's");
+    const auto mode = fs::status(outside).permissions();
+    fs::create_symlink(outside, backup);
+    for (const auto* name : {"Alex Two", "Alex Three"}) {
+        ASSERT_TRUE(accounts.update_account("a", {.username = name}));
+        ASSERT_TRUE(accounts.save());
+    }
+    EXPECT_EQ(read_file(outside), "the player's");
+    EXPECT_EQ(fs::status(outside).permissions(), mode);
+    EXPECT_EQ(fs::read_symlink(backup), outside);
+    EXPECT_THAT(read_file(file), HasSubstr("Alex Three"));
+
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(AllOf(HasSubstr("A folder stands at"), HasSubstr(backup.string())),
+                                                 AllOf(HasSubstr("A link stands at"), HasSubstr(backup.string()))))
+        << "Once a run for each.";
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
 }
 
 TEST_F(AccountStorage, TheLaunchAccountNeedsAUsableToken)

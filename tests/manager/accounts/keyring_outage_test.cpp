@@ -1,5 +1,6 @@
 #include "core_lib/game/authentication.hpp"
 #include "manager/accounts/account_manager.hpp"
+#include "manager/accounts/token_refresher.hpp"
 #include "support/expect.hpp"
 #include "support/keyring.hpp"
 #include "support/playable_game.hpp"
@@ -74,7 +75,7 @@ TEST_F(KeyringOutage, BeforeALaunchTheLaunchSaysSoAndTheAccountAndItsTokensStay)
     }
 }
 
-TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldAndLaunchWhileTheOldOnesStay)
+TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldLaunchAndAreStoredOnceItIsBack)
 {
     int generation = 0;
     for (const auto& outage : OUTAGES) {
@@ -91,7 +92,8 @@ TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldAndLaunchWhileTheOldO
         ASSERT_TRUE(wait_until([&] { return !app.ui().warnings().empty(); })) << outage.name;
         ++generation;
         EXPECT_THAT(app.ui().warnings(),
-                    ElementsAre(AllOf(tells_the_store_is_out_of_reach(), HasSubstr("held until the launcher closes"))))
+                    ElementsAre(AllOf(tells_the_store_is_out_of_reach(), HasSubstr("held in memory"),
+                                      HasSubstr("within seconds of the keyring coming back"))))
             << outage.name;
         EXPECT_EQ(accounts.get_launch_account()->access_token, player.access_token(generation)) << outage.name;
 
@@ -100,17 +102,31 @@ TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldAndLaunchWhileTheOldO
         EXPECT_EQ(app.ui().warnings().size(), 1) << outage.name;
         EXPECT_EQ(read_file(file), before) << outage.name;
         EXPECT_THAT(app.ui().errors(), IsEmpty()) << outage.name;
+        // Retries while it is out change nothing, and ask nobody to unlock it.
+        EXPECT_FALSE(wait_until([] { return false; }, TokenRefresher::HELD_RETRY_INTERVAL * 2));
+        EXPECT_EQ(read_file(file), before) << outage.name;
+        EXPECT_EQ(accounts.get_launch_account()->access_token, player.access_token(generation)) << outage.name;
 
+        const auto logins_before_the_return = stand_in.count(MINECRAFT_LOGIN_URL);
         (keyring.*outage.end)();
-        expect_intact(generation - 2, before, outage.name);
-        // Back in reach, the next check stores what it renews, however far off the account's expiry is.
-        ASSERT_TRUE(accounts.update_account(player.id, {.access_token_expires_at = expiry_text(utc_now() + 24h)}));
-        const auto logins_before_the_next = stand_in.count(MINECRAFT_LOGIN_URL);
-        ASSERT_TRUE(accounts.refresh_expiring_tokens());
-        ASSERT_TRUE(wait_until(
-            [&] { return keyring.token(player.id, ACCESS_TOKEN_KEYWORD) == player.access_token(generation + 1); }));
-        EXPECT_EQ(stand_in.count(MINECRAFT_LOGIN_URL), logins_before_the_next + 1);
-        ++generation;
+        const auto stored = [&] {
+            return keyring.token(player.id, ACCESS_TOKEN_KEYWORD) == player.access_token(generation) &&
+                   keyring.token(player.id, REFRESH_TOKEN_KEYWORD) == player.refresh_token(generation);
+        };
+        if (outage.begin == &Keyring::kill) {
+            // Back for less than a retry's interval before the launcher quits: the quit stores them.
+            accounts.store_held_tokens(1s);
+            EXPECT_TRUE(stored()) << outage.name;
+        } else {
+            const auto back = std::chrono::steady_clock::now();
+            ASSERT_TRUE(wait_until(stored, 20s)) << outage.name;
+            EXPECT_LT(std::chrono::steady_clock::now() - back, TokenRefresher::HELD_RETRY_INTERVAL * 3);
+        }
+        EXPECT_EQ(stand_in.count(MINECRAFT_LOGIN_URL), logins_before_the_return) << "Stored without a new refresh.";
+        ASSERT_TRUE(wait_until([&] { return read_file(file) != before; })) << "The renewed expiry is saved.";
+        EXPECT_GT(parse_timestamp(accounts.get_account(player.id)->access_token_expires_at), utc_now() + 10min);
+        EXPECT_EQ(play(profile).option("--accessToken"), player.access_token(generation)) << outage.name;
+        EXPECT_THAT(app.ui().errors(), IsEmpty()) << outage.name;
         app.ui().clear();
     }
 }
@@ -131,9 +147,17 @@ TEST_F(KeyringOutage, ASignInARemovalAndAStartAgainstAKilledKeyringLoseNothingOf
                                            .refresh_token = newcomer.refresh_token()}));
     EXPECT_FALSE(
         accounts.login_succeeded({.id = player.id, .name = player.name, .access_token = "x", .refresh_token = "y"}));
+    // A desktop without a keyring is told the way round it, in the words of the settings page.
+    app.i18n().set_language("zh-TW");
+    EXPECT_FALSE(
+        accounts.login_succeeded({.id = player.id, .name = player.name, .access_token = "x", .refresh_token = "y"}));
+    app.i18n().set_language("en");
     EXPECT_THAT(app.ui().errors(),
-                ElementsAre(HasSubstr("the sign-in of Noor could not be stored. Nothing was changed."),
-                            HasSubstr("the sign-in of Rowan could not be stored.")));
+                ElementsAre(AllOf(HasSubstr("the sign-in of Noor could not be stored. Nothing was changed."),
+                                  HasSubstr("Settings → Account → Credentials save method → \"Save as a regular "
+                                            "file\", which keeps the sign-in in the account file.")),
+                            HasSubstr("the sign-in of Rowan could not be stored."),
+                            HasSubstr("「設定」→「帳號」→「認證資料儲存方式」→「儲存為一般檔案」")));
     EXPECT_EQ(read_file(file), before);
 
     // The player asked for it, so the account goes, and the tokens that stay behind are named.

@@ -130,6 +130,22 @@ TEST_F(Profiles, AFileOfTheOfficialLauncherChangesOnlyWhereItWasEdited)
     EXPECT_THAT(heard(), ElementsAre("updated aa", "changed"));
 }
 
+TEST_F(Profiles, ASaveGoesAheadWithoutABackupThatWouldLeaveTheFolder)
+{
+    load(OFFICIAL_FILE);
+    const auto backup = with_suffix(profiles.path(), ".bak");
+    const TempDir elsewhere;
+    const auto outside = write_file(elsewhere / "notes.txt", "the player's");
+    fs::create_symlink(outside, backup);
+
+    EXPECT_TRUE(profiles.update_profile("aa", {.java_args = "-Xmx2G"}));
+    EXPECT_EQ(on_disk()["profiles"]["aa"]["javaArgs"], "-Xmx2G");
+    EXPECT_EQ(read_file(outside), "the player's");
+    EXPECT_TRUE(fs::is_symlink(backup));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("A link stands at " + backup.string())));
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
 TEST_F(Profiles, AnUpdateTellsLeavingAValueFromClearingIt)
 {
     load(OFFICIAL_FILE);
