@@ -30,6 +30,9 @@ struct FakePlayer {
 /// A PNG of one colour.
 std::string head_picture(const QColor& colour, int size = 32);
 
+/// The PNG with a text chunk of `padding` bytes after its header, as valid as the picture was.
+std::string padded_picture(std::string png, std::size_t padding);
+
 /// Stores the player as the current account. The tokens go to the file, unless a `Keyring` is in use.
 FakePlayer sign_in(App& app, const FakePlayer& player = {});
 

@@ -106,9 +106,43 @@ std::optional<EndRecord> find_end_record(std::ifstream& file, std::uint64_t file
                      little_endian(tail, at + 10, 2), little_endian(tail, at + 12, 4), little_endian(tail, at + 16, 4)};
 }
 
+/// What the archive's end record says it holds, when it has one: libzip would read every entry of its directory into
+/// memory before anyone could count them.
+std::optional<std::uint64_t> declared_members(const fs::path& path)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    const auto end = find_end_record(file, size);
+    return end ? std::optional(end->entries) : std::nullopt;
+}
+
+void require_few_members(const fs::path& path, std::uint64_t members)
+{
+    if (members > MAX_ARCHIVE_MEMBERS)
+        throw ArchiveError(
+            fmt::format("Refusing to open {}: it holds {} members, far more than any real archive", path, members));
+}
+
+zip* open_bounded(const fs::path& path)
+{
+    if (const auto members = declared_members(path))
+        require_few_members(path, *members);
+    zip* handle = open_archive(path);
+    // libzip may have found another end record than ours.
+    if (const auto members = zip_get_num_entries(handle, 0);
+        members > 0 && std::cmp_greater(members, MAX_ARCHIVE_MEMBERS)) {
+        zip_discard(handle);
+        require_few_members(path, static_cast<std::uint64_t>(members));
+    }
+    return handle;
+}
+
 } // namespace
 
-ZipArchive::ZipArchive(fs::path path) : path_(std::move(path)), handle_(open_archive(path_), zip_discard) {}
+ZipArchive::ZipArchive(fs::path path) : path_(std::move(path)), handle_(open_bounded(path_), zip_discard) {}
 
 std::vector<std::string> ZipArchive::names() const
 {

@@ -16,9 +16,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+/// The most members that an archive may hold. Natives jars hold under a hundred, installers and the processors' jars a
+/// few thousand; every member costs memory to list and a file to unpack, so one of hundreds of thousands is built to
+/// stall the launcher and litter the disk.
+inline constexpr std::uint64_t MAX_ARCHIVE_MEMBERS = 20'000;
+
 /// A ZIP archive open for reading, by one thread at a time. File-access failures are `std::system_error`.
 class ZipArchive {
 public:
+    /// Throws `ArchiveError` for an archive of more than `MAX_ARCHIVE_MEMBERS` members, before reading its directory.
     explicit ZipArchive(fs::path path);
 
     /// As stored, in the archive's order. A folder's name ends with "/".

@@ -7,6 +7,8 @@
 #include "core_lib/common/pool.hpp"
 #include "core_lib/common/worker.hpp"
 
+#include <atomic>
+
 namespace brackwood {
 
 namespace {
@@ -82,12 +84,17 @@ void require_archive(const fs::path& written, const FileObject& file)
             fmt::format("An error occurred while downloading file {}. What arrived is not a ZIP archive", *file.url));
 }
 
+bool has_recorded_size(const FileObject& file)
+{
+    return file.expected_size.value_or(0) > 0;
+}
+
 /// The most that may arrive: the smaller of the sizes that the record and the answer give, or else the cap for a file
 /// of no known size.
 std::uint64_t size_limit(const FileObject& file, const HttpResponse& head, const DownloadOptions& options)
 {
     std::optional<std::uint64_t> known;
-    if (file.expected_size.value_or(0) > 0)
+    if (has_recorded_size(file))
         known = file.expected_size;
     // A compressed body's declared length is that of its compressed form.
     if (head.content_length && !head.compressed)
@@ -95,8 +102,39 @@ std::uint64_t size_limit(const FileObject& file, const HttpResponse& head, const
     return known.value_or(options.max_unknown_size);
 }
 
-/// Into the staged sibling, or else in place. What arrives beyond the file's size is never written.
-void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, const DownloadOptions& options)
+/// What the downloads whose records give no size have written between them while they are in flight. Each alone may
+/// go to the cap, but ten endless ones side by side must not take ten times it; and the answer's own length is no
+/// bound, as the server that sends an endless body chooses it too.
+std::atomic<std::uint64_t> unrecorded_bytes_in_flight{0};
+
+/// One download's part of `unrecorded_bytes_in_flight`, given back when it ends, however it ends.
+class UnrecordedShare {
+public:
+    explicit UnrecordedShare(std::uint64_t budget) : budget_(budget) {}
+    ~UnrecordedShare() { unrecorded_bytes_in_flight -= held_; }
+    UnrecordedShare(const UnrecordedShare&) = delete;
+    UnrecordedShare& operator=(const UnrecordedShare&) = delete;
+
+    void take(std::uint64_t count)
+    {
+        auto before = unrecorded_bytes_in_flight.load();
+        do {
+            if (count > budget_ || before > budget_ - count)
+                throw std::length_error(
+                    fmt::format("The downloads of no known size in flight go on past {} bytes between them", budget_));
+        } while (!unrecorded_bytes_in_flight.compare_exchange_weak(before, before + count));
+        held_ += count;
+    }
+
+private:
+    std::uint64_t budget_;
+    std::uint64_t held_ = 0;
+};
+
+/// Into the staged sibling, or else in place. What arrives beyond the file's size, or beyond the share, is never
+/// written.
+void transfer(const FileObject& file, StagedFile* staged, UnrecordedShare* share, DigestChecks& checks,
+              const DownloadOptions& options)
 {
     const auto& url = *file.url;
     const auto& path = staged ? staged->path() : file.path();
@@ -115,6 +153,8 @@ void transfer(const FileObject& file, StagedFile* staged, DigestChecks& checks, 
         if (chunk.size() > limit - written)
             throw std::length_error(
                 fmt::format("The answer goes on past {} bytes, the most that the file can hold", limit));
+        if (share)
+            share->take(chunk.size());
         output->write(chunk);
         checks.update(chunk);
         written += chunk.size();
@@ -168,6 +208,10 @@ void announce_success(const FileObject& file, std::size_t taken, std::size_t tot
 
 void download_file(FileObject& file, const DownloadOptions& options)
 {
+    // Held until what was written is in place or gone.
+    std::optional<UnrecordedShare> share;
+    if (!has_recorded_size(file))
+        share.emplace(options.max_unknown_size);
     std::optional<StagedFile> staged;
     if (options.safe_download)
         staged.emplace(file.path(), free_suffix(file.path(), options.max_temp_suffix_retry));
@@ -186,7 +230,7 @@ void download_file(FileObject& file, const DownloadOptions& options)
     try {
         remove_abandoned(fs::absolute(file.path()).parent_path());
         DigestChecks checks(file, options.verify_hash);
-        transfer(file, staged ? &*staged : nullptr, checks, options);
+        transfer(file, staged ? &*staged : nullptr, share ? &*share : nullptr, checks, options);
         checks.verify(file);
         if (!has_digest(file))
             require_archive(written, file);

@@ -25,7 +25,8 @@ struct DownloadOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(5);
     bool verify_hash = true;
     /// Where neither the record nor the answer gives the file's size, more than this is an error. No real file comes
-    /// near it, and a body that never ends must not fill the disk.
+    /// near it, and a body that never ends must not fill the disk. The downloads in flight whose records give no size
+    /// share it: what they have written between them may not go past it either.
     std::uint64_t max_unknown_size = std::uint64_t{1} << 30U;
     SlowestTransfer slowest;
 };

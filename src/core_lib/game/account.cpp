@@ -146,6 +146,21 @@ Json parse_account_file(const fs::path& path)
     }
 }
 
+void drop_oversized_avatars(Json& accounts)
+{
+    Json* records = find_member(accounts, RECORDS);
+    if (!records || !records->is_object())
+        return;
+    for (auto& [id, record] : records->items()) {
+        const Json& avatar = member(record, "avatar");
+        if (avatar.is_string() && avatar.get_ref<const std::string&>().size() > MAX_AVATAR_LENGTH) {
+            core_logger.warning("Dropping the avatar of account {}: {} bytes is far larger than any head", id,
+                                avatar.get_ref<const std::string&>().size());
+            record["avatar"] = "";
+        }
+    }
+}
+
 } // namespace
 
 Json get_account_sample()
@@ -178,6 +193,11 @@ bool is_valid_account_avatar(std::string_view avatar, const std::vector<std::str
     constexpr std::string_view encoding = ";base64";
     if (avatar.empty())
         return true;
+
+    if (avatar.size() > MAX_AVATAR_LENGTH) {
+        core_logger.info("Account avatar of {} bytes is far larger than any head", avatar.size());
+        return false;
+    }
 
     const auto comma = avatar.find(',');
     const auto header = avatar.substr(0, comma);
@@ -329,7 +349,9 @@ void save_account_avatar(Json& accounts, const std::string& account_id, const st
     require_account(accounts, account_id);
     Json& record = accounts[RECORDS][account_id];
     if (!is_valid_account_avatar(avatar))
-        throw AccountSaveException("Invalid account avatar: " + avatar);
+        throw AccountSaveException(avatar.size() > MAX_AVATAR_LENGTH
+                                       ? fmt::format("Invalid account avatar of {} bytes", avatar.size())
+                                       : "Invalid account avatar: " + avatar);
     require_valid_record(record.is_object());
     record["avatar"] = avatar;
 }
@@ -351,6 +373,7 @@ Json read_account_file(const fs::path& account_filepath)
     if (!path_exists(account_filepath))
         throw AccountLoadException(fmt::format("Account file does not exist: {}", account_filepath));
     Json accounts = parse_account_file(account_filepath);
+    drop_oversized_avatars(accounts);
     if (!is_accounts_valid(accounts))
         throw AccountLoadException("Account file contains invalid account data.");
     return accounts;

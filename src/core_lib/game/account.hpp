@@ -72,12 +72,17 @@ namespace brackwood::account_document {
 
 extern const std::vector<std::string> SUPPORT_DATA_URL_IMAGE_TYPE;
 
+/// The longest avatar that a record may hold. A head is a few kilobytes, and even a square picture of a thousand pixels
+/// a side stays below it; every start reads every avatar, and shows it.
+inline constexpr std::size_t MAX_AVATAR_LENGTH = std::size_t{1} << 20U;
+
 Json get_account_sample();
 
 Json create_account_data_from_object(const Account& account);
 Account convert_account_data_to_object(const Json& accounts, const std::string& account_id);
 
-/// The empty text, or a Base64 data URL of one of the types. What it decodes to is not looked at.
+/// The empty text, or a Base64 data URL of one of the types of at most `MAX_AVATAR_LENGTH`. What it decodes to is not
+/// looked at.
 bool is_valid_account_avatar(std::string_view avatar,
                              const std::vector<std::string>& support_type = SUPPORT_DATA_URL_IMAGE_TYPE);
 
@@ -120,7 +125,8 @@ const Json& get_account_avatar(const Json& accounts, const std::string& account_
 void save_account_avatar(Json& accounts, const std::string& account_id, const std::string& avatar);
 void save_account_avatar_bytes(Json& accounts, const std::string& account_id, std::string_view image);
 
-/// Throws `AccountLoadException` unless the file holds a valid document.
+/// Throws `AccountLoadException` unless the file holds a valid document. An avatar longer than any real head is
+/// dropped, as a file that an earlier launcher wrote may hold one; it is only a picture, and is fetched again.
 Json read_account_file(const fs::path& account_filepath);
 
 struct SaveOptions {

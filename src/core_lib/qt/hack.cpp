@@ -3,6 +3,7 @@
 #include "core_lib/common/data_url.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/game/account.hpp"
 #include "core_lib/i18n.hpp"
 
 #include <QApplication>
@@ -17,6 +18,8 @@ namespace brackwood {
 namespace {
 
 constexpr int PROFILE_ICON_SIDE = 128;
+/// Four times the largest head that the launcher asks for.
+constexpr int MAX_HEAD_SIDE = 1024;
 
 QPixmap tinted(const QPixmap& source, const QColor& color)
 {
@@ -56,6 +59,24 @@ QImage decode_image(std::string_view base64)
     if (image.isNull())
         throw ValueError("Qt does not support this image");
     return image;
+}
+
+void require_head_size(QSize size)
+{
+    if (size.width() > MAX_HEAD_SIDE || size.height() > MAX_HEAD_SIDE)
+        throw ValueError(
+            fmt::format("A head of {} x {} pixels is far larger than any real one", size.width(), size.height()));
+}
+
+/// The pixels alone. `QImage::save` writes again the text that the file carried, which is where a head is padded out.
+QImage pixels_of(const QImage& image)
+{
+    QImage plain(image.size(), image.format());
+    plain.setColorTable(image.colorTable());
+    const auto line = static_cast<std::size_t>(std::min(plain.bytesPerLine(), image.bytesPerLine()));
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(plain.scanLine(y), image.constScanLine(y), line);
+    return plain;
 }
 
 } // namespace
@@ -168,6 +189,27 @@ PreparedIcon prepare_profile_icon(const fs::path& path)
     if (!png.open(QIODevice::WriteOnly) || !image.save(&png, "PNG"))
         throw ValueError(tr_key("Unable to encode profile icon."));
     return {.data_url = base64_data_url("image/png", png.data().toStdString()), .resized = resized};
+}
+
+std::string prepare_head(std::string_view picture)
+{
+    auto bytes = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
+    QBuffer source(&bytes);
+    QImageReader reader(&source);
+    // Asks only the header, before a picture of a billion pixels is decoded.
+    if (const auto size = reader.size(); size.isValid())
+        require_head_size(size);
+    const QImage image = reader.read();
+    if (image.isNull())
+        throw ValueError("Qt does not support this image");
+    require_head_size(image.size());
+
+    QBuffer png;
+    if (!png.open(QIODevice::WriteOnly) || !pixels_of(image).save(&png, "PNG"))
+        throw ValueError("Unable to encode the head");
+    if (base64_data_url("image/png", png.data().toStdString()).size() > account_document::MAX_AVATAR_LENGTH)
+        throw ValueError("The head is far larger than any real one");
+    return png.data().toStdString();
 }
 
 } // namespace brackwood

@@ -58,4 +58,8 @@ struct PreparedIcon {
 /// Validates a square profile icon and encodes it as a 128 px PNG. Throws `ValueError`.
 PreparedIcon prepare_profile_icon(const std::filesystem::path& path);
 
+/// A player's head as the small picture that it is: decoded, and encoded again as a PNG of its own size, without what
+/// else the file carried. Throws `ValueError` for what is no picture, or is far larger than any head.
+std::string prepare_head(std::string_view picture);
+
 } // namespace brackwood

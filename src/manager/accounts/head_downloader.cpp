@@ -3,10 +3,10 @@
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/account.hpp"
 #include "core_lib/game/third_party.hpp"
+#include "core_lib/qt/hack.hpp"
 #include "manager/accounts/account_store.hpp"
 #include "manager/app.hpp"
 
-#include <QImage>
 #include <QScopeGuard>
 
 namespace brackwood {
@@ -15,10 +15,12 @@ namespace {
 
 std::string download_head(const std::string& username, int size)
 {
-    auto image = get_minecraft_head(username, std::clamp(size, MIN_HEAD_SIZE, MAX_HEAD_SIZE));
-    if (QImage::fromData(QByteArray::fromStdString(image)).isNull())
-        throw ValueError("Downloaded account head is not a supported image.");
-    return image;
+    const auto image = get_minecraft_head(username, std::clamp(size, MIN_HEAD_SIZE, MAX_HEAD_SIZE));
+    try {
+        return prepare_head(image);
+    } catch (const ValueError& error) {
+        throw ValueError(fmt::format("Downloaded account head is refused: {}", error.what()));
+    }
 }
 
 } // namespace

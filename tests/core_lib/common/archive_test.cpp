@@ -123,6 +123,25 @@ TEST_F(Archive, RefusesToUnpackFarMoreThanItHoldsBeforeWritingAnything)
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 }
 
+TEST_F(Archive, RefusesFarMoreMembersThanAnyRealArchiveBeforeListingThem)
+{
+    const auto natives = archives / "natives.jar";
+    zip_t* archive = zip_open(natives.c_str(), ZIP_CREATE, nullptr);
+    for (std::uint64_t i = 0; i <= MAX_ARCHIVE_MEMBERS; ++i)
+        zip_file_add(archive, fmt::format("{}.so", i).c_str(), zip_source_buffer(archive, nullptr, 0, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    const auto refusal = fmt::format("holds {} members, far more than any real archive", MAX_ARCHIVE_MEMBERS + 1);
+    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive{natives}; }), HasSubstr(refusal));
+    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(natives, destination); }), HasSubstr(refusal));
+    EXPECT_THAT(files_under(root.path()), IsEmpty());
+
+    archive = zip_open(natives.c_str(), 0, nullptr);
+    zip_delete(archive, 0);
+    ASSERT_EQ(zip_close(archive), 0);
+    EXPECT_EQ(ZipArchive(natives).names().size(), MAX_ARCHIVE_MEMBERS);
+}
+
 TEST_F(Archive, TellsAnArchiveFromOtherFiles)
 {
     const auto whole = make_zip({{"a", "1"}});

@@ -243,6 +243,52 @@ TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)
     }
 }
 
+TEST_F(Download, SharesOneBudgetAmongTheDownloadsOfNoKnownSize)
+{
+    const std::uint64_t budget = std::uint64_t{16} << 20U;
+    const std::string endless_url = "https://files.example.org/endless.jar";
+    // Its length is the server's word, and the server that sends an endless body can say what it likes.
+    services.reply(endless_url, {.body = std::string(std::size_t{64} * 1024, 'x'),
+                                 .headers = {{"Content-Length", std::to_string(budget * 4)}},
+                                 .endless = true});
+    const auto libraries = folder / "libraries";
+    const auto bytes_on_disk = [&] {
+        std::uintmax_t total = 0;
+        std::error_code gone;
+        for (fs::recursive_directory_iterator entry(libraries, gone), end; !gone && entry != end; entry.increment(gone))
+            total += entry->is_regular_file(gone) ? entry->file_size(gone) : 0;
+        return total;
+    };
+
+    constexpr int count = 4;
+    std::array<std::string, count> errors;
+    std::atomic<int> running = count;
+    {
+        std::vector<std::jthread> downloads;
+        for (int i = 0; i < count; ++i) {
+            downloads.emplace_back([&, i] {
+                FileObject library(libraries / fmt::format("{}.jar", i), {.url = endless_url});
+                errors.at(i) =
+                    error_of<DownloadException>([&] { download_file(library, {.max_unknown_size = budget}); });
+                --running;
+            });
+        }
+        std::uintmax_t most = 0;
+        while (running > 0) {
+            most = std::max(most, bytes_on_disk());
+            std::this_thread::sleep_for(1ms);
+        }
+        EXPECT_LE(most, budget) << "Side by side, they hold no more than one of them could.";
+    }
+    EXPECT_THAT(errors, Contains(HasSubstr(fmt::format("in flight go on past {} bytes between them", budget))));
+    EXPECT_EQ(bytes_on_disk(), 0U);
+
+    // What they held is given back when they end.
+    FileObject library(libraries / "small.jar", {.url = url});
+    download_file(library, {.max_unknown_size = budget});
+    EXPECT_EQ(read_file(library.path()), body);
+}
+
 TEST_F(Download, MeasuresACompressedBodyByItsDecodedSize)
 {
     // Its declared length is that of the compressed form, far below the file's.

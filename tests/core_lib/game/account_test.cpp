@@ -116,6 +116,20 @@ TEST(AccountAvatar, MustBeStrictBase64OfAKnownImageType)
     EXPECT_THROW(save_account_avatar_bytes(document, "a", ""), AccountSaveException);
     EXPECT_THROW(save_account_avatar(document, "a", "head.png"), AccountSaveException);
     EXPECT_EQ(get_account_avatar(document, "a"), "data:image/png;base64,QQ==");
+
+    // Up to the longest that a record may hold, and not a byte past it.
+    const std::string header = "data:image/png;base64,";
+    const auto longest = header + std::string((MAX_AVATAR_LENGTH - header.size()) / 4 * 4, 'Q');
+    EXPECT_TRUE(is_valid_account_avatar(longest));
+    EXPECT_FALSE(is_valid_account_avatar(longest + "QQQQ"));
+    save_account_avatar(document, "a", longest);
+    EXPECT_EQ(error_of<AccountSaveException>([&] { save_account_avatar(document, "a", longest + "QQQQ"); }),
+              fmt::format("Invalid account avatar of {} bytes", longest.size() + 4));
+    EXPECT_THROW(save_account_avatar_bytes(document, "a", std::string(MAX_AVATAR_LENGTH, 'A')), AccountSaveException);
+    Json record = get_account(document, "a");
+    record["avatar"] = longest + "QQQQ";
+    EXPECT_THROW(add_account(document, record, true), AccountException);
+    EXPECT_EQ(get_account_avatar(document, "a"), longest);
 }
 
 class AccountFile : public testing::Test {
@@ -124,6 +138,22 @@ protected:
     const fs::path file = folder / "accounts.json";
     const fs::path backup = folder / "accounts.json.bak";
 };
+
+TEST_F(AccountFile, DropsAnAvatarFarLargerThanAnyHeadThatAnEarlierLauncherSaved)
+{
+    Json document = document_of({"a", "b"});
+    document["accounts"]["a"]["avatar"] = "data:image/png;base64," + std::string(std::size_t{8} << 20U, 'Q');
+    document["accounts"]["b"]["avatar"] = "data:image/png;base64,QQ==";
+    write_file(file, dump_json(document));
+
+    const LogRecorder log;
+    const Json read = read_account_file(file);
+    EXPECT_EQ(get_account_avatar(read, "a"), "");
+    EXPECT_EQ(get_account_avatar(read, "b"), "data:image/png;base64,QQ==");
+    EXPECT_EQ(convert_account_data_to_object(read, "a").access_token,
+              convert_account_data_to_object(document, "a").access_token);
+    EXPECT_THAT(log.text(), HasSubstr("Dropping the avatar of account a"));
+}
 
 TEST_F(AccountFile, KeepsOneEarlierGenerationAndOnlyItsOwnerCanReadEither)
 {

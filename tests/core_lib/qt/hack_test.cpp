@@ -2,6 +2,7 @@
 
 #include "core_lib/common/qstring.hpp"
 #include "support/expect.hpp"
+#include "support/fake_sign_in.hpp"
 #include "support/sandbox.hpp"
 
 #include <QCommonStyle>
@@ -114,6 +115,23 @@ TEST_F(Images, ABadDataUrlIsExplainedOrGivesNoIcon)
         EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), message);
         EXPECT_TRUE(base64_to_qicon(url).isNull()) << url;
     }
+}
+
+TEST_F(Images, AHeadIsKeptAsTheSmallPictureThatItIs)
+{
+    const auto head = head_picture(Qt::darkGreen, 8);
+    const auto padded = padded_picture(head, std::size_t{4} << 20U);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(padded)), QImage::fromData(QByteArray::fromStdString(head)));
+    EXPECT_EQ(prepare_head(padded), head);
+    EXPECT_EQ(prepare_head(head), head);
+
+    const std::pair<std::string, std::string> refused[] = {
+        {head_picture(Qt::red, 1025), "A head of 1025 x 1025 pixels is far larger than any real one"},
+        {"<html>", "Qt does not support this image"},
+        {std::string(head).erase(40), "Qt does not support this image"},
+    };
+    for (const auto& [picture, message] : refused)
+        EXPECT_EQ(error_of<ValueError>([&] { prepare_head(picture); }), message);
 }
 
 TEST_F(Images, OnlyIconsMayBeBareOrLineWrapped)

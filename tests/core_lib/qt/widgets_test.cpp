@@ -8,6 +8,8 @@
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
 
+#include <sys/stat.h>
+
 #include <QFileDialog>
 #include <QInputDialog>
 
@@ -62,6 +64,31 @@ TEST(StyleSheet, ExpandsOurOwnFormsAndNothingElse)
               "a: rgba(1, 2, 3, 128); b: rgba(4, 5, 6, 51); "
               "c: palette(base); d: palette(none, 5%); e: url(\"/my icons/up.png\"); f: url(up.png);");
     QApplication::setPalette(original);
+}
+
+TEST(StyleSheet, NamesNoPictureThatIsNotARegularFile)
+{
+    const TempDir folder;
+    const auto picture = posix_path(write_file(folder / "a.png", "png"));
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    fs::create_symlink(pipe, folder / "link");
+    fs::create_directory(folder / "folder");
+
+    const std::pair<std::string, std::string> cases[] = {
+        {fmt::format("url({})", picture), fmt::format("url({})", picture)},
+        {"url(icons:a.png)", fmt::format("url(\"{}\")", picture)},
+        {"url(:/built/in.png)", "url(:/built/in.png)"},
+        {"url(missing.png)", "url(missing.png)"},
+        {fmt::format("url(\"{}\")", posix_path(pipe)), "url(\"\")"},
+        {fmt::format("url( '{}' )", posix_path(folder / "link")), "url(\"\")"},
+        {fmt::format("url({})", posix_path(folder / "folder")), "url(\"\")"},
+        {"url(/dev/zero)", "url(\"\")"},
+        {"url(icons:pipe)", "url(\"\")"},
+    };
+    for (const auto& [named, kept] : cases)
+        EXPECT_EQ(expand_style_sheet(to_qt("a { image: " + named + "; }"), folder.path()),
+                  to_qt("a { image: " + kept + "; }"));
 }
 
 TEST(Desktop, OpensOnlyFoldersAndWebAddresses)

@@ -239,12 +239,14 @@ TEST_F(AccountWorkers, ACancelledSignInEndsAtOnceAndWithoutAFailure)
     EXPECT_THAT(to_std(failed[0][0].toString()), testing::StartsWith("Microsoft sign-in code expired"));
 }
 
-TEST_F(AccountWorkers, AHeadIsSavedUnlessItIsNoPictureOrItsAccountHasGone)
+TEST_F(AccountWorkers, AHeadIsSavedAsTheSmallPictureThatItIsUnlessItIsNoneOrItsAccountHasGone)
 {
     const std::string heads = "https://api.mcheads.org/head/";
     start_with({alex.account(), blair.account(), casey.account()});
     const QSignalSpy updated(&accounts.head_signal, &HeadSignal::updated);
     const QSignalSpy failed(&accounts.head_signal, &HeadSignal::failed);
+    const auto picture = head_picture(FakeSignIn::HEAD_COLOUR, 256);
+    server.serve(heads + "Alex/256", padded_picture(picture, std::size_t{8} << 20U));
     server.serve(heads + "Blair/32", "<html>");
 
     EXPECT_FALSE(accounts.request_account_head("a", "Alex"));
@@ -258,10 +260,12 @@ TEST_F(AccountWorkers, AHeadIsSavedUnlessItIsNoPictureOrItsAccountHasGone)
     stop_workers();
     QCoreApplication::processEvents();
 
-    const auto avatar = bytes_to_data_url(head_picture(FakeSignIn::HEAD_COLOUR, 256));
+    const auto avatar = bytes_to_data_url(picture);
     EXPECT_THAT(files_holding(avatar), Contains("accounts.json"));
+    EXPECT_LT(fs::file_size(file), 16U * 1024);
     EXPECT_EQ(accounts.get_head_pixmap(avatar).size(), QSize(32, 32));
-    EXPECT_EQ(failed.value(0).value(1).toString(), "Downloaded account head is not a supported image.");
+    EXPECT_EQ(failed.value(0).value(1).toString(),
+              "Downloaded account head is refused: Qt does not support this image");
     EXPECT_EQ(accounts.get_account("b")->avatar, blair.account().avatar);
     EXPECT_EQ(updated.size(), 1);
 }

@@ -194,6 +194,16 @@ TEST_F(Installer, CannotLeaveItsFolders)
     EXPECT_FALSE(fs::exists(game / "processor-runs.txt"));
 }
 
+TEST_F(Installer, OfFarMoreMembersThanAnyRealOneLeavesNothing)
+{
+    publish({.edit = [](InstallerParts& parts) {
+        for (std::uint64_t i = 0; i < MAX_ARCHIVE_MEMBERS; ++i)
+            parts.members[fmt::format("maven/org/example/filler/{}", i)] = "";
+    }});
+    EXPECT_THAT(failure(), HasSubstr("far more than any real archive"));
+    EXPECT_FALSE(fs::exists(libraries));
+}
+
 TEST_F(Installer, SaysWhatIsWrongWithItsDocuments)
 {
     const std::pair<std::function<void(InstallerParts&)>, const char*> cases[]{
