@@ -69,10 +69,11 @@ WorkDirClaim WorkDirClaim::take(const App& folders, QtArguments& qt)
             return already_running(folders, qt);
     } catch (const std::system_error& error) {
         if (is_obstacle(path))
-            return refused(folders, qt, error, tr_key("Brackwood could not take launcher.lock in this folder:\n{path}\n\n"
-                                                      "{reason}\n\nWithout it, another launcher could undo the changes "
-                                                      "of this one, so Brackwood will not start here. If no program "
-                                                      "uses launcher.lock, move it away, then start Brackwood again."));
+            return refused(folders, qt, error,
+                           tr_key("Brackwood could not take launcher.lock in this folder:\n{path}\n\n"
+                                  "{reason}\n\nWithout it, another launcher could undo the changes "
+                                  "of this one, so Brackwood will not start here. If no program "
+                                  "uses launcher.lock, move it away, then start Brackwood again."));
         failure = error;
     }
     try {
@@ -115,8 +116,8 @@ WorkDirClaim WorkDirClaim::refused(const App& folders, QtArguments& qt, const st
     }
     fmt::print(stderr, "Unable to lock the work directory: {}\n", error.what());
     tell_before_start(folders, qt, tr_key("Folder Cannot Be Locked"), [&](const TranslationManager& i18n) {
-        return i18n.translate(message, {{"path", work_dir.string()},
-                                        {"reason", why_not_taken(work_dir / LOCK_FILE_NAME, error, i18n)}});
+        return i18n.translate(
+            message, {{"path", work_dir.string()}, {"reason", why_not_taken(work_dir / LOCK_FILE_NAME, error, i18n)}});
     });
     claim.refusal_ = EXIT_NO_WORK_DIR;
     return claim;

@@ -5,8 +5,8 @@
 
 namespace brackwood {
 
-/// Keeps the records of `work_dir` in its own `temp/claims` while it lives, as the launcher does, so that the records of
-/// a test go with its folder. The records kept before are kept again after.
+/// Keeps the records of `work_dir` in its own `temp/claims` while it lives, as the launcher does, so that the records
+/// of a test go with its folder. The records kept before are kept again after.
 class ClaimsOf {
 public:
     explicit ClaimsOf(const fs::path& work_dir);

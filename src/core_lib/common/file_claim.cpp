@@ -177,9 +177,10 @@ Judgement judge(const Record& record, const Sweep& sweep)
         std::error_code unknown;
         if (record.written_in.empty() || !fs::equivalent(record.written_in, claims_folder(), unknown))
             return refuse("another folder's records wrote it, as in a copy of the work directory");
-        if (!sweep.folder)
-            return {.act = Judgement::Act::Later};
     }
+    // Outside the work directory only a download into its folder knows that folder for one of this launcher's.
+    const auto act =
+        fs::path(record.path).is_relative() || sweep.folder ? Judgement::Act::Clear : Judgement::Act::Later;
     if (sweep.folder && path.parent_path() != normal(*sweep.folder))
         return refuse("it lies outside the folder that it is filed under");
     const auto name = path.filename().string();
@@ -191,7 +192,7 @@ Judgement judge(const Record& record, const Sweep& sweep)
             resolves_inside(records, path))
             return refuse("it is not a workspace in the launcher's temporary folder");
     }
-    return {.act = Judgement::Act::Clear, .path = std::move(path)};
+    return {.act = act, .path = std::move(path)};
 }
 
 /// A file that was there before the record was written was not made under it.
@@ -296,7 +297,8 @@ FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path)
     const auto unnamed = *folder / (generate_random_suffix() + std::string(BEING_WRITTEN));
     try {
         auto output = OutputFile(unnamed, true, true);
-        output.write(fmt::format("{}\n{}\n{}\n", name_of(kind), folder->string(), recorded_form(path_).generic_string()));
+        output.write(
+            fmt::format("{}\n{}\n{}\n", name_of(kind), folder->string(), recorded_form(path_).generic_string()));
         output.close();
         lock_ = FileLock::try_lock(unnamed, {.create = false});
         if (!lock_)

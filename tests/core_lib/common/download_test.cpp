@@ -59,11 +59,23 @@ protected:
         return files;
     }
 
+    /// Serves at `slow_url` an archive in ten pieces, each larger than what the writer buffers, so that the first is on
+    /// the disk at once. Answers the archive.
+    std::string serve_slowly(std::chrono::milliseconds drip)
+    {
+        std::string noise(200'000, '\0');
+        std::ranges::generate(noise, std::mt19937());
+        auto archive = make_zip({{"a.class", noise}});
+        services.reply(slow_url, {.body = archive, .drip = drip});
+        return archive;
+    }
+
     StandIn services;
     const TempDir work;
     const ClaimsOf claims{work.path()};
     TempDir folder;
     const std::string url = "https://files.example.org/client.jar";
+    const std::string slow_url = "https://files.example.org/slow.jar";
     const std::string body = make_zip({{"a.class", std::string(10'000, 'x')}});
     FileObject file{folder / "client.jar", {.url = url, .sha1 = digest_of(body)}};
 };
@@ -189,12 +201,7 @@ TEST_F(Download, LeavesThePlayersFilesBesideTheFileAlone)
 
 TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
 {
-    const std::string slow_url = "https://files.example.org/slow.jar";
-    // Ten pieces, each larger than what the writer buffers, so that the first is on the disk at once.
-    std::string noise(200'000, '\0');
-    std::ranges::generate(noise, std::mt19937());
-    const auto slow_body = make_zip({{"a.class", noise}});
-    services.reply(slow_url, {.body = slow_body, .drip = 1s});
+    const auto slow_body = serve_slowly(1s);
     const auto slow = folder / "slow.jar";
     const auto partials = [&] {
         std::vector<std::string> names;
@@ -223,11 +230,7 @@ TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
 
 TEST_F(Download, OfACopyOfTheFolderLeavesTheOriginalsToFinish)
 {
-    const std::string slow_url = "https://files.example.org/slow.jar";
-    std::string noise(200'000, '\0');
-    std::ranges::generate(noise, std::mt19937());
-    const auto slow_body = make_zip({{"a.class", noise}});
-    services.reply(slow_url, {.body = slow_body, .drip = 300ms});
+    const auto slow_body = serve_slowly(300ms);
     const auto partials = [](const fs::path& game) {
         std::vector<std::string> names;
         for (const auto& name : files_under(game))
