@@ -62,7 +62,7 @@ Launcher::Launcher(int& argc, char** argv, Options options) : QApplication(argc,
     try {
         // The folder is this launcher's alone while it holds the lock, so whatever a record there names, that no living
         // process holds, was left by a killed one: a save, a download, an installation's workspace.
-        set_claims_folder(temp_dir() / "claims");
+        set_claims_folder(temp_dir() / "claims", work_dir());
         remove_all_abandoned();
         create_managers();
         set_window_icon();

@@ -5,7 +5,8 @@
 namespace brackwood {
 
 /// Two launchers that saved the same documents would lose each other's changes, so one at a time uses a work
-/// directory: the one that holds the lock on its `launcher.lock`, which the system gives up however the process ends.
+/// directory: the one that holds the locks on the folder itself and on its `launcher.lock`, which the system gives up
+/// however the process ends. A launcher that can take neither runs only where it can write nothing at all.
 class WorkDirClaim {
 public:
     static constexpr const char* LOCK_FILE_NAME = "launcher.lock";
@@ -18,8 +19,14 @@ public:
     std::optional<int> refusal() const { return refusal_; }
 
 private:
-    /// Absent in a folder that cannot be written to, where nothing can be lost.
+    static WorkDirClaim already_running(const App& folders, QtArguments& qt);
+    /// Runs unlocked where nothing can be written, and so nothing lost; else tells the player `message` and refuses.
+    static WorkDirClaim refused(const App& folders, QtArguments& qt, const std::system_error& error,
+                                const char* message);
+
+    /// Either may be absent where the system cannot give it, but not both, unless nothing can be written.
     std::optional<FileLock> lock_;
+    std::optional<FileLock> folder_lock_;
     std::optional<int> refusal_;
 };
 

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const fs::path folder = argv[1];
     const std::string label = argv[2];
     const int times = std::stoi(argv[3]);
-    set_claims_folder(folder / "temp" / "claims");
+    set_claims_folder(folder / "temp" / "claims", folder);
 
     const auto profiles_file = folder / "launcher_profiles.json";
     const auto accounts_file = folder / "accounts.json";

@@ -176,6 +176,20 @@ TEST_F(Startup, OneWorkDirectoryTakesOneLauncherAtATimeUntilItEndsHoweverItEnds)
     EXPECT_FALSE(after_a_kill.process().poll());
 }
 
+TEST_F(Startup, TheLockOnTheFolderItselfKeepsASecondLauncherOutWhateverBecomesOfLauncherLock)
+{
+    write_english_settings(folder.path());
+    const RunningLauncher first({.work_dir = folder.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for(WINDOW));
+    fs::remove(folder / "launcher.lock");
+
+    const RunningLauncher second({.work_dir = folder.path(), .display = &display});
+    display.close("Already Running");
+    EXPECT_EQ(second.wait_for_exit(), 0);
+    EXPECT_EQ(display.count(WINDOW), 1U);
+    EXPECT_EQ(first.close(), 0);
+}
+
 TEST_F(Startup, ALockThatCannotBeTakenKeepsEveryLauncherOutAndSaysWhy)
 {
     constexpr const char* TOLD = "無法鎖定資料夾";

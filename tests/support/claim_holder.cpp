@@ -8,9 +8,20 @@
 
 namespace brackwood {
 
+ClaimsOf::ClaimsOf(const fs::path& work_dir) : folder_before_(claims_folder()), work_dir_before_(claimed_work_dir())
+{
+    set_claims_folder(work_dir / "temp" / "claims", work_dir);
+}
+
+ClaimsOf::~ClaimsOf()
+{
+    set_claims_folder(folder_before_, work_dir_before_);
+}
+
 ClaimHolder::ClaimHolder(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> command{(build_dir() / "claim_holder").string(), claims_folder().string()};
+    std::vector<std::string> command{(build_dir() / "claim_holder").string(), claims_folder().string(),
+                                     claimed_work_dir().string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     process_ = spawn_process(command, {.merge_error = true});
 }
@@ -29,6 +40,11 @@ fs::path ClaimHolder::made() const
         [&] { return line.empty(); });
     EXPECT_THAT(line, testing::EndsWith("\n")) << "claim_holder ended early";
     return line.substr(0, line.size() - 1);
+}
+
+int ClaimHolder::wait() const
+{
+    return wait_for_exit(*process_);
 }
 
 void ClaimHolder::kill() const

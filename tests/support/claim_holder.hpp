@@ -5,6 +5,20 @@
 
 namespace brackwood {
 
+/// Keeps the records of `work_dir` in its own `temp/claims` while it lives, as the launcher does, so that the records
+/// of a test go with its folder. The records kept before are kept again after.
+class ClaimsOf {
+public:
+    explicit ClaimsOf(const fs::path& work_dir);
+    ~ClaimsOf();
+    ClaimsOf(const ClaimsOf&) = delete;
+    ClaimsOf& operator=(const ClaimsOf&) = delete;
+
+private:
+    fs::path folder_before_;
+    fs::path work_dir_before_;
+};
+
 /// The program tests/claim_holder, which begins to make files as the launcher does, with the records of this process,
 /// and stays until it is killed.
 class ClaimHolder {
@@ -19,6 +33,8 @@ public:
     fs::path made() const;
     /// With SIGKILL, which leaves it no time to clean up.
     void kill() const;
+    /// Its exit status, once it has ended by itself.
+    int wait() const;
 
 private:
     std::shared_ptr<Process> process_;

@@ -14,7 +14,7 @@ namespace {
 void isolate(const fs::path& home)
 {
     setenv("HOME", home.c_str(), 1);
-    set_claims_folder(home / "claims");
+    set_claims_folder(home / "temp" / "claims", home);
     fs::permissions(write_file(home / "bin/xdg-open", "#!/bin/sh\n"), fs::perms::owner_all);
     setenv("PATH", fmt::format("{}:{}", home / "bin", environment_variable("PATH").value_or("")).c_str(), 1);
     setenv("XDG_RUNTIME_DIR", home.c_str(), 1);

@@ -36,7 +36,7 @@ TestApp::TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder)
                  .custom_game_dir = setup.game_dir,
                  .log_capture_handler = std::make_shared<LogCaptureHandler>(),
                  .debug = setup.debug}),
-      folder_(std::move(folder)), palette_before_(QApplication::palette())
+      folder_(std::move(folder)), claims_(work_dir()), palette_before_(QApplication::palette())
 {
     add_log_handler(options_.log_capture_handler);
     fs::create_directories(default_game_dir());

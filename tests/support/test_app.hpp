@@ -2,6 +2,7 @@
 
 #include "app/themed_app.hpp"
 #include "manager/settings/settings_manager.hpp"
+#include "support/claim_holder.hpp"
 #include "support/default_vendor.hpp"
 #include "support/sandbox.hpp"
 #include "support/ui_recorder.hpp"
@@ -47,6 +48,7 @@ private:
     TestApp(const TestAppSetup& setup, std::unique_ptr<TempDir> folder);
 
     std::unique_ptr<TempDir> folder_;
+    const ClaimsOf claims_;
     const QPalette palette_before_;
     std::unique_ptr<UiRecorder> ui_;
     std::optional<DefaultVendor> vendor_;

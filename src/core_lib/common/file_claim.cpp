@@ -1,5 +1,6 @@
 #include "core_lib/common/file_claim.hpp"
 
+#include "core_lib/common/confine.hpp"
 #include "core_lib/common/digest.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/logger.hpp"
@@ -7,10 +8,17 @@
 #include <atomic>
 #include <mutex>
 
-// A record is a file "<group>.<random part>" that holds the kind and the path, each on a line. The group names the
-// folder of the path, so that the sweep before a download reads only the records of that folder. A record is written
-// as "<random part>.new", locked, and only then given its name, so that a sweep never meets one that is half-written or
-// not yet locked. Its content never changes after that, which matters on Windows: there a locked file cannot be read.
+// A record is a file "<group>.<random part>" that holds, each on a line, the kind, the folder of records that it was
+// written in, and the path: relative to the work directory when it lies inside, else absolute. The group names the
+// folder of the path in the same form, so that the sweep before a download reads only the records of that folder. A
+// record is written as "<random part>.new", locked, and only then given its name, so that a sweep never meets one that
+// is half-written or not yet locked. Its content never changes after that, which matters on Windows: there a locked
+// file cannot be read.
+//
+// Whatever can write in the folder of records can write a record, and a copy of the work directory carries records
+// that no process holds. So a record is obeyed only for what this launcher itself makes, where it makes it: a staged
+// sibling or a workspace, inside the work directory or the folder being downloaded into, never older than the record,
+// and never a path that another folder of records wrote. What else a record names is left as it is.
 
 namespace brackwood {
 
@@ -21,7 +29,11 @@ constexpr std::string_view BEING_WRITTEN = ".new";
 struct ClaimsFolder {
     std::mutex mutex;
     std::optional<fs::path> path;
+    fs::path work_dir;
 };
+
+/// A record's files are no older than the record, but a file system may keep their times coarsely.
+constexpr auto TIME_GRAIN = std::chrono::seconds(2);
 
 ClaimsFolder& claims_folder_setting()
 {
@@ -29,9 +41,25 @@ ClaimsFolder& claims_folder_setting()
     return setting;
 }
 
+fs::path normal(const fs::path& path)
+{
+    auto absolute = fs::absolute(path).lexically_normal();
+    return absolute.has_filename() ? absolute : absolute.parent_path();
+}
+
+/// How a record names `path`: relative to the work directory inside it, so that in a copy it names the copy's file.
+fs::path recorded_form(const fs::path& path)
+{
+    const auto absolute = normal(path);
+    const auto relative = absolute.lexically_relative(claimed_work_dir());
+    if (relative.empty() || relative == "." || *relative.begin() == "..")
+        return absolute;
+    return relative;
+}
+
 std::string group_of(const fs::path& folder)
 {
-    return digest_of(fs::absolute(folder).lexically_normal().generic_string()).substr(0, 16);
+    return digest_of(recorded_form(folder).generic_string()).substr(0, 16);
 }
 
 const char* name_of(FileClaim::Kind kind)
@@ -77,21 +105,109 @@ bool clear(const fs::path& path, FileClaim::Kind kind)
 /// A record holds a kind and a path, each on a line: anything far longer, or not a plain file, is none of ours.
 constexpr std::uintmax_t MAX_RECORD_SIZE = 64 * 1024;
 
-/// The kind and the path of a well-formed record. Absent for anything else, which is left as it is.
-std::optional<std::pair<FileClaim::Kind, fs::path>> read_record(const fs::path& record)
+struct Record {
+    FileClaim::Kind kind;
+    fs::path written_in; ///< Empty in a record of an earlier launcher, which held only the kind and an absolute path.
+    std::string path;    ///< As it was recorded.
+};
+
+/// A well-formed record. Absent for anything else, which is left as it is.
+std::optional<Record> read_record(const fs::path& record)
 {
     std::error_code error;
     const bool plain = fs::symlink_status(record, error).type() == fs::file_type::regular;
     if (!plain || fs::file_size(record, error) > MAX_RECORD_SIZE || error)
         return std::nullopt;
-    const auto lines = split(read_file(record), '\n');
-    if (lines.size() != 3 || !lines[2].empty() || (lines[0] != "file" && lines[0] != "folder"))
+    auto lines = split(read_file(record), '\n');
+    if (lines.size() < 3 || lines.size() > 4 || !lines.back().empty() || (lines[0] != "file" && lines[0] != "folder"))
         return std::nullopt;
-    return std::pair(lines[0] == "folder" ? FileClaim::Kind::Folder : FileClaim::Kind::File, fs::path(lines[1]));
+    const auto kind = lines[0] == "folder" ? FileClaim::Kind::Folder : FileClaim::Kind::File;
+    if (lines.size() == 3)
+        return Record{.kind = kind, .path = std::move(lines[1])};
+    return Record{.kind = kind, .written_in = lines[1], .path = std::move(lines[2])};
+}
+
+/// Whether `name` is of the shape that a staged sibling has: the target's name, then a random part among its points,
+/// last or before a closing ".tmp", as in "a.json.tmp.k3v9x0qa" or "1.20.json.k3v9x0qa.tmp".
+bool is_staged_name(const std::string& name)
+{
+    const auto parts = split(name, '.');
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        if (is_random_suffix(parts[i]) && (i + 1 == parts.size() || (i + 2 == parts.size() && parts[i + 1] == "tmp")))
+            return true;
+    }
+    return false;
+}
+
+/// Whether `name` is of the shape of a workspace: a prefix, then a random part.
+bool is_workspace_name(const std::string& name)
+{
+    constexpr std::size_t RANDOM_PART = 8;
+    return name.size() > RANDOM_PART && is_random_suffix(std::string_view(name).substr(name.size() - RANDOM_PART));
+}
+
+/// Where a sweep looks, and so what a record may name there.
+struct Sweep {
+    /// The folder before whose download it runs. Absent at start, which clears only inside the work directory.
+    std::optional<fs::path> folder;
+};
+
+/// What a sweep does with what a record names.
+struct Judgement {
+    enum class Act { Clear, Later, Refuse } act;
+    fs::path path;   ///< For `Clear`.
+    std::string why; ///< For `Refuse`.
+};
+
+Judgement refuse(std::string why)
+{
+    return {.act = Judgement::Act::Refuse, .why = std::move(why)};
+}
+
+/// Whether this launcher could have made what the record names, there.
+Judgement judge(const Record& record, const Sweep& sweep)
+{
+    fs::path path(record.path);
+    if (path.is_relative()) {
+        const auto inside = try_confine(claimed_work_dir(), record.path);
+        if (!inside)
+            return refuse("it leads out of the work directory");
+        path = *inside;
+    } else {
+        std::error_code unknown;
+        if (record.written_in.empty() || !fs::equivalent(record.written_in, claims_folder(), unknown))
+            return refuse("another folder's records wrote it, as in a copy of the work directory");
+    }
+    // Outside the work directory only a download into its folder knows that folder for one of this launcher's.
+    const auto act =
+        fs::path(record.path).is_relative() || sweep.folder ? Judgement::Act::Clear : Judgement::Act::Later;
+    if (sweep.folder && path.parent_path() != normal(*sweep.folder))
+        return refuse("it lies outside the folder that it is filed under");
+    const auto name = path.filename().string();
+    if (record.kind == FileClaim::Kind::File && !is_staged_name(name))
+        return refuse("it is not named as a staged file is");
+    if (record.kind == FileClaim::Kind::Folder) {
+        const auto records = claims_folder();
+        if (!is_workspace_name(name) || !resolves_inside(normal(records.parent_path()), path) ||
+            resolves_inside(records, path))
+            return refuse("it is not a workspace in the launcher's temporary folder");
+    }
+    return {.act = act, .path = std::move(path)};
+}
+
+/// A file that was there before the record was written was not made under it.
+bool older_than(const fs::path& path, const fs::path& record)
+{
+    std::error_code unreadable;
+    const auto made = fs::last_write_time(path, unreadable);
+    if (unreadable)
+        return false;
+    const auto recorded = fs::last_write_time(record, unreadable);
+    return !unreadable && made + TIME_GRAIN < recorded;
 }
 
 /// Clears what the record names once no living process holds it, and then the record.
-void clear_if_abandoned(const fs::path& record)
+void clear_if_abandoned(const fs::path& record, const Sweep& sweep)
 {
     // Read before it is locked, since Windows refuses to read what is locked.
     try {
@@ -101,7 +217,21 @@ void clear_if_abandoned(const fs::path& record)
             return;
         }
         const auto lock = FileLock::try_lock(record, {.create = false});
-        if (lock && clear(claim->second, claim->first))
+        if (!lock)
+            return;
+        auto judgement = judge(*claim, sweep);
+        if (judgement.act == Judgement::Act::Clear && holds(judgement.path, claim->kind) &&
+            older_than(judgement.path, record))
+            judgement = refuse("it is older than the record");
+        if (judgement.act == Judgement::Act::Refuse) {
+            core_logger.warning("Leaving {} alone, which the record {} names, since {}; the record goes", claim->path,
+                                record.filename(), judgement.why);
+            remove_record(record);
+        }
+        if (judgement.act != Judgement::Act::Clear)
+            return;
+        const auto& path = judgement.path;
+        if (clear(path, claim->kind))
             remove_record(record);
     } catch (const std::system_error&) {
         return; // Cleared by another sweep meanwhile.
@@ -167,7 +297,8 @@ FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path)
     const auto unnamed = *folder / (generate_random_suffix() + std::string(BEING_WRITTEN));
     try {
         auto output = OutputFile(unnamed, true, true);
-        output.write(fmt::format("{}\n{}\n", name_of(kind), path_.string()));
+        output.write(
+            fmt::format("{}\n{}\n{}\n", name_of(kind), folder->string(), recorded_form(path_).generic_string()));
         output.close();
         lock_ = FileLock::try_lock(unnamed, {.create = false});
         if (!lock_)
@@ -193,11 +324,19 @@ void FileClaim::disown()
         remove_record(std::exchange(record_, {}));
 }
 
-void set_claims_folder(fs::path folder)
+void set_claims_folder(fs::path folder, fs::path work_dir)
 {
     auto& setting = claims_folder_setting();
     const std::scoped_lock lock(setting.mutex);
-    setting.path = fs::absolute(folder);
+    setting.path = normal(folder);
+    setting.work_dir = normal(work_dir);
+}
+
+fs::path claimed_work_dir()
+{
+    auto& setting = claims_folder_setting();
+    const std::scoped_lock lock(setting.mutex);
+    return setting.work_dir;
 }
 
 fs::path claims_folder()
@@ -214,7 +353,7 @@ void remove_abandoned(const fs::path& folder)
     const auto group = group_of(folder) + ".";
     for_each_record([&](const fs::path& record, const std::string& name) {
         if (name.starts_with(group))
-            clear_if_abandoned(record);
+            clear_if_abandoned(record, {.folder = folder});
     });
 }
 
@@ -224,7 +363,7 @@ void remove_all_abandoned()
         if (name.ends_with(BEING_WRITTEN))
             remove_if_never_finished(record);
         else
-            clear_if_abandoned(record);
+            clear_if_abandoned(record, {});
     });
 }
 

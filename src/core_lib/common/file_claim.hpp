@@ -8,7 +8,8 @@ namespace brackwood {
 /// A record that this process is making a file or a folder, kept in the launcher's own folder of claims. It is made
 /// before anything stands at the path and stays on the disk however the process ends, while its lock goes with the
 /// process. So what a killed process began can be told from what a living one is making, and from a player's file
-/// that happens to have such a name: only what a record names is ever cleared, and only once its maker is gone.
+/// that happens to have such a name: only what a record names is ever cleared, only once its maker is gone, and only
+/// what the launcher itself makes, where it makes it.
 class FileClaim {
 public:
     enum class Kind { File, Folder };
@@ -29,14 +30,21 @@ private:
     std::optional<FileLock> lock_;
 };
 
-/// The launcher's own folder, which holds nothing but records. It is set before anything is written.
-void set_claims_folder(fs::path folder);
+/// The launcher's own folder, which holds nothing but records, and the work directory whose records it keeps. They are
+/// set before anything is written. A path inside the work directory is recorded relative to it, so that the records in
+/// a copy of the folder name the copy's own files. Any other path is recorded with the folder of records that it was
+/// written in, and is obeyed only there. A folder is only ever claimed, and cleared, inside the parent of the folder of
+/// records: the launcher's `temp/`.
+void set_claims_folder(fs::path folder, fs::path work_dir);
 fs::path claims_folder();
+fs::path claimed_work_dir();
 
-/// Clears what killed processes began in `folder`: each file or folder that one of their records names there.
+/// Clears what killed processes began in `folder`: each staged sibling, or each workspace, that one of their records
+/// names there.
 void remove_abandoned(const fs::path& folder);
 
-/// The same for every record in the folder of claims.
+/// The same for every record in the folder of claims whose path lies in the work directory. A path outside it is left
+/// to the next download into its folder, which is then one of this launcher's.
 void remove_all_abandoned();
 
 } // namespace brackwood

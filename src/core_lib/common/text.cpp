@@ -132,6 +132,12 @@ std::string generate_random_suffix()
     return suffix;
 }
 
+bool is_random_suffix(std::string_view text)
+{
+    return text.size() == RANDOM_SUFFIX_LENGTH &&
+           std::ranges::all_of(text, [](char symbol) { return RANDOM_SYMBOLS.find(symbol) != std::string_view::npos; });
+}
+
 std::string random_id()
 {
     return QUuid::createUuid().toString(QUuid::Id128).toStdString();

@@ -72,6 +72,8 @@ std::string to_hex(std::string_view bytes);
 
 /// Eight random lower-case letters and digits.
 std::string generate_random_suffix();
+/// Whether `text` could have come from `generate_random_suffix`.
+bool is_random_suffix(std::string_view text);
 
 /// The 32 hex digits of a random UUID.
 std::string random_id();

@@ -62,9 +62,14 @@ public:
     };
 
     /// Absent while another holds the lock, in this process or another. Throws `std::system_error` when the file cannot
-    /// be opened, or is not a regular file: a link is never followed, and a pipe is never waited on.
+    /// be opened, or is not a regular file: a link is never followed, and a pipe is never waited on. A lock needs no
+    /// write, so a file that this process may only read is locked all the same.
     static std::optional<FileLock> try_lock(const std::filesystem::path& path, Options options);
     static std::optional<FileLock> try_lock(const std::filesystem::path& path) { return try_lock(path, {}); }
+
+    /// The same on a folder itself, which needs no write anywhere. Throws `std::system_error` where the system has no
+    /// such lock: on Windows, and on some network file systems.
+    static std::optional<FileLock> try_lock_folder(const std::filesystem::path& folder);
 
     FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, NONE)) {}
     /// The lock held before goes with `other`.

@@ -59,9 +59,23 @@ protected:
         return files;
     }
 
+    /// Serves at `slow_url` an archive in ten pieces, each larger than what the writer buffers, so that the first is on
+    /// the disk at once. Answers the archive.
+    std::string serve_slowly(std::chrono::milliseconds drip)
+    {
+        std::string noise(200'000, '\0');
+        std::ranges::generate(noise, std::mt19937());
+        auto archive = make_zip({{"a.class", noise}});
+        services.reply(slow_url, {.body = archive, .drip = drip});
+        return archive;
+    }
+
     StandIn services;
+    const TempDir work;
+    const ClaimsOf claims{work.path()};
     TempDir folder;
     const std::string url = "https://files.example.org/client.jar";
+    const std::string slow_url = "https://files.example.org/slow.jar";
     const std::string body = make_zip({{"a.class", std::string(10'000, 'x')}});
     FileObject file{folder / "client.jar", {.url = url, .sha1 = digest_of(body)}};
 };
@@ -188,12 +202,7 @@ TEST_F(Download, LeavesThePlayersFilesBesideTheFileAlone)
 
 TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
 {
-    const std::string slow_url = "https://files.example.org/slow.jar";
-    // Ten pieces, each larger than what the writer buffers, so that the first is on the disk at once.
-    std::string noise(200'000, '\0');
-    std::ranges::generate(noise, std::mt19937());
-    const auto slow_body = make_zip({{"a.class", noise}});
-    services.reply(slow_url, {.body = slow_body, .drip = 1s});
+    const auto slow_body = serve_slowly(1s);
     const auto slow = folder / "slow.jar";
     const auto partials = [&] {
         std::vector<std::string> names;
@@ -218,6 +227,39 @@ TEST_F(Download, ClearsWhatAKilledDownloadLeftAtTheNextDownloadOfTheFile)
 
     EXPECT_EQ(read_file(slow), slow_body);
     EXPECT_THAT(partials(), testing::AllOf(testing::SizeIs(1), Not(Contains(left))));
+}
+
+TEST_F(Download, OfACopyOfTheFolderLeavesTheOriginalsToFinish)
+{
+    const auto slow_body = serve_slowly(300ms);
+    const auto partials = [](const fs::path& game) {
+        std::vector<std::string> names;
+        for (const auto& name : files_under(game))
+            if (name.starts_with("slow.jar.") && fs::file_size(game / name) > 0)
+                names.push_back(name);
+        return names;
+    };
+    // One download in the work directory, and a save staged in a game folder outside it, which a copy shares.
+    const ClaimHolder download({"download", slow_url, (work / "game/slow.jar").string()});
+    ASSERT_TRUE(wait_until([&] { return partials(work / "game").size() == 1; }, 10s));
+    const ClaimHolder save({"stage", (folder / "options.json").string()});
+    const auto staged = save.made();
+
+    const TempDir backups;
+    const auto copy = backups / "copy";
+    ASSERT_EQ(run_process({"cp", "-a", work.path().string(), copy.string()}).exit_code, 0);
+    {
+        // As the copy's launcher does when it starts, and before it downloads into the shared folder.
+        const ClaimsOf of_the_copy(copy);
+        remove_all_abandoned();
+        remove_abandoned(folder.path());
+        EXPECT_THAT(partials(copy / "game"), IsEmpty()) << "The copy's own leftover goes.";
+        EXPECT_THAT(files_under(claims_folder()), IsEmpty());
+    }
+
+    EXPECT_TRUE(path_exists(staged));
+    EXPECT_EQ(download.wait(), 0);
+    EXPECT_EQ(read_file(work / "game/slow.jar"), slow_body);
 }
 
 TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)

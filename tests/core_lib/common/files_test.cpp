@@ -154,18 +154,19 @@ TEST(ReplaceFile, KeepsALinkAndReplacesTheFileThatItLeadsTo)
 TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
 {
     const TempDir folder;
+    const ClaimsOf claims(folder.path());
     // A player's files and folders with the names that the launcher's would have, which no record names.
     const std::vector<std::string> players{"work/a.json.tmp", "work/a.json.tmp.k3v9x0qa",
-                                           "work/a.json.bak.tmp.0123abcd", "installers/workspace-abcdefgh/mine",
-                                           "installers/workspace-/mine"};
+                                           "work/a.json.bak.tmp.0123abcd", "temp/installers/workspace-abcdefgh/mine",
+                                           "temp/installers/workspace-/mine"};
     for (const auto& name : players)
         write_file(folder / name, "kept");
-    fs::create_directory(folder / "installers/workspace-zzzzzzzz");
+    fs::create_directory(folder / "temp/installers/workspace-zzzzzzzz");
 
     const ClaimHolder killed_save({"stage", (folder / "work/a.json").string()});
-    const ClaimHolder killed_installation({"folder", (folder / "installers").string()});
+    const ClaimHolder killed_installation({"folder", (folder / "temp/installers").string()});
     const ClaimHolder living_save({"stage", (folder / "work/a.json").string()});
-    const ClaimHolder living_installation({"folder", (folder / "installers").string()});
+    const ClaimHolder living_installation({"folder", (folder / "temp/installers").string()});
     const auto left = std::array{killed_save.made(), killed_installation.made()};
     const auto in_progress = std::array{living_save.made(), living_installation.made()};
     killed_save.kill();
@@ -180,7 +181,7 @@ TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
 
     for (const auto& name : players)
         EXPECT_EQ(read_file(folder / name), "kept") << name;
-    EXPECT_TRUE(is_folder(folder / "installers/workspace-zzzzzzzz"));
+    EXPECT_TRUE(is_folder(folder / "temp/installers/workspace-zzzzzzzz"));
     for (const auto& path : in_progress)
         EXPECT_TRUE(path_exists(path)) << path;
     EXPECT_EQ(files_under(claims_folder()).size(), 2U) << "The living ones' records.";
@@ -190,11 +191,12 @@ TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
 {
     const TempDir folder;
     const auto records = claims_folder();
+    const auto work_dir = claimed_work_dir();
     write_file(folder / "elsewhere/folder", "kept");
     fs::create_symlink("elsewhere", folder / "linked");
     write_file(folder / "file", "kept");
     for (const auto* obstacle : {"file", "linked", "file/claims"}) {
-        set_claims_folder(folder / obstacle);
+        set_claims_folder(folder / obstacle, folder.path());
         replace_file(folder / "work/a.json", obstacle);
         const ClaimHolder killed({"stage", (folder / "work/b.json").string()});
         const auto left = killed.made();
@@ -205,7 +207,7 @@ TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
         EXPECT_TRUE(path_exists(left)) << "Unrecorded, so not swept: " << obstacle;
         fs::remove(left);
     }
-    set_claims_folder(records);
+    set_claims_folder(records, work_dir);
     EXPECT_THAT(files_under(folder.path()), ElementsAre("elsewhere/folder", "file", "work/a.json"));
     EXPECT_TRUE(fs::is_symlink(folder / "linked"));
     EXPECT_EQ(read_file(folder / "file"), "kept");
@@ -236,6 +238,57 @@ TEST(AbandonedFiles, WhatIsNotARecordAmongTheRecordsIsLeftAsItIs)
         EXPECT_TRUE(fs::exists(fs::symlink_status(records / name))) << name;
     EXPECT_EQ(read_file(folder / "named"), "kept");
     fs::remove_all(records);
+}
+
+/// A record of `path` that no process holds, filed as the launcher files its own: what another program could leave.
+void plant_record(const fs::path& path, FileClaim::Kind kind)
+{
+    const auto before = files_under(claims_folder());
+    const FileClaim claim(path, kind);
+    for (const auto& name : files_under(claims_folder())) {
+        if (std::ranges::find(before, name) == before.end())
+            fs::copy_file(claims_folder() / name, claims_folder() / (name + "x"));
+    }
+}
+
+TEST(AbandonedFiles, ARecordClearsOnlyWhatTheLauncherMakesWhereItMakesIt)
+{
+    const TempDir folder;
+    const auto work = folder / "work";
+    const ClaimsOf claims(work);
+    using enum FileClaim::Kind;
+    // Beside the work directory, in its game folder, and of the names that the launcher gives its own, made long ago.
+    const std::vector<std::pair<std::string, FileClaim::Kind>> players{
+        {"beside/saves/World", Folder},
+        {"beside.txt", File},
+        {"work/game/options.txt", File},
+        {"work/game/saves/World", Folder},
+        {"work/game/mods/mod.jar.abcdefgh", File},
+        {"work/game/mods/workspace-abcdefgh", Folder},
+        {"work/temp/installers/workspace-abcdefgh", Folder},
+    };
+    const auto content = [&](const std::string& name, FileClaim::Kind kind) {
+        return kind == Folder ? folder / name / "level.dat" : folder / name;
+    };
+    for (const auto& [name, kind] : players)
+        plant_record(folder / name, kind);
+    for (const auto& [name, kind] : players) {
+        write_file(content(name, kind), "the player's");
+        fs::last_write_time(content(name, kind), fs::file_time_type::clock::now() - 1h);
+        fs::last_write_time(folder / name, fs::file_time_type::clock::now() - 1h);
+    }
+    // Written by hand: one that leads out, and one as an earlier launcher wrote them, with an absolute path alone.
+    write_file(claims_folder() / "0123456789abcdef.aaaaaaaa",
+               fmt::format("folder\n{}\n../beside\n", claims_folder().string()));
+    write_file(claims_folder() / "0123456789abcdef.bbbbbbbb", fmt::format("folder\n{}\n", folder / "beside"));
+
+    remove_all_abandoned();
+    for (const auto& [name, kind] : players)
+        remove_abandoned((folder / name).parent_path());
+
+    for (const auto& [name, kind] : players)
+        EXPECT_EQ(read_file(content(name, kind)), "the player's") << name;
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "Each record goes, and what it names stays.";
 }
 
 TEST(Confine, RefusesWhateverLeavesTheFolder)

@@ -23,6 +23,22 @@ TEST(FileLock, IsHeldByOneAtATimeAndGivenUpWhenItGoes)
     EXPECT_FALSE(path_exists(folder / "absent"));
 }
 
+TEST(FileLock, OnAFolderIsHeldByOneAtATimeThroughAnyPathToIt)
+{
+    const TempDir folder;
+    const TempDir elsewhere;
+    fs::create_directory_symlink(folder.path(), elsewhere / "link");
+    {
+        const auto held = FileLock::try_lock_folder(folder.path());
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(FileLock::try_lock_folder(elsewhere / "link"));
+        EXPECT_TRUE(FileLock::try_lock(folder / "launcher.lock")) << "A file in it has a lock of its own.";
+    }
+    EXPECT_TRUE(FileLock::try_lock_folder(folder.path()));
+    EXPECT_THROW(FileLock::try_lock_folder(folder / "absent"), std::system_error);
+    EXPECT_THROW(FileLock::try_lock_folder(folder / "launcher.lock"), std::system_error) << "Not a folder.";
+}
+
 /// Something else is where the lock would be. The lock takes none of them, waits on none, and creates nothing.
 TEST(FileLock, TakesNothingButARegularFileOfItsOwnName)
 {

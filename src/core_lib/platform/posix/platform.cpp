@@ -143,8 +143,12 @@ std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options
 {
     // Whatever a link points to, even nothing, lies outside what the lock means, and opening a pipe without O_NONBLOCK
     // would wait for a reader. Neither a pipe nor a device holds a lock that another launcher would see.
-    const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (options.create ? O_CREAT : 0);
-    const int file = ::open(path.c_str(), flags, 0644);
+    constexpr int SAFE = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int file = ::open(path.c_str(), O_RDWR | SAFE | (options.create ? O_CREAT : 0), 0644);
+    if (const int refused = errno; file < 0 && (refused == EACCES || refused == EROFS || refused == EPERM)) {
+        file = ::open(path.c_str(), O_RDONLY | SAFE);
+        errno = refused; // What the player can act on: that the file cannot be written, or made.
+    }
     if (file < 0)
         throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", path));
     FileLock lock(file);
@@ -159,6 +163,19 @@ std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options
     if (errno == EWOULDBLOCK)
         return std::nullopt;
     throw std::system_error(errno, std::generic_category(), fmt::format("Unable to lock {}", path));
+}
+
+std::optional<FileLock> FileLock::try_lock_folder(const fs::path& folder)
+{
+    const int file = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (file < 0)
+        throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", folder));
+    FileLock lock(file);
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0)
+        return lock;
+    if (errno == EWOULDBLOCK)
+        return std::nullopt;
+    throw std::system_error(errno, std::generic_category(), fmt::format("Unable to lock {}", folder));
 }
 
 FileLock::~FileLock()

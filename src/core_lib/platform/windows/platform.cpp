@@ -138,9 +138,15 @@ std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path, Op
     };
     // A handle that is not inheritable, which is what no security attributes give. A link is opened as itself, since
     // whatever it points to lies outside what the lock means.
-    const HANDLE file = CreateFileW(
-        path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        options.create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const auto open = [&](DWORD access, DWORD disposition) {
+        return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    };
+    HANDLE file = open(GENERIC_READ | GENERIC_WRITE, options.create ? OPEN_ALWAYS : OPEN_EXISTING);
+    if (const auto refused = GetLastError(); file == INVALID_HANDLE_VALUE && refused == ERROR_ACCESS_DENIED) {
+        file = open(GENERIC_READ, OPEN_EXISTING);
+        SetLastError(refused);
+    }
     if (file == INVALID_HANDLE_VALUE)
         throw failure(GetLastError(), "open");
     FileLock lock(reinterpret_cast<std::intptr_t>(file));
@@ -157,6 +163,13 @@ std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path, Op
     if (reason == ERROR_LOCK_VIOLATION)
         return std::nullopt;
     throw failure(reason, "lock");
+}
+
+// A folder's handle takes no byte-range lock, and a share mode that kept others out would keep out Explorer as well.
+std::optional<FileLock> FileLock::try_lock_folder(const std::filesystem::path& folder)
+{
+    throw std::system_error(ERROR_NOT_SUPPORTED, std::system_category(),
+                            "Unable to lock the folder " + narrow(folder.native()) + " itself");
 }
 
 FileLock::~FileLock()
