@@ -115,7 +115,7 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
         return;
     }
     try {
-        const auto sheet = read_file(path);
+        const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
         if (!is_valid_utf8(sheet))
             throw ValueError("The file is not UTF-8.");
         const QPointer<QWidget> guard(owner);

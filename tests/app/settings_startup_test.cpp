@@ -38,11 +38,13 @@ TEST(SettingsStartup, ReportsAnUnusableFileOnceAndNeverOverwritesIt)
     }
 }
 
-TEST(SettingsStartup, AFolderOrALinkToNothingIsReportedAsUnreadableAndLeftAlone)
+TEST(SettingsStartup, AFolderALinkToNothingOrAFileFarTooLargeIsReportedAsUnreadableAndLeftAlone)
 {
     const std::function<void(const fs::path&)> obstacles[]{
         [](const fs::path& file) { fs::create_directories(file / "inside"); },
         [](const fs::path& file) { fs::create_symlink(file.parent_path() / "nowhere", file); },
+        // Sparse, so that it takes no disk; read whole, it would take 1.5 GB of memory.
+        [](const fs::path& file) { fs::resize_file(write_file(file, "[general]\n"), std::uintmax_t{1536} << 20); },
     };
     for (const auto& place : obstacles) {
         DialogDriver dialogs;
@@ -51,8 +53,10 @@ TEST(SettingsStartup, AFolderOrALinkToNothingIsReportedAsUnreadableAndLeftAlone)
         place(file);
         const auto entries = [&] {
             std::vector<std::string> names;
-            for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
-                names.push_back(fs::relative(entry.path(), folder.path()).string());
+            for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+                const auto size = entry.is_regular_file() ? fmt::format(" {}", entry.file_size()) : "";
+                names.push_back(fs::relative(entry.path(), folder.path()).string() + size);
+            }
             return names;
         };
         const auto before = entries();

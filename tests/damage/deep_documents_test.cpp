@@ -15,8 +15,9 @@
 #include "support/fake_loaders.hpp"
 #include "support/playable_game.hpp"
 
-// Documents nested a million levels deep, for every reader of documents: each refuses one as it reads, with the error
-// that any other damage would give, before anything walks it by recursion.
+// Documents nested a million levels deep, or holding far more values or bytes than any real one, for every reader of
+// documents: each refuses one as it reads, with the error that any other damage would give, before anything walks it by
+// recursion or it takes the memory.
 
 namespace brackwood {
 namespace {
@@ -24,6 +25,17 @@ namespace {
 constexpr std::size_t MILLION = 1'000'000;
 
 const std::string DEEP_JSON = repeated(R"({"a":[)", MILLION / 2);
+
+/// One value more than a reader takes: of the shapes that take the most memory for their bytes, the emptiest.
+const std::string WIDE_JSON = "[" + repeated("{},", MAX_DOCUMENT_VALUES - 1) + "{}]";
+constexpr const char* TOO_MANY_VALUES = "more than 1000000 values";
+
+/// Sparse, so that it takes no disk, yet read whole it would take 1.5 GB of memory.
+void make_far_too_large(const fs::path& file)
+{
+    fs::create_directories(file.parent_path());
+    fs::resize_file(write_file(file, "{"), std::uintmax_t{1536} << 20);
+}
 
 /// The report of what `read` throws, causes included.
 std::string failure_of(const std::function<void()>& read)
@@ -107,6 +119,35 @@ TEST(WideDocument, ATableOfManyKeysIsReadInTimeLinearInThem)
     EXPECT_EQ(member(table, "k299999"), 299'999);
 }
 
+TEST(WideDocument, EveryShapeOfMoreValuesThanAReaderTakesIsRefusedAsItIsRead)
+{
+    const auto many_keys = [](std::size_t count) {
+        std::string text = "{";
+        for (std::size_t key = 0; key < count; ++key)
+            text += fmt::format(R"("{}":0,)", key);
+        return text + R"("last":0})";
+    };
+    const auto nest = repeated("[", MAX_DOCUMENT_DEPTH - 1) + repeated("]", MAX_DOCUMENT_DEPTH - 1) + ",";
+    const std::pair<const char*, std::string> shapes[]{
+        {"empty objects", WIDE_JSON},
+        {"empty arrays", "[" + repeated("[],", MAX_DOCUMENT_VALUES) + "[]]"},
+        {"numbers", "[" + repeated("0,", MAX_DOCUMENT_VALUES) + "0]"},
+        {"empty texts", "[" + repeated(R"("",)", MAX_DOCUMENT_VALUES) + R"(""])"},
+        {"small keys", many_keys(MAX_DOCUMENT_VALUES / 2)},
+        {"nesting as deep as allowed", "[" + repeated(nest, MAX_DOCUMENT_VALUES / (MAX_DOCUMENT_DEPTH - 1) + 1) + "0]"},
+    };
+    for (const auto& [shape, text] : shapes) {
+        const MemoryPeak memory;
+        EXPECT_THAT(error_of<JsonError>([&, &wide = text] { parse_json(wide); }), HasSubstr(TOO_MANY_VALUES)) << shape;
+        if (const auto grown = memory.growth())
+            EXPECT_LT(*grown, std::int64_t{200} << 20) << shape;
+    }
+
+    // As many as are taken: the document's own array and its numbers, and an object with its keys and values.
+    EXPECT_EQ(parse_json("[" + repeated("0,", MAX_DOCUMENT_VALUES - 2) + "0]").size(), MAX_DOCUMENT_VALUES - 1);
+    EXPECT_EQ(parse_json(many_keys(MAX_DOCUMENT_VALUES / 2 - 2)).size(), MAX_DOCUMENT_VALUES / 2 - 1);
+}
+
 class DeepFile : public testing::Test, protected PlayableGame {};
 
 TEST_F(DeepFile, OfThePlayerIsReportedAndKeptByteForByte)
@@ -170,7 +211,6 @@ TEST_F(DeepFile, AnsweredByAServiceFailsOnlyItsRequest)
     loaders.publish_build({.game_version = VERSION, .build = "0.1.0"});
     const FakeSignIn sign_in{stand_in, player};
     const auto root = get_version_manifest();
-    stand_in.disturb("https://", [](Reply& reply) { reply.body = DEEP_JSON; });
     const TempDir folder;
     const std::pair<const char*, std::function<void()>> requests[]{
         {"versions", [] { get_version_manifest(); }},
@@ -180,9 +220,64 @@ TEST_F(DeepFile, AnsweredByAServiceFailsOnlyItsRequest)
         {"sign-in", [] { get_device_code("client"); }},
         {"profile", [&] { get_minecraft_profile(player.access_token()); }},
     };
-    for (const auto& [name, request] : requests)
-        EXPECT_THAT(failure_of(request), HasSubstr("nested too deeply")) << name;
+    for (const auto& [body, told] : {std::pair{DEEP_JSON, "nested too deeply"}, {WIDE_JSON, TOO_MANY_VALUES}}) {
+        stand_in.disturb("https://", [&body](Reply& reply) { reply.body = body; });
+        for (const auto& [name, request] : requests)
+            EXPECT_THAT(failure_of(request), HasSubstr(told)) << name;
+        stand_in.mend();
+    }
     EXPECT_THAT(files_under(folder.path()), IsEmpty());
+}
+
+TEST_F(DeepFile, FarTooLargeIsRefusedByItsSizeBeforeItIsRead)
+{
+    constexpr const char* REFUSED = "bytes that are read of a file";
+    auto& profiles = app.profile_manager();
+    auto& accounts = app.account_manager();
+    auto& manifests = game().manifest();
+    write_file(app.plugins_dir() / "large/main.py", "def setup(context): pass");
+    const auto theme = app.user_themes_dir() / "large";
+    write_file(theme / "palette.toml", "");
+    struct Case {
+        fs::path file;
+        std::function<void()> read;
+        const char* told;
+        bool is_players = true; ///< Else the launcher's own cache, which a new download replaces.
+    };
+    const Case cases[]{
+        {profiles.path(), [&] { EXPECT_FALSE(profiles.reload()); }, "Unable to load profile file"},
+        {accounts.path(), [&] { EXPECT_FALSE(accounts.reload().first); }, "Unable to load account file"},
+        {app.work_dir() / "jvms.json", [&] { EXPECT_THAT(JavaManager(app).list_runtimes(), IsEmpty()); }, REFUSED},
+        {app.plugins_dir() / "large/plugin.toml", [&] { app.plugin_manager().load_plugins(); }, REFUSED},
+        {theme / "theme.toml",
+         [&] { EXPECT_THAT(app.available_themes(), Not(Contains(testing::Field(&ThemeEntry::id, "large")))); },
+         REFUSED},
+        {app.game_dir() / "assets/indexes/large.json",
+         [&] {
+             EXPECT_THAT(failure_of([&] { read_exist_assets_indexes("large", app.game_dir() / "assets"); }),
+                         HasSubstr(REFUSED));
+         },
+         ""},
+        {manifests.version_manifest_path(), [&] { EXPECT_TRUE(manifests.get_cached_version_manifest()); }, REFUSED,
+         false},
+    };
+    for (const auto& [file, read, told, is_players] : cases) {
+        make_far_too_large(file);
+        const auto written = fs::last_write_time(file);
+        app.ui().clear();
+        const LogRecorder log;
+        const MemoryPeak memory;
+        read();
+        QCoreApplication::processEvents();
+        if (const auto grown = memory.growth())
+            EXPECT_LT(*grown, std::int64_t{100} << 20) << file;
+        EXPECT_THAT(log.text() + join(app.ui().errors(), "\n") + join(app.ui().warnings(), "\n"), HasSubstr(told))
+            << file;
+        if (is_players) {
+            EXPECT_EQ(fs::file_size(file), std::uintmax_t{1536} << 20) << file;
+            EXPECT_EQ(fs::last_write_time(file), written) << file;
+        }
+    }
 }
 
 } // namespace

@@ -121,6 +121,7 @@ BRACKWOOD_MODULE("sample.tools")
     module.options(BRACKWOOD_FIELDS(GreetOptions, times, decorate));
     module.def("greet(name, times=USUAL_TIMES, *, decorate=None)", &greet);
     module.def("replace_first(document, item)", &replace_first);
+    module.def("numbers(count)", [](std::size_t count) { return Json(std::vector<int>(count)); });
     module.def("echo(path, data, time, size, pair)",
                [](const fs::path& path, const Bytes& data, DateTime time, QSize size, std::pair<int, bool> pair) {
                    return std::tuple(path / "x", data, time, size * 2, pair);
@@ -128,7 +129,7 @@ BRACKWOOD_MODULE("sample.tools")
     module.def("on_other_thread(action)", [](const std::function<void()>& action) { std::jthread{action}; });
     module.def("call(action)", [](const std::function<void()>& action) { action(); });
     module.def("catch_download_failure(action)", &catch_download_failure);
-    module.def("read(path)", &read_file);
+    module.def("read(path)", [](const fs::path& path) { return read_file(path); });
     module.def("refuse_session()", [] { throw AuthenticationSessionException("expired", 401); });
     module.def("fail_request()", [] { throw HttpError(HttpError::Kind::Status, "gone", 410); });
     module.def("throw_native(name)", [](const std::string& name) { native_errors().at(name)(); });
@@ -218,6 +219,17 @@ TEST_F(Bridge, ADocumentDeeperThanTheReadersTakeIsRefusedHoweverHighPythonsOwnLi
                     replace_first({"items": [0], "kept": nested(levels)}, kept)
         finally:
             sys.setrecursionlimit(limit)
+    )py");
+}
+
+TEST_F(Bridge, ADocumentOfMoreValuesThanTheReadersTakeIsRefusedEitherWay)
+{
+    python.run(R"py(
+        equal(len(numbers(999_999)), 999_999)
+        with raises(ValueError, "more than 1000000 values"): numbers(1_000_000)
+        kept = {"n": 1}
+        for wide in ([0] * 1_000_000, {str(key): [] for key in range(500_000)}):
+            with raises(ValueError, "more than 1000000 values"): replace_first({"items": [0], "kept": wide}, kept)
     )py");
 }
 

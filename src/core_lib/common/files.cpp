@@ -74,10 +74,25 @@ std::string posix_path(const fs::path& path)
     return (path.empty() ? fs::current_path() : fs::absolute(path)).generic_string();
 }
 
-std::string read_file(const fs::path& path)
+std::string read_file(const fs::path& path, std::uint64_t most_bytes)
 {
+    const auto too_large = [&] {
+        return FileError(std::errc::file_too_large,
+                         fmt::format("Unable to read {}: it holds more than the {} bytes that are read of a file", path,
+                                     most_bytes));
+    };
+    std::error_code unknown;
+    const auto size = fs::file_size(path, unknown);
+    if (!unknown && size > most_bytes)
+        throw too_large();
     std::string content;
-    read_chunks(path, [&](std::string_view chunk) { content += chunk; });
+    // Also spares the text the room that doubling would give it.
+    content.reserve(unknown ? 0 : size);
+    read_chunks(path, [&](std::string_view chunk) {
+        if (chunk.size() > most_bytes - content.size())
+            throw too_large();
+        content += chunk;
+    });
     return content;
 }
 

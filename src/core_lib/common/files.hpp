@@ -2,6 +2,7 @@
 
 #include "core_lib/common/exception.hpp"
 #include "core_lib/common/file_claim.hpp"
+#include "core_lib/common/in_memory.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -27,7 +28,9 @@ bool anything_at(const fs::path& path);
 /// Absolute and with forward slashes; links and ".." are left as they are.
 std::string posix_path(const fs::path& path);
 
-std::string read_file(const fs::path& path);
+/// A file larger than `most_bytes` is refused by its size, before any of it is read, with the error of a file that
+/// cannot be read (`std::errc::file_too_large`); so is one that grows past it while it is read.
+std::string read_file(const fs::path& path, std::uint64_t most_bytes = MAX_BYTES_IN_MEMORY);
 void read_chunks(const fs::path& path, const ChunkCallback& consume);
 
 /// A file being written. Only `close` tells whether everything reached it.

@@ -25,6 +25,7 @@ public:
 
     bool key(string_t& name) override
     {
+        count();
         open_.back().keys.push_back(name);
         return true;
     }
@@ -73,8 +74,16 @@ private:
         return innermost;
     }
 
+    void count()
+    {
+        if (++values_ > MAX_DOCUMENT_VALUES)
+            throw JsonError(fmt::format("Invalid JSON: more than {} values", MAX_DOCUMENT_VALUES));
+    }
+
+    /// Every value comes here once, a container when it closes.
     bool add(Json value)
     {
+        count();
         if (open_.empty())
             document = std::move(value);
         else
@@ -83,6 +92,7 @@ private:
     }
 
     std::vector<Container> open_;
+    std::size_t values_ = 0;
 };
 
 } // namespace

@@ -29,8 +29,16 @@ public:
 /// stack of any thread, sanitizers included.
 inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 200;
 
-/// Takes linear time however many keys an object has, and refuses nesting deeper than `MAX_DOCUMENT_DEPTH`.
+/// How many values a document may hold, every key, text, number, flag, null, array and object counted. Read, a value
+/// takes 16 bytes and its container's room, and a key or an empty container 50 to 150 more, so a text of 64 MiB of
+/// `[],` would take over a gigabyte; a document of this many takes under 200 MB while it is built. The largest real
+/// ones, version manifests, runtime manifests and asset indexes, hold 14,000 to 60,000.
+inline constexpr std::size_t MAX_DOCUMENT_VALUES = 1'000'000;
+
+/// Takes linear time however many keys an object has, and refuses nesting deeper than `MAX_DOCUMENT_DEPTH` and more
+/// than `MAX_DOCUMENT_VALUES` values as it reads, before it has built them.
 Json parse_json(std::string_view text);
+/// Refuses a file larger than an answer may be (`MAX_BYTES_IN_MEMORY`) by its size, as `read_file` does.
 Json read_json_file(const std::filesystem::path& path);
 
 /// UTF-8 with non-ASCII characters kept. A negative indent gives one line.

@@ -443,7 +443,7 @@ Json parse_toml(std::string_view text)
 
 Json read_toml(const std::filesystem::path& path)
 {
-    return parse_toml(read_file(path));
+    return parse_toml(read_file(path, MAX_WRITTEN_DOCUMENT_BYTES));
 }
 
 std::string render_toml(const Json& tables, const std::vector<TomlPassage>& kept)

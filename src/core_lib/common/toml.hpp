@@ -20,7 +20,8 @@ public:
 /// values, so that nobody mistakes one for a text.
 Json parse_toml(std::string_view text);
 
-/// Throws `TomlSyntaxError`, or `std::system_error` when the file cannot be read.
+/// Throws `TomlSyntaxError`, or `std::system_error` when the file cannot be read or holds more than
+/// `MAX_WRITTEN_DOCUMENT_BYTES`.
 Json read_toml(const std::filesystem::path& path);
 
 /// A top-level entry of a document that its reader has no use for, such as the table of a plugin that is not

@@ -91,7 +91,7 @@ void SettingsManager::load(const OptionalPath& path, bool reject_unknown)
     if (!is_file(file))
         throw FileError(std::errc::no_such_file_or_directory, fmt::format("Settings file {} does not exist", file));
 
-    const auto text = read_file(file);
+    const auto text = read_file(file, MAX_WRITTEN_DOCUMENT_BYTES);
     const auto document = parse_toml(text);
     if (reject_unknown)
         refuse_unregistered(document, "TOML");

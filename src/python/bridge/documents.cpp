@@ -43,6 +43,26 @@ private:
 
 thread_local std::size_t LoadedLevel::depth_ = 0;
 
+/// Counts the values of a document that is converted, either way, up to as many as the readers of documents take: a
+/// document that the launcher stores can then be read back, and neither side's memory grows past what one read
+/// document makes of it, as a Python object takes 50 to 200 bytes.
+class ValueCount {
+public:
+    void add()
+    {
+        if (++values_ > MAX_DOCUMENT_VALUES) {
+            PyErr_SetString(PyExc_ValueError,
+                            fmt::format("a document holds more than {} values", MAX_DOCUMENT_VALUES).c_str());
+            throw py::error_already_set();
+        }
+    }
+
+private:
+    std::size_t values_ = 0;
+};
+
+Json load_value(py::handle value, ValueCount& count);
+
 Json load_integer(py::handle value)
 {
     if (value > py::int_(std::numeric_limits<std::int64_t>::max()))
@@ -50,15 +70,16 @@ Json load_integer(py::handle value)
     return load_signed(value, std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
 }
 
-Json load_object(const py::dict& value)
+Json load_object(const py::dict& value, ValueCount& count)
 {
     Json::object_t members;
     members.reserve(value.size());
     for (const auto& [key, member] : value) {
         if (!py::isinstance<py::str>(key))
             throw_wrong_type("a str as key", key);
+        count.add();
         // A dict's keys are unique, so the linear search of `emplace` is not needed.
-        members.emplace_back(std::string(py::reinterpret_borrow<py::str>(key)), load_document(member));
+        members.emplace_back(std::string(py::reinterpret_borrow<py::str>(key)), load_value(member, count));
     }
     return members;
 }
@@ -136,10 +157,9 @@ private:
     std::span<const LoadedDocument> others_;
 };
 
-} // namespace
-
-Json load_document(py::handle value)
+Json load_value(py::handle value, ValueCount& count)
 {
+    count.add();
     if (value.is_none())
         return nullptr;
     if (py::isinstance<py::bool_>(value))
@@ -149,14 +169,14 @@ Json load_document(py::handle value)
     if (py::isinstance<py::float_>(value))
         return PyFloat_AsDouble(value.ptr());
     if (!PyUnicode_CheckExact(value.ptr()) && py::isinstance(value, imported("enum", "Enum")))
-        return load_document(value.attr("value"));
+        return load_value(value.attr("value"), count);
     if (py::isinstance<py::str>(value) || py::hasattr(value, "__fspath__"))
         return std::string(py::str(value));
 
     const Nesting nesting;
     const LoadedLevel level;
     if (is_mapping(value))
-        return load_object(py::reinterpret_borrow<py::object>(value));
+        return load_object(py::reinterpret_borrow<py::object>(value), count);
     if (!py::isinstance<py::list>(value) && !py::isinstance<py::tuple>(value)) {
         if (!py::isinstance(value, imported("uuid", "UUID")))
             throw_wrong_type("a JSON value", value);
@@ -164,13 +184,14 @@ Json load_document(py::handle value)
     }
     auto items = Json::array();
     for (const auto item : value)
-        items.push_back(load_document(item));
+        items.push_back(load_value(item, count));
     return items;
 }
 
-py::object dump_document(const Json& document)
+py::object dump_value(const Json& document, ValueCount& count)
 {
     const Nesting nesting;
+    count.add();
     switch (document.type()) {
     case Json::value_t::boolean:
         return py::bool_(document.get<bool>());
@@ -185,18 +206,34 @@ py::object dump_document(const Json& document)
     case Json::value_t::array: {
         py::list items;
         for (const auto& item : document)
-            items.append(dump_document(item));
+            items.append(dump_value(item, count));
         return items;
     }
     case Json::value_t::object: {
         py::dict members;
-        for (const auto& [key, member] : document.items())
-            members[dump_text(key)] = dump_document(member);
+        for (const auto& [key, member] : document.items()) {
+            count.add();
+            members[dump_text(key)] = dump_value(member, count);
+        }
         return members;
     }
     default:
         return py::none();
     }
+}
+
+} // namespace
+
+Json load_document(py::handle value)
+{
+    ValueCount count;
+    return load_value(value, count);
+}
+
+py::object dump_document(const Json& document)
+{
+    ValueCount count;
+    return dump_value(document, count);
 }
 
 void write_back_document(py::handle target, const Json& before, const Json& after,
