@@ -174,6 +174,22 @@ TEST_F(PythonProfiles, FilesThatCannotBeReadOrWrittenRaiseTheProfileErrors)
     )py");
 }
 
+TEST_F(PythonProfiles, ANumberThatJsonCannotHoldFailsTheSaveAndLeavesTheFilesAsTheyWere)
+{
+    python.run(R"py(
+        for _ in range(2):  # The second makes a backup.
+            core.create_or_save_profile_file(core.get_profile_sample(), tmp / "saved.json")
+        before = {path.name: path.read_bytes() for path in tmp.iterdir()}
+        for number in [float("nan"), float("inf"), -float("inf")]:
+            for where in [lambda document: document["settings"], lambda document: document["profiles"]["a"]]:
+                document = core.get_profile_sample() | {"profiles": {"a": {"name": "A", "lastVersionId": "1.21"}}}
+                where(document)["odd"] = [{"deep": number}]
+                with raises(ProfileSaveException, "Unable to create profile file: "):
+                    core.create_or_save_profile_file(document, tmp / "saved.json")
+                equal({path.name: path.read_bytes() for path in tmp.iterdir()}, before)
+    )py");
+}
+
 TEST_F(PythonProfiles, ValuesOfTheWrongKindAreRefusedWithTheManagersMessages)
 {
     python.run(R"py(
