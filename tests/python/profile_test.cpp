@@ -248,6 +248,34 @@ TEST_F(PythonProfiles, AnIconIsCheckedStepByStepAlsoWithoutAnId)
     )py");
 }
 
+TEST_F(PythonProfiles, AFormatCheckerThatCannotBeCalledSupportsNoFormat)
+{
+    python.run(R"py(
+        from PyQt6.QtGui import QImage
+        first = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        image = QImage(128, 128, QImage.Format.Format_RGB32)
+        image.fill(0)
+        assert image.save(str(tmp / "icon.png"))
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        for checker, result, messages in [
+            (None, False, ["Image format is not supported."]),
+            (42, False, ["Image format is not supported."]),
+            ("png", False, ["Image format is not supported."]),
+            (lambda path: (True, None), False, ["Image format is not supported."]),
+            (lambda path: (False, "png"), False, ["Image format is not supported."]),
+            (lambda path: 1 / 0, False, ["division by zero"]),
+            (lambda path: (True, "png"), True, []),
+        ]:
+            equal(manager.update_profile_icon(first, tmp / "icon.png", checker), result)
+            equal(manager.update_profile_icon(first, tmp / "icon.png", format_checker=checker), result)
+            app.processEvents()
+            equal(shown, messages * 2)
+            shown.clear()
+        assert manager.get_profile(first).icon.startswith("data:image/png;base64,")
+    )py");
+}
+
 TEST_F(PythonProfiles, TheContainsServiceAnswersWithoutShowingAnError)
 {
     python.run(R"py(
