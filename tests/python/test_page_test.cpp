@@ -1,4 +1,5 @@
 #include "manager/plugins/plugin_manager.hpp"
+#include "support/dialog_driver.hpp"
 #include "support/fake_vendor.hpp"
 #include "support/python_session.hpp"
 
@@ -31,6 +32,44 @@ TEST(DeveloperPageFromPython, APluginReadsTheSelectionAndRunsAStep)
         wait_until(page.button.isEnabled)
         equal(printed, [page.output.toPlainText()])
         assert printed[0].startswith("Arguments: ")
+    )py");
+    app.plugin_manager().shutdown_plugins();
+}
+
+TEST(DeveloperPageFromPython, EveryStepNamesTheVersionWhoseDocumentCannotBeUsedEachTime)
+{
+    StandIn stand_in;
+    FakeVendor vendor(stand_in);
+    vendor.publish({.id = "1.21"});
+    vendor.publish({.id = "no-main", .edit = [](Json& document) { document.erase("mainClass"); }});
+    const auto gone = vendor.publish({.id = "gone"});
+    stand_in.disturb(gone.manifest.url, [](Reply& reply) { reply.status = 404; });
+    const DialogDriver dialogs;
+    TestApp app({.debug = true});
+    app.open_window();
+
+    PythonSession python(app);
+    python.run(R"py(
+        page = context.get_instance("main_window.test_page")
+        wait_until(lambda: page.ver_dropdown.count() == 3)
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        steps = [(page.run_test, page.button), (page.run_download_client, page.button_2),
+                 (page.run_download_libraries, page.button_3), (page.download_assets, page.button_5),
+                 (page.parse_argument, page.button_6), (page.launch_game, page.button_7)]
+        for version, reason in [("no-main", "mainClass"), ("gone", "404")]:
+            page.ver_dropdown.setCurrentText(version)
+            for _ in range(2):
+                equal(page.manifest_mgr.get_cached_version_manifest(version), None)
+                for start, button in steps:
+                    start()
+                    wait_until(button.isEnabled)
+                    app.processEvents()
+            equal(len(shown), 2 * (1 + len(steps)))
+            for message in shown:
+                assert message.startswith(f"The version manifest of {version} could not be used: "), message
+                assert reason in message, message
+            shown.clear()
     )py");
     app.plugin_manager().shutdown_plugins();
 }
