@@ -74,5 +74,23 @@ TEST(DeveloperPageFromPython, EveryStepNamesTheVersionWhoseDocumentCannotBeUsedE
     app.plugin_manager().shutdown_plugins();
 }
 
+using ProgressFromPython = PythonTest;
+
+TEST_F(ProgressFromPython, TheBarFollowsTheValueButOnlySoFar)
+{
+    python.run(R"py(
+        from pages.test import TestPage
+        for value, filled, empty, number in [
+            (0, 0, 30, "0.0"), (42.5, 12, 18, "42.5"), (99.99, 29, 1, "100.0"), (100, 30, 0, "100.0"),
+            (120, 36, 0, "120.0"), (-5, 0, 31, "-5.0"), (1e10, 300, 0, "10000000000.0"), (-1e300, 0, 300, None),
+            (float("nan"), 0, 0, "nan"), (float("inf"), 0, 0, "inf"),
+        ]:
+            text = TestPage.get_progress(value)
+            bar, shown = text.split("] ")
+            equal((bar.count("█"), bar.count("░"), len(bar)), (filled, empty, 1 + filled + empty))
+            assert number is None or shown == number + "%", text
+    )py");
+}
+
 } // namespace
 } // namespace brackwood

@@ -258,9 +258,15 @@ std::pair<bool, std::vector<FileObject>> TestPage::redownload_files(const std::v
 
 QString TestPage::get_progress(double value)
 {
-    constexpr int WIDTH = 30;
-    const auto filled = static_cast<qsizetype>(WIDTH * value / 100);
-    const auto bar = QString("█").repeated(filled) + QString("░").repeated(WIDTH - filled);
+    constexpr double WIDTH = 30;
+    // Out of 0 to 100 the bar runs past its width, as the number does, but only so far: a value from a plugin or a
+    // broken download can be any number, and a bar of that many characters would take all the memory there is.
+    static constexpr double LONGEST = 10 * WIDTH;
+    const auto count = [](double characters) {
+        return std::isfinite(characters) ? static_cast<qsizetype>(std::clamp(characters, 0.0, LONGEST)) : 0;
+    };
+    const double filled = std::trunc(WIDTH * value / 100);
+    const auto bar = QString("█").repeated(count(filled)) + QString("░").repeated(count(WIDTH - filled));
     return to_qt(fmt::format("[{}] {:.1f}%", bar, value));
 }
 
