@@ -74,6 +74,31 @@ TEST(DeveloperPageFromPython, EveryStepNamesTheVersionWhoseDocumentCannotBeUsedE
     app.plugin_manager().shutdown_plugins();
 }
 
+TEST(DeveloperPageFromPython, AManifestWithoutVersionsLeavesTheListsEmptyAndSaysWhyInTheLog)
+{
+    StandIn stand_in;
+    const FakeVendor vendor(stand_in);
+    LogRecorder log;
+    TestApp app({.debug = true});
+    app.open_window();
+
+    PythonSession python(app);
+    python.run(R"py(
+        page = context.get_instance("main_window.test_page")
+        page.load_all_version()
+    )py");
+    for (const auto* what : {"version types", "versions"}) {
+        const auto line = fmt::format("Unable to list the {} of the version manifest: No version section", what);
+        EXPECT_TRUE(wait_until([&] { return log.text().find(line) != std::string::npos; })) << log.text();
+    }
+    python.run(R"py(
+        equal((page.ver_type_dropdown.count(), page.ver_dropdown.count()), (0, 0))
+    )py");
+    EXPECT_THAT(log.text(), Not(HasSubstr("Unhandled error")));
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+    app.plugin_manager().shutdown_plugins();
+}
+
 using ProgressFromPython = PythonTest;
 
 TEST_F(ProgressFromPython, TheBarFollowsTheValueButOnlySoFar)

@@ -17,24 +17,47 @@ namespace brackwood {
 
 namespace {
 
+/// A list that the manifest cannot give stays empty, and the page says nothing: the reason goes to the log.
+template <class List>
+List listed_or(List empty, const char* what, const std::function<List()>& list)
+{
+    const auto warn = [what](const std::exception& error) {
+        App::logger.warning("Unable to list the {} of the version manifest: {}", what, error.what());
+    };
+    try {
+        return list();
+    } catch (const LauncherException& error) { // No versions, or none of the type.
+        warn(error);
+    } catch (const TypeError& error) { // Versions that are no list of objects.
+        warn(error);
+    }
+    return empty;
+}
+
 QStringList load_types(App& app)
 {
-    QStringList types;
-    if (const auto root = app.game_manager().manifest().get_cached_version_manifest()) {
+    const auto root = app.game_manager().manifest().get_cached_version_manifest();
+    if (!root)
+        return {};
+    return listed_or<QStringList>({}, "version types", [&] {
+        QStringList types;
         for (const auto& type : texts_of(get_available_version_types(*root)))
             types.append(to_qt(type));
-    }
-    return types;
+        return types;
+    });
 }
 
 Json load_versions(App& app, const std::string& type)
 {
-    Json versions = Json::array();
-    if (const auto root = app.game_manager().manifest().get_cached_version_manifest()) {
+    const auto root = app.game_manager().manifest().get_cached_version_manifest();
+    if (!root)
+        return Json::array();
+    return listed_or<Json>(Json::array(), "versions", [&] {
+        Json versions = Json::array();
         for (const Json* version : get_all_versions(*root, {.specified_type = type}))
             versions.push_back(*version);
-    }
-    return versions;
+        return versions;
+    });
 }
 
 void append_items(QComboBox* dropdown, const QStringList& items)
