@@ -31,20 +31,21 @@ QIcon warning_icon()
     return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
+/// A file that cannot be decoded gives a null pixmap: only the tinting of an icon reports it.
 QPixmap load_picture(const fs::path& path)
 {
-    QPixmap picture(to_qt(path.generic_string()));
-    if (picture.isNull())
-        throw FileError(std::errc::invalid_argument, fmt::format("Unable to load image: {}", path));
-    return picture;
+    return QPixmap(to_qt(path.generic_string()));
 }
 
 QIcon load_icon(const fs::path& path, bool no_color_change)
 {
     if (!no_color_change && path.extension() == ".png" && is_light_theme())
         return recolor_icon(path);
-    // Given a file name, a QIcon hides a failure. Only a drawing needs one, to stay sharp at every size.
+    // Given a file name, a QIcon that cannot draw anything still claims to be an icon; one that cannot be decoded is
+    // empty instead. Only a drawing keeps its file name, to stay sharp at every size.
     const auto picture = load_picture(path);
+    if (picture.isNull())
+        return {};
     return to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
                                                                    : QIcon(picture);
 }

@@ -72,12 +72,26 @@ py::list PluginHook::overrides() const
     return pairs;
 }
 
+const Shared* NamedTable::find(const std::string& name) const
+{
+    const auto found = positions_.find(name);
+    return found == positions_.end() ? nullptr : &entries_[found->second].second;
+}
+
+std::pair<Shared*, bool> NamedTable::try_emplace(const std::string& name, Shared value)
+{
+    const auto [found, added] = positions_.try_emplace(name, entries_.size());
+    if (added)
+        entries_.emplace_back(name, std::move(value));
+    return {&entries_[found->second].second, added};
+}
+
 void ApiRegistry::register_api(py::handle name, py::handle callback, bool overridable)
 {
     const auto text = checked_name(name, callback);
     if (apis_.contains(text))
         throw ValueError(about(text, "is already registered."));
-    apis_.emplace(text, Shared(callback));
+    apis_.try_emplace(text, Shared(callback));
     if (overridable)
         create_hook(name, callback);
 }
@@ -88,7 +102,7 @@ void ApiRegistry::create_hook(py::handle name, py::handle callback)
     const Shared hook(to_python(std::make_shared<PluginHook>(text, callback)));
     if (const auto [found, added] = hooks_.try_emplace(text, hook); !added) {
         // Held past the change: releasing a plugin's hook may run the plugin's code.
-        const auto replaced = std::exchange(found->second, hook);
+        const auto replaced = std::exchange(*found, hook);
         replaced_hooks_ = true;
     }
 }
@@ -98,18 +112,20 @@ py::object ApiRegistry::override_api(py::handle name, py::handle callback) const
     const auto text = load_name(name);
     if (!apis_.contains(text))
         throw ValueError(about(text, "is not registered."));
-    const auto hook = hooks_.find(text);
-    if (hook == hooks_.end())
+    const auto* hook = hooks_.find(text);
+    if (!hook)
         throw ValueError(about(text, "does not allow overrides."));
-    return hook->second.get().attr("set_target")(callback);
+    return hook->get().attr("set_target")(callback);
 }
 
 py::tuple ApiRegistry::list_apis() const
 {
     std::vector<std::string> names;
-    names.reserve(apis_.size());
-    for (const auto& [name, callable] : apis_)
+    names.reserve(apis_.entries().size());
+    for (const auto& [name, callable] : apis_.entries())
         names.push_back(name);
+    // Byte order of UTF-8 is code-point order.
+    std::ranges::sort(names);
     return as_tuple(names);
 }
 
@@ -118,22 +134,22 @@ py::object ApiRegistry::get_api(py::handle name) const
     // A value that is no text is no name, and so is not found.
     if (py::isinstance<py::str>(name)) {
         const auto text = load_text(name);
-        if (const auto hook = hooks_.find(text); hook != hooks_.end())
-            return to_python(hook->second);
-        if (const auto callable = apis_.find(text); callable != apis_.end())
-            return to_python(callable->second);
+        if (const auto* hook = hooks_.find(text))
+            return to_python(*hook);
+        if (const auto* callable = apis_.find(text))
+            return to_python(*callable);
     }
     throw LookupError(about(load_text(py::str(name)), "is not available."));
 }
 
 py::dict ApiRegistry::apis() const
 {
-    return as_dict(apis_);
+    return as_dict(apis_.entries());
 }
 
 py::dict ApiRegistry::hooks() const
 {
-    return as_dict(hooks_);
+    return as_dict(hooks_.entries());
 }
 
 } // namespace brackwood::python

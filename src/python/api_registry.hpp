@@ -3,7 +3,7 @@
 #include "python/bridge/function.hpp"
 
 #include <atomic>
-#include <map>
+#include <unordered_map>
 
 namespace brackwood::python {
 
@@ -40,6 +40,21 @@ private:
     std::atomic<bool> overridden_ = false;
 };
 
+/// Values by name, in the order in which their names came: plugins read the tables and see the order of start-up.
+class NamedTable {
+public:
+    const Shared* find(const std::string& name) const;
+    bool contains(const std::string& name) const { return find(name) != nullptr; }
+    /// Adds the value, or answers the one already there and false.
+    std::pair<Shared*, bool> try_emplace(const std::string& name, Shared value);
+
+    const std::vector<std::pair<std::string, Shared>>& entries() const { return entries_; }
+
+private:
+    std::vector<std::pair<std::string, Shared>> entries_;
+    std::unordered_map<std::string, std::size_t> positions_;
+};
+
 /// The named services. It only grows, and the interpreter lock guards it.
 class ApiRegistry {
 public:
@@ -60,8 +75,8 @@ public:
     bool has_replaced_hooks() const { return replaced_hooks_; }
 
 private:
-    std::map<std::string, Shared> apis_;
-    std::map<std::string, Shared> hooks_;
+    NamedTable apis_;
+    NamedTable hooks_;
     std::atomic<bool> replaced_hooks_ = false;
 };
 

@@ -146,21 +146,43 @@ TEST_F(Themes, WidgetsMayGoWhileAResourceErrorIsShown)
 TEST_F(Themes, AnUnusableResourceIsReportedAndReplaced)
 {
     app.apply_theme("dark");
-    const auto damaged = write_file(app.work_dir() / "damaged.png", "no picture");
-    const auto failure = fmt::format("Failed to load icon {0}: Unable to load image: {0}", damaged);
     QWidget widget;
-
-    EXPECT_FALSE(app.get_icon(damaged).pixmap(16).isNull());
-    EXPECT_EQ(app.get_picture(damaged, {16, 16}).size(), QSize(16, 16));
     EXPECT_EQ(app.get_picture(app.work_dir() / "absent.png", {16, 16}, "Custom").size(), QSize(16, 16));
     app.apply_qss("absent.qss", &widget);
     app.apply_qss(".", &widget);
 
     EXPECT_THAT(dialogs.messages(),
-                ElementsAre(failure, failure, "Custom",
-                            fmt::format("Missing stylesheet file: {}", app.styles_path() / "absent.qss"),
+                ElementsAre("Custom", fmt::format("Missing stylesheet file: {}", app.styles_path() / "absent.qss"),
                             HasSubstr("Unable to apply QSS stylesheet")));
     EXPECT_FALSE(widget.property("qssRelativePath").isValid());
+}
+
+TEST_F(Themes, OnlyTintingReportsAPictureThatCannotBeDecoded)
+{
+    const auto damaged = write_file(app.work_dir() / "damaged.png", "no picture");
+    const auto drawing = write_file(app.work_dir() / "damaged.svg", "<svg");
+    const auto failure = fmt::format("Failed to load icon {0}: Unable to load image: {0}", damaged);
+    struct Case {
+        std::string theme;
+        fs::path path;
+        bool no_color_change;
+        std::vector<std::string> boxes; ///< Those of the icon; the picture never has one.
+    };
+    for (const auto& [theme, path, no_color_change, boxes] : std::vector<Case>{
+             {"light", damaged, false, {failure}},
+             {"light", damaged, true, {}},
+             {"light", drawing, false, {}},
+             {"dark", damaged, false, {}},
+             {"dark", drawing, false, {}},
+         }) {
+        SCOPED_TRACE(theme + " " + path.filename().string());
+        app.apply_theme(theme);
+        dialogs.clear();
+        const auto icon = app.get_icon(path, no_color_change);
+        EXPECT_EQ(icon.isNull(), boxes.empty()); // Else the warning icon.
+        EXPECT_TRUE(app.get_picture(path, {16, 16}).isNull());
+        EXPECT_EQ(dialogs.messages(), boxes);
+    }
 }
 
 } // namespace

@@ -29,6 +29,31 @@ TEST_F(ApplicationFromPython, StyleSheetsGoToThePluginsOwnCallback)
     EXPECT_THAT(dialogs.messages(), ElementsAre(HasSubstr("Missing stylesheet file"), HasSubstr("division by zero")));
 }
 
+TEST_F(ApplicationFromPython, OnlyTintingReportsAPictureThatCannotBeDecoded)
+{
+    DialogDriver dialogs;
+    python.run(R"py(
+        from PyQt6.QtCore import QSize
+        damaged, drawing = tmp / "damaged.png", tmp / "damaged.svg"
+        damaged.write_text("no picture")
+        drawing.write_text("<svg")
+        for theme, path, no_color_change, box in [
+            ("light", damaged, False, True),
+            ("light", damaged, True, False),
+            ("light", drawing, False, False),
+            ("dark", damaged, False, False),
+            ("dark", drawing, False, False),
+        ]:
+            app.apply_theme(theme)
+            equal((app.get_icon(path, no_color_change).isNull(), app.get_picture(path, QSize(16, 16)).isNull()),
+                  (not box, True))
+    )py");
+    // The one box, that of the tinting.
+    const auto damaged = python.eval("str(damaged)").get<std::string>();
+    EXPECT_THAT(dialogs.messages(),
+                ElementsAre(fmt::format("Failed to load icon {0}: Unable to load image: {0}", damaged)));
+}
+
 TEST_F(ApplicationFromPython, ThemePackagesAreFoundAndReadStepByStep)
 {
     python.run(R"py(

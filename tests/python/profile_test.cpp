@@ -174,6 +174,22 @@ TEST_F(PythonProfiles, FilesThatCannotBeReadOrWrittenRaiseTheProfileErrors)
     )py");
 }
 
+TEST_F(PythonProfiles, ANumberThatJsonCannotHoldFailsTheSaveAndLeavesTheFilesAsTheyWere)
+{
+    python.run(R"py(
+        for _ in range(2):  # The second makes a backup.
+            core.create_or_save_profile_file(core.get_profile_sample(), tmp / "saved.json")
+        before = {path.name: path.read_bytes() for path in tmp.iterdir()}
+        for number in [float("nan"), float("inf"), -float("inf")]:
+            for where in [lambda document: document["settings"], lambda document: document["profiles"]["a"]]:
+                document = core.get_profile_sample() | {"profiles": {"a": {"name": "A", "lastVersionId": "1.21"}}}
+                where(document)["odd"] = [{"deep": number}]
+                with raises(ProfileSaveException, "Unable to create profile file: "):
+                    core.create_or_save_profile_file(document, tmp / "saved.json")
+                equal({path.name: path.read_bytes() for path in tmp.iterdir()}, before)
+    )py");
+}
+
 TEST_F(PythonProfiles, ValuesOfTheWrongKindAreRefusedWithTheManagersMessages)
 {
     python.run(R"py(
@@ -229,6 +245,34 @@ TEST_F(PythonProfiles, AnIconIsCheckedStepByStepAlsoWithoutAnId)
             equal(shown, messages)
             shown.clear()
         equal((manager.path.read_bytes(), changes), (stored, []))
+    )py");
+}
+
+TEST_F(PythonProfiles, AFormatCheckerThatCannotBeCalledSupportsNoFormat)
+{
+    python.run(R"py(
+        from PyQt6.QtGui import QImage
+        first = manager.create_profile(CreateProfileRequest("A", "1.21"))
+        image = QImage(128, 128, QImage.Format.Format_RGB32)
+        image.fill(0)
+        assert image.save(str(tmp / "icon.png"))
+        shown = []
+        app.widget_manager.signal.show_error_message.connect(shown.append)
+        for checker, result, messages in [
+            (None, False, ["Image format is not supported."]),
+            (42, False, ["Image format is not supported."]),
+            ("png", False, ["Image format is not supported."]),
+            (lambda path: (True, None), False, ["Image format is not supported."]),
+            (lambda path: (False, "png"), False, ["Image format is not supported."]),
+            (lambda path: 1 / 0, False, ["division by zero"]),
+            (lambda path: (True, "png"), True, []),
+        ]:
+            equal(manager.update_profile_icon(first, tmp / "icon.png", checker), result)
+            equal(manager.update_profile_icon(first, tmp / "icon.png", format_checker=checker), result)
+            app.processEvents()
+            equal(shown, messages * 2)
+            shown.clear()
+        assert manager.get_profile(first).icon.startswith("data:image/png;base64,")
     )py");
 }
 

@@ -54,7 +54,10 @@ TEST_F(Registry, TheTablesAndAHooksStateAreReadableAndANewHookTakesOver)
         manager.register_api("plain", len, overridable=False)
         hook = manager._hooks["launcher.app.paths"]
         assert manager._apis["plain"] is len and "plain" not in manager._hooks and hook is context.get_api("launcher.app.paths")
-        equal(list(manager._apis), list(manager.list_apis()))
+        manager.register_api("z last", len)
+        manager.register_api("a later", len)
+        equal([list(table)[-2:] for table in (manager._apis, manager._hooks)], [["z last", "a later"]] * 2)
+        equal(list(manager.list_apis()), sorted(manager._apis))
         restore = context.override_api("launcher.app.paths", dict)
         equal((hook._target, hook._original_target is manager._apis["launcher.app.paths"]), (dict, True))
         equal([target for token, target in hook._overrides], [dict])
@@ -122,7 +125,8 @@ TEST_F(Registry, EachOwnerRegistersItsServicesInTheirOrder)
             def __init__(self): self.seen = []
             def register_api(self, name, callback): self.seen.append(name)
 
-        equal(list(registry.list_apis()), sorted(name for _, services in SERVICES for name, _ in services))
+        names = [name for _, services in SERVICES for name, _ in services]
+        equal((list(registry._apis), list(registry._hooks), list(registry.list_apis())), (names, names, sorted(names)))
         for owner, services in SERVICES:
             for name, target in services:
                 assert same(registry._apis[name], target), name

@@ -33,6 +33,34 @@ TEST_F(SettingsFromPython, SectionsAreInstancesOfTheirModels)
     EXPECT_EQ(app.settings_manager().get<GameSettings>().action_after_launch, "close");
 }
 
+TEST_F(SettingsFromPython, UndeclaredKeysGiveAUserWarningThatPythonsFiltersSee)
+{
+    python.run(R"py(
+        import warnings
+        values = {"zeta": 1, "alpha": 2, "action_after_launch": "close"}
+        for validate in [lambda: GameSettings(**values), lambda: GameSettings.model_validate(values),
+                         lambda: settings.set("game", values), lambda: settings.validate({"game": values})]:
+            with warnings.catch_warnings(record=True) as caught:
+                warnings.simplefilter("always")
+                validate()
+            equal([(each.category, str(each.message)) for each in caught],
+                  [(UserWarning, "GameSettings: ignored extra fields: ['alpha', 'zeta']")])
+            with warnings.catch_warnings():
+                warnings.simplefilter("error")
+                with raises(UserWarning, "GameSettings: ignored extra fields: ['alpha', 'zeta']"):
+                    validate()
+                warnings.simplefilter("ignore")
+                validate()
+        assert "zeta" not in vars(settings.get("game")) and "zeta" not in settings.save().read_text()
+
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            GameSettings(action_after_launch="close")
+            GameSettings.model_validate(GameSettings())
+        equal(caught, [])
+    )py");
+}
+
 TEST_F(SettingsFromPython, GetGivesTheStoredInstanceUntilItIsReplaced)
 {
     python.run(R"py(

@@ -2,6 +2,7 @@
 
 #include "core_lib/common/files.hpp"
 
+#include <cmath>
 #include <unordered_map>
 
 namespace brackwood {
@@ -95,6 +96,17 @@ private:
     std::size_t values_ = 0;
 };
 
+/// Recursion is safe: no document nests deeper than the readers allow.
+void require_finite(const Json& value)
+{
+    if (value.is_number_float() && !std::isfinite(value.get<double>()))
+        throw JsonError(fmt::format("{} cannot be written as JSON", value.get<double>()));
+    if (value.is_structured()) {
+        for (const auto& item : value)
+            require_finite(item);
+    }
+}
+
 } // namespace
 
 Json parse_json(std::string_view text)
@@ -112,6 +124,12 @@ Json read_json_file(const fs::path& path)
 std::string dump_json(const Json& document, int indent)
 {
     return document.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dump_stored_json(const Json& document, int indent)
+{
+    require_finite(document);
+    return dump_json(document, indent);
 }
 
 const Json* find_member(const Json& parent, std::string_view key)

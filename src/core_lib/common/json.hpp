@@ -43,6 +43,9 @@ Json read_json_file(const std::filesystem::path& path);
 
 /// UTF-8 with non-ASCII characters kept. A negative indent gives one line.
 std::string dump_json(const Json& document, int indent = 4);
+/// `dump_json` for a document that is kept: JSON has no form for NaN or infinity, and a plain dump writes null in
+/// their place, so such a number throws `JsonError` instead.
+std::string dump_stored_json(const Json& document, int indent = 4);
 
 // Safe on any value: a missing key, a value of another type and a `parent` that is no object all read as absent.
 

@@ -31,7 +31,7 @@ bool has_both_sections(const Json& profiles)
 void write_document(const Json& profiles, StagedFile& staged)
 {
     try {
-        const auto text = replace_all(dump_json(profiles), "\n", get_platform_info().line_ending());
+        const auto text = replace_all(dump_stored_json(profiles), "\n", get_platform_info().line_ending());
         auto file = staged.create();
         file.write(text);
         file.sync();

@@ -100,9 +100,13 @@ void validate_version_manifest(const Json& data, const std::optional<std::string
             throw ValueError("Root manifest must contain a valid versions list");
         return;
     }
-    const bool can_start = filled_text_at(data, "mainClass") || filled_text_at(data, "inheritsFrom");
-    if (text_at(data, "id") != version_id || !can_start)
-        throw ValueError("Invalid manifest for version " + *version_id);
+    // Said in full, as the player sees it when no saved copy can stand in.
+    if (text_at(data, "id") != version_id)
+        throw ValueError(
+            fmt::format("Invalid manifest for version {}: it is the document of another version", *version_id));
+    if (!filled_text_at(data, "mainClass") && !filled_text_at(data, "inheritsFrom"))
+        throw ValueError(fmt::format("Invalid manifest for version {}: it has neither a mainClass nor an inheritsFrom",
+                                     *version_id));
 }
 
 Json save_version_manifest(const std::string& manifest, const fs::path& dest, const std::optional<std::string>& sha1)

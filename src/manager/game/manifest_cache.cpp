@@ -64,8 +64,8 @@ std::optional<Json> ManifestCache::vendor_document(const OptionalId& version_id,
     if (cached && is_current(version_id, max_age))
         return cached;
     return refresh_or_use_cached(
-        "Unable to refresh version manifest", [&] { return refresh_from_vendor(version_id, root_manifest); },
-        std::move(cached));
+        "Unable to refresh version manifest", version_id,
+        [&] { return refresh_from_vendor(version_id, root_manifest); }, std::move(cached));
 }
 
 std::optional<Json> ManifestCache::custom_document(const std::string& version_id, const FetchManifestHandler& handler,
@@ -75,8 +75,8 @@ std::optional<Json> ManifestCache::custom_document(const std::string& version_id
     if (cached && is_current(version_id, max_age))
         return cached;
     return refresh_or_use_cached(
-        "Unable to refresh custom manifest " + version_id, [&] { return refresh_custom(version_id, handler); },
-        std::move(cached));
+        "Unable to refresh custom manifest " + version_id, version_id,
+        [&] { return refresh_custom(version_id, handler); }, std::move(cached));
 }
 
 std::optional<Json> ManifestCache::read(const OptionalId& version_id, const std::optional<std::string>& sha1) const
@@ -139,7 +139,8 @@ Json ManifestCache::refresh_custom(const std::string& version_id, const FetchMan
     return std::move(document);
 }
 
-std::optional<Json> ManifestCache::refresh_or_use_cached(const std::string& what, const std::function<Json()>& refresh,
+std::optional<Json> ManifestCache::refresh_or_use_cached(const std::string& what, const OptionalId& version_id,
+                                                         const std::function<Json()>& refresh,
                                                          std::optional<Json> cached)
 {
     std::string failure;
@@ -160,15 +161,27 @@ std::optional<Json> ManifestCache::refresh_or_use_cached(const std::string& what
     // Once, as the attempts mostly fail alike: offline, each of them would say the same.
     app_.logger.warning("{}: {}", what, failure);
     if (!cached) {
-        // Pages look again after every change. The player hears of it once, and again only after the list was had.
-        if (!told_unreachable_.exchange(true))
-            show_error(app_, unsaved
-                                 ? app_.tr_text("Unable to save the version manifest: {error}", {{"error", *unsaved}})
-                                 : app_.tr_text("Unable to fetch version manifest and no valid cached manifest is "
-                                                "available."));
+        tell_unavailable(version_id, failure, unsaved);
         return std::nullopt;
     }
     return may_use_expired() ? std::move(cached) : std::nullopt;
+}
+
+void ManifestCache::tell_unavailable(const OptionalId& version_id, const std::string& failure,
+                                     const std::optional<std::string>& unsaved)
+{
+    // Pages look for the list of versions again after every change: the player hears of it once, and again only after
+    // the list was had. A version's document is looked for when something needs it, and each time that fails for a
+    // reason of its own, which has to be named.
+    if (!version_id && told_unreachable_.exchange(true))
+        return;
+    if (unsaved)
+        show_error(app_, app_.tr_text("Unable to save the version manifest: {error}", {{"error", *unsaved}}));
+    else if (version_id)
+        show_error(app_, app_.tr_text("The version manifest of {version} could not be used: {error}",
+                                      {{"version", *version_id}, {"error", failure}}));
+    else
+        show_error(app_, app_.tr_text("Unable to fetch version manifest and no valid cached manifest is available."));
 }
 
 bool ManifestCache::may_use_expired()

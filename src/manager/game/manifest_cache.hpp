@@ -46,8 +46,10 @@ private:
     Json refresh_from_vendor(const OptionalId& version_id, const std::optional<Json>& root_manifest) const;
     Json refresh_custom(const std::string& version_id, const FetchManifestHandler& handler) const;
     /// `what` begins the warning when every attempt failed.
-    std::optional<Json> refresh_or_use_cached(const std::string& what, const std::function<Json()>& refresh,
-                                              std::optional<Json> cached);
+    std::optional<Json> refresh_or_use_cached(const std::string& what, const OptionalId& version_id,
+                                              const std::function<Json()>& refresh, std::optional<Json> cached);
+    void tell_unavailable(const OptionalId& version_id, const std::string& failure,
+                          const std::optional<std::string>& unsaved);
     bool may_use_expired();
 
     ManifestManager& manager_;

@@ -3,10 +3,18 @@
 #include "core_lib/common/text.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace brackwood {
 namespace {
+
+void print_warning(const std::string& text)
+{
+    fmt::print(stderr, "{}\n", text);
+}
+
+std::atomic<ExtraFieldsWarning> extra_fields_warning = &print_warning;
 
 Json as_text(const Json& value, const std::optional<std::vector<std::string>>& choices)
 {
@@ -139,7 +147,12 @@ void SectionModel::warn_extra_fields(const Json& input) const
     if (extra.empty())
         return;
     std::ranges::sort(extra);
-    fmt::print(stderr, "{}: ignored extra fields: {}\n", name_, quoted_list(extra));
+    extra_fields_warning.load()(fmt::format("{}: ignored extra fields: {}", name_, quoted_list(extra)));
+}
+
+void set_extra_fields_warning(ExtraFieldsWarning warn)
+{
+    extra_fields_warning = warn;
 }
 
 std::optional<std::string> parse_uuid(std::string_view text)

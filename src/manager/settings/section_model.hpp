@@ -22,6 +22,12 @@ public:
 
 class SectionModel;
 
+/// Receives the warning that a section's undeclared keys were dropped. It is written to standard error until the
+/// plugins' interpreter starts; from then on it is a Python warning, which plugins can filter, catch or turn into an
+/// error. An exception that it throws leaves the validation.
+using ExtraFieldsWarning = void (*)(const std::string& text);
+void set_extra_fields_warning(ExtraFieldsWarning warn);
+
 /// What one key of a section holds. All but the last are in the order of `RecordModel::Member`, which the record
 /// models check as they are compiled.
 enum class FieldKind { Text, Flag, Integer, TextList, OptionalUuid, Table };

@@ -182,10 +182,17 @@ void CreateProfilePage::start_load_type_list()
 
 void CreateProfilePage::show_types(const Json& root_manifest)
 {
+    std::vector<std::string> types;
+    try {
+        types = version_types_of(root_manifest);
+    } catch (const std::exception&) {
+        const auto error = describe_loader_error(std::current_exception(), app_);
+        return warn(app_.tr_text("Unable to read version types: {error}", {{"error", error}}));
+    }
     {
         const QSignalBlocker blocker(version_type_dropdown);
         version_type_dropdown->clear();
-        add_dropdown_items(version_type_dropdown, version_types_of(root_manifest));
+        add_dropdown_items(version_type_dropdown, types);
         version_type_dropdown->setCurrentIndex(std::max(0, version_type_dropdown->findData("release")));
     }
     start_load_version_list();

@@ -17,24 +17,47 @@ namespace brackwood {
 
 namespace {
 
+/// A list that the manifest cannot give stays empty, and the page says nothing: the reason goes to the log.
+template <class List>
+List listed_or(List empty, const char* what, const std::function<List()>& list)
+{
+    const auto warn = [what](const std::exception& error) {
+        App::logger.warning("Unable to list the {} of the version manifest: {}", what, error.what());
+    };
+    try {
+        return list();
+    } catch (const LauncherException& error) { // No versions, or none of the type.
+        warn(error);
+    } catch (const TypeError& error) { // Versions that are no list of objects.
+        warn(error);
+    }
+    return empty;
+}
+
 QStringList load_types(App& app)
 {
-    QStringList types;
-    if (const auto root = app.game_manager().manifest().get_cached_version_manifest()) {
+    const auto root = app.game_manager().manifest().get_cached_version_manifest();
+    if (!root)
+        return {};
+    return listed_or<QStringList>({}, "version types", [&] {
+        QStringList types;
         for (const auto& type : texts_of(get_available_version_types(*root)))
             types.append(to_qt(type));
-    }
-    return types;
+        return types;
+    });
 }
 
 Json load_versions(App& app, const std::string& type)
 {
-    Json versions = Json::array();
-    if (const auto root = app.game_manager().manifest().get_cached_version_manifest()) {
+    const auto root = app.game_manager().manifest().get_cached_version_manifest();
+    if (!root)
+        return Json::array();
+    return listed_or<Json>(Json::array(), "versions", [&] {
+        Json versions = Json::array();
         for (const Json* version : get_all_versions(*root, {.specified_type = type}))
             versions.push_back(*version);
-    }
-    return versions;
+        return versions;
+    });
 }
 
 void append_items(QComboBox* dropdown, const QStringList& items)
@@ -258,9 +281,15 @@ std::pair<bool, std::vector<FileObject>> TestPage::redownload_files(const std::v
 
 QString TestPage::get_progress(double value)
 {
-    constexpr int WIDTH = 30;
-    const auto filled = static_cast<qsizetype>(WIDTH * value / 100);
-    const auto bar = QString("█").repeated(filled) + QString("░").repeated(WIDTH - filled);
+    constexpr double WIDTH = 30;
+    // Out of 0 to 100 the bar runs past its width, as the number does, but only so far: a value from a plugin or a
+    // broken download can be any number, and a bar of that many characters would take all the memory there is.
+    static constexpr double LONGEST = 10 * WIDTH;
+    const auto count = [](double characters) {
+        return std::isfinite(characters) ? static_cast<qsizetype>(std::clamp(characters, 0.0, LONGEST)) : 0;
+    };
+    const double filled = std::trunc(WIDTH * value / 100);
+    const auto bar = QString("█").repeated(count(filled)) + QString("░").repeated(count(WIDTH - filled));
     return to_qt(fmt::format("[{}] {:.1f}%", bar, value));
 }
 

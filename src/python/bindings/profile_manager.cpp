@@ -50,6 +50,29 @@ void bind_clearable(Module& module)
         [](const Clearable<Value>& change) { return change.given ? to_python(change.value) : unset(); });
 }
 
+/// What a plugin hands `update_profile_icon` to check the format. One that cannot be called supports no format: the
+/// player is told that the image is not supported, rather than the call failing as a wrong argument.
+struct IconFormatChecker {
+    ProfileManager::FormatChecker check;
+};
+
+void bind_format_checker(Module& module)
+{
+    module.conversion<IconFormatChecker>(
+        [](py::handle value) {
+            return IconFormatChecker{PyCallable_Check(value.ptr()) != 0
+                                         ? from_python<ProfileManager::FormatChecker>(value)
+                                         : ProfileManager::FormatChecker()};
+        },
+        [](const IconFormatChecker& checker) { return checker.check; });
+}
+
+bool update_icon_of(ProfileManager& self, std::optional<std::string> profile_id, const fs::path& filepath,
+                    const IconFormatChecker& format_checker)
+{
+    return self.update_profile_icon(std::move(profile_id), filepath, format_checker.check);
+}
+
 void bind_records(Module& module)
 {
     const auto unset_type = imported("builtins", "type")("_Profile_UnsetType", py::tuple(), py::dict());
@@ -217,7 +240,7 @@ void bind_operations(Class& manager)
              }))
         .def("set_current_profile(self, profile_id)", on_gui_thread(&ProfileManager::set_current_profile))
         .def("update_profile_icon(self, profile_id, filepath, format_checker=is_qt_supported_image)",
-             on_gui_thread(&ProfileManager::update_profile_icon))
+             on_gui_thread(&update_icon_of))
         .def("update_last_used_time(self, profile_id, time=None)",
              on_gui_thread(&ProfileManager::update_last_used_time))
         .def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("profile_manager"));
@@ -233,6 +256,7 @@ std::shared_ptr<ProfileManager> make_profile_manager(App& app)
 BRACKWOOD_MODULE("manager.profile")
 {
     bind_records(module);
+    bind_format_checker(module);
     module.tuple(BRACKWOOD_FIELDS(ProfileManager::LoadResult, success, document));
     module.constant("DEFAuLT_PROFILE_RELATIVE_PATH", fs::path(DEFAULT_PROFILE_RELATIVE_PATH));
     module.constant("is_qt_supported_image", imported("core_lib.qt.hack", "is_qt_supported_image"));

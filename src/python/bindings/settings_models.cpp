@@ -55,10 +55,17 @@ py::object dump_section(const Section& section)
     return dump_model(*section.model).attr("_from_valid")(dump_document(section.values));
 }
 
+/// Of the user-warning category, so that Python's filters and `warnings.catch_warnings` see it.
+void warn_in_python(const std::string& text)
+{
+    with_python([&] { imported("warnings", "warn")(text, py::handle(PyExc_UserWarning)); });
+}
+
 } // namespace
 
 BRACKWOOD_MODULE(MODULE)
 {
+    set_extra_fields_warning(&warn_in_python);
     // By address, since the manager tells models apart that way.
     bind_type(typeid(SectionModel),
               {.load = [](py::handle type) { return unowned(&load_model(type)); },

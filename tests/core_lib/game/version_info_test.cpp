@@ -80,7 +80,8 @@ TEST_F(VersionFiles, AFailedFetchLeavesTheOldDocument)
     answer([](Reply& reply) { reply.body += " "; });
     EXPECT_THAT(error_of<VersionManifestSaveException>(fetch), StartsWith("Error saving version manifest:\nFile "));
     answer([](Reply& reply) { reply.body = R"({"id": "other", "mainClass": "M"})"; });
-    EXPECT_EQ(error_of<ValueError>(fetch), "Invalid manifest for version 1.14 Pre-Release 5");
+    EXPECT_EQ(error_of<ValueError>(fetch),
+              "Invalid manifest for version 1.14 Pre-Release 5: it is the document of another version");
     answer([](Reply& reply) { reply.status = 503; });
     EXPECT_THROW(fetch(), VersionManifestFetchException);
     answer([](Reply& reply) { reply.body = "<html>"; });

@@ -1,5 +1,6 @@
 #include "core_lib/game/mod/fabric.hpp"
 #include "core_lib/game/mod/forge_like.hpp"
+#include "core_lib/game/version_list.hpp"
 #include "pages/create_profile/ask_profile_info_dialog.hpp"
 #include "pages/create_profile/create_profile_page.hpp"
 #include "pages/install/forge_profile_install_dialog.hpp"
@@ -229,6 +230,18 @@ TEST_F(CreateProfile, RecoversFromAnOfflineStartOnRefresh)
     page->refresh_button->click();
     EXPECT_TRUE(wait_until([&] { return page->version_list->count() == 1; }));
     EXPECT_EQ(page->mod_loader_dropdown->count(), 5);
+}
+
+TEST_F(CreateProfile, SaysWhyAListOfVersionsWithoutVersionsGivesNoTypes)
+{
+    stand_in.disturb(MOJANG_VERSION_MANIFEST_V2,
+                     [](Reply& reply) { reply.body = R"({"latest": {}, "versions": []})"; });
+    LogRecorder log;
+    page = std::make_unique<CreateProfilePage>(app);
+    ASSERT_TRUE(wait_until([&] { return !app.ui().warnings().empty(); }));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(testing::StartsWith("Unable to read version types: ")));
+    EXPECT_EQ(page->version_type_dropdown->count(), 0);
+    EXPECT_THAT(log.text(), Not(HasSubstr("Unhandled error")));
 }
 
 TEST_F(CreateProfile, NeedsANameAndTrimsIt)

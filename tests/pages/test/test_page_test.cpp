@@ -264,10 +264,21 @@ TEST_F(DeveloperPage, ARunningGameAndAStalledDownloadDoNotDelayQuitting)
     EXPECT_THAT(app.ui().errors(), IsEmpty());
 }
 
-TEST(ProgressText, TruncatesTheBarAndRoundsTheNumber)
+TEST(ProgressText, TruncatesTheBarRoundsTheNumberAndBoundsTheBarFarOut)
 {
-    const std::tuple<double, int, int, const char*> cases[] = {
-        {42.5, 12, 18, "42.5"}, {99.99, 29, 1, "100.0"}, {120, 36, 0, "120.0"}, {-5, 0, 31, "-5.0"}};
+    constexpr double INF = std::numeric_limits<double>::infinity();
+    const std::tuple<double, int, int, const char*> cases[] = {{0, 0, 30, "0.0"},
+                                                               {42.5, 12, 18, "42.5"},
+                                                               {99.99, 29, 1, "100.0"},
+                                                               {100, 30, 0, "100.0"},
+                                                               {120, 36, 0, "120.0"},
+                                                               {-5, 0, 31, "-5.0"},
+                                                               {1000, 300, 0, "1000.0"},
+                                                               {1e10, 300, 0, "10000000000.0"},
+                                                               {-1e10, 0, 300, "-10000000000.0"},
+                                                               {std::nan(""), 0, 0, "nan"},
+                                                               {INF, 0, 0, "inf"},
+                                                               {-INF, 0, 0, "-inf"}};
     for (const auto& [value, full, empty, number] : cases)
         EXPECT_EQ(TestPage::get_progress(value),
                   "[" + QString(full, u'█') + QString(empty, u'░') + "] " + number + "%");
