@@ -35,18 +35,25 @@ bool is_listed_version(const Json& entry)
     return filled_text_at(entry, "id") && filled_text_at(entry, "url");
 }
 
-/// One line of ASCII, with a blank after each separator. A text's own line breaks are escaped, so they stay.
+/// One line of ASCII, with a blank after each separator. A text's own line breaks are escaped, so they stay. The line
+/// breaks go in place, as the root manifest may run to tens of megabytes and each copy of its text costs as much again.
 std::string stored_form(const Json& document)
 {
-    const auto lines = document.dump(0, ' ', true, Json::error_handler_t::replace);
-    return replace_all(replace_all(lines, ",\n", ", "), "\n", "");
+    auto text = document.dump(0, ' ', true, Json::error_handler_t::replace);
+    std::size_t kept = 0;
+    for (const char c : text) {
+        if (c != '\n')
+            text[kept++] = c;
+        else if (kept > 0 && text[kept - 1] == ',')
+            text[kept++] = ' ';
+    }
+    text.resize(kept);
+    return text;
 }
 
-Json verify_and_store(const std::string& payload, const fs::path& dest, const std::optional<std::string>& sha1)
+/// Writes `payload` in place of `dest`, and keeps it only if its digest is `sha1`.
+void store(const std::string& payload, const fs::path& dest, const std::optional<std::string>& sha1)
 {
-    Json document = parse_json(payload);
-    require_object(document);
-
     StagedFile staged(dest, fmt::format(".{}.tmp", generate_random_suffix()));
     auto file = staged.create();
     file.write(payload);
@@ -57,7 +64,36 @@ Json verify_and_store(const std::string& payload, const fs::path& dest, const st
             throw HashMismatchException("sha1", actual, *sha1, posix_path(dest));
     }
     staged.commit();
-    return document;
+}
+
+void reporting_failure_to_save(const fs::path& dest, const std::function<void()>& save)
+{
+    fs::create_directories(fs::absolute(dest).parent_path());
+    try {
+        save();
+    } catch (const std::exception& error) {
+        core_logger.exception(error.what());
+        std::throw_with_nested(
+            VersionManifestSaveException(fmt::format("Error saving version manifest:\n{}", error.what())));
+    }
+}
+
+/// Saves a document that has been read already without reading its text again.
+void save_read_document(const Json& manifest, const std::string& text, const fs::path& dest,
+                        const std::optional<std::string>& sha1)
+{
+    reporting_failure_to_save(dest, [&] {
+        require_object(manifest);
+        store(text, dest, sha1);
+    });
+}
+
+void save_read_document(const Json& manifest, const fs::path& dest, const std::optional<std::string>& sha1)
+{
+    reporting_failure_to_save(dest, [&] {
+        require_object(manifest);
+        store(stored_form(manifest), dest, sha1);
+    });
 }
 
 void validate_fetched(const Json& document, const std::optional<std::string>& target_version)
@@ -111,33 +147,35 @@ void validate_version_manifest(const Json& data, const std::optional<std::string
 
 Json save_version_manifest(const std::string& manifest, const fs::path& dest, const std::optional<std::string>& sha1)
 {
-    fs::create_directories(fs::absolute(dest).parent_path());
-    try {
-        return verify_and_store(manifest, dest, sha1);
-    } catch (const std::exception& error) {
-        core_logger.exception(error.what());
-        std::throw_with_nested(
-            VersionManifestSaveException(fmt::format("Error saving version manifest:\n{}", error.what())));
-    }
+    Json document;
+    reporting_failure_to_save(dest, [&] { document = parse_json(manifest); });
+    save_read_document(document, manifest, dest, sha1);
+    return document;
 }
 
 Json save_version_manifest(const Json& manifest, const fs::path& dest, const std::optional<std::string>& sha1)
 {
-    return save_version_manifest(stored_form(manifest), dest, sha1);
+    save_read_document(manifest, dest, sha1);
+    return manifest;
 }
 
+// Each document is read once and its text dropped before it is copied: a root manifest near the limit of an answer
+// takes some hundred megabytes once read.
 Json fetch_and_save_version_manifest(const fs::path& dest, const std::optional<std::string>& target_version,
                                      const Json* root_manifest)
 {
-    const Json fetched_root = root_manifest ? Json() : get_version_manifest();
+    Json fetched_root = root_manifest ? Json() : get_version_manifest();
     const Json& root = root_manifest ? *root_manifest : fetched_root;
     if (target_version.value_or("").empty()) {
         validate_fetched(root, target_version);
-        return save_version_manifest(root, dest);
+        save_read_document(root, dest, std::nullopt);
+        return root_manifest ? *root_manifest : std::move(fetched_root);
     }
     const auto [bytes, sha1] = fetch_specific_version_manifest(root, *target_version);
-    validate_fetched(parse_json(bytes), target_version);
-    return save_version_manifest(bytes, dest, sha1);
+    auto document = parse_json(bytes);
+    validate_fetched(document, target_version);
+    save_read_document(document, bytes, dest, sha1);
+    return document;
 }
 
 Json default_java_version()

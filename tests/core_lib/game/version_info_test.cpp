@@ -71,6 +71,20 @@ TEST_F(VersionFiles, AnObjectIsStoredAsOneLineOfAscii)
     EXPECT_EQ(read_file(dir / "v.json"), R"({"z": "\u00e9,\n", "a": [1, {}]})");
 }
 
+TEST_F(VersionFiles, ALargeRootManifestIsStoredWithoutCopiesOfItsText)
+{
+    // Some 40 MB of text, as a hostile list of long ids would be: each copy of the text or of the read document would
+    // show in the peak.
+    Json root{{"latest", Json::object()}, {"versions", Json::array()}};
+    for (int i = 0; i < 40'000; ++i)
+        root["versions"].push_back({{"id", fmt::format("{}-{}", i, std::string(1000, 'x'))}, {"url", "u"}});
+    const MemoryPeak memory;
+    EXPECT_EQ(fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root).size(), 2);
+    if (const auto grown = memory.growth())
+        EXPECT_LT(*grown, std::int64_t{90} << 20);
+    EXPECT_EQ(read_json_file(dir / "root.json"), root);
+}
+
 TEST_F(VersionFiles, AFailedFetchLeavesTheOldDocument)
 {
     const auto dest = write_file(dir / "v.json", "old");
