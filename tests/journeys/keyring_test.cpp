@@ -221,6 +221,7 @@ TEST_F(HeldTokensJourney, AreInTheKeyringSecondsAfterItIsBackOrOnceTheLauncherHa
             // A second for the keyring, and two for the workers that it holds up.
             EXPECT_LT(taken, 4s) << run.name;
         }
+        EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK))) << run.name;
         launcher.reset();
 
         if (run.meanwhile != ComesBack) {
