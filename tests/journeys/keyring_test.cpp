@@ -1,8 +1,14 @@
+#include "core_lib/constant.hpp"
+#include "core_lib/game/authentication.hpp"
 #include "support/expect.hpp"
 #include "support/keyring.hpp"
 #include "support/playable_game.hpp"
 #include "support/running_launcher.hpp"
 #include "support/spyglass.hpp"
+
+#include <csignal>
+#include <iostream>
+#include <thread>
 
 namespace brackwood {
 namespace {
@@ -82,6 +88,162 @@ TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextOneOnceItIs
     const RunningLauncher launcher(setup);
     play();
     EXPECT_EQ(launcher.close(), 0);
+}
+
+/// How a player's run goes on once the tokens that a refresh renewed are held in memory.
+struct HeldTokensCase {
+    const char* name;
+    void (Keyring::*fail)();
+    void (Keyring::*mend)();
+    /// What the keyring does until the launcher has ended.
+    enum class Meanwhile { ComesBack, StaysOut, Hangs } meanwhile;
+    enum class Quit { Stays, WindowClosed, Terminated } quit;
+    const char* language;
+    /// Of what the warning says, in its language.
+    const char* promise;
+};
+
+constexpr const char* PROMISE_EN =
+    "the launcher stores it within seconds of the keyring coming back, and tries once more as it closes.";
+constexpr const char* PROMISE_ZH = "金鑰圈恢復後，啟動器會在幾秒內將它儲存，並在關閉時再試一次。";
+
+using enum HeldTokensCase::Meanwhile;
+using enum HeldTokensCase::Quit;
+const HeldTokensCase HELD_TOKENS_CASES[]{
+    {"killed, left running", &Keyring::kill, &Keyring::start, ComesBack, Stays, "en", PROMISE_EN},
+    {"locked, left running", &Keyring::lock, &Keyring::unlock, ComesBack, Stays, "zh-TW", PROMISE_ZH},
+    // A second after the keyring is back, which is before the first retry.
+    {"killed, closed when back", &Keyring::kill, &Keyring::start, ComesBack, WindowClosed, "zh-TW", PROMISE_ZH},
+    {"locked, terminated when back", &Keyring::lock, &Keyring::unlock, ComesBack, Terminated, "en", PROMISE_EN},
+    {"killed, closed while out", &Keyring::kill, &Keyring::start, StaysOut, WindowClosed, "en", PROMISE_EN},
+    // Even the question whether it is locked goes unanswered.
+    {"locked, terminated while it hangs", &Keyring::lock, &Keyring::unlock, Hangs, Terminated, "en", PROMISE_EN},
+};
+
+/// The refresh at a start, of a token that has expired, meets a keyring that has just failed.
+class HeldTokensJourney : public KeyringJourney {
+protected:
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+
+    HeldTokensJourney() { services.rotate_refresh_tokens(); }
+
+    /// By the time the stalled last step of the refresh is let go, the service has replaced the refresh token.
+    /// Answers what the player is told.
+    Sight renew_while_it_fails(const HeldTokensCase& run, std::optional<RunningLauncher>& launcher)
+    {
+        write_file(work_dir / "data" / "settings.toml", fmt::format("[general]\nlanguage = \"{}\"\n", run.language));
+        Account expired = rowan.account();
+        expired.access_token_expires_at = expiry_text(utc_now() - 1h);
+        write_accounts_file(work_dir.path(), {expired});
+        stand_in.disturb(
+            MINECRAFT_LOGIN_URL, [](Reply& reply) { reply.stall = true; }, 1);
+        const auto logins = stand_in.count(MINECRAFT_LOGIN_URL);
+        launcher.emplace(LauncherSetup{.work_dir = work_dir.path(), .display = &display});
+        EXPECT_TRUE(wait_until([&] { return stand_in.count(MINECRAFT_LOGIN_URL) > logins; })) << run.name;
+        EXPECT_TRUE(stored(0)) << run.name << ": the start moved the tokens into the keyring.";
+        (keyring.*run.fail)();
+        stand_in.release_stalled();
+        return screen.find(run.promise, "Label");
+    }
+
+    Seconds quit(const RunningLauncher& launcher, HeldTokensCase::Quit how) const
+    {
+        const auto asked = Clock::now();
+        if (how == Terminated)
+            ::kill(static_cast<pid_t>(launcher.process().pid()), SIGTERM);
+        else
+            display.close(RunningLauncher::WINDOW);
+        EXPECT_EQ(launcher.wait_for_exit(), 0);
+        return Clock::now() - asked;
+    }
+
+    /// As time passes between two starts, and with whatever else the file holds by then.
+    void expire_in_file() const
+    {
+        auto accounts = account_document::read_account_file(work_dir / "accounts.json");
+        account_document::set_record_field(account_document::get_account(accounts, rowan.id),
+                                           &Account::access_token_expires_at, expiry_text(utc_now() - 1h));
+        write_file(work_dir / "accounts.json", dump_json(accounts));
+    }
+
+    bool stored(int generation) const
+    {
+        return keyring.token(rowan.id, ACCESS_TOKEN_KEYWORD) == rowan.access_token(generation) &&
+               keyring.token(rowan.id, REFRESH_TOKEN_KEYWORD) == rowan.refresh_token(generation);
+    }
+
+    /// Someone new for each case, so that no case finds the tokens of another in the keyring, or at the service.
+    void next_player(int row)
+    {
+        rowan = {.id = fmt::format("0f3c9a52d1e84b6fa7c2905b1d6e4a{:02}", row)};
+        services.add_player(rowan);
+    }
+
+    FakeSignIn services{stand_in};
+    FakePlayer rowan;
+};
+
+TEST_F(HeldTokensJourney, AreInTheKeyringSecondsAfterItIsBackOrOnceTheLauncherHasQuitAndTheNextStartRenewsWithThem)
+{
+    int row = 0;
+    for (const auto& run : HELD_TOKENS_CASES) {
+        next_player(row++);
+        std::optional<RunningLauncher> launcher;
+        const auto told = renew_while_it_fails(run, launcher);
+        EXPECT_THAT(told.text, AllOf(HasSubstr("Rowan"), Not(HasSubstr(TOKEN_MARK)))) << run.name;
+        // A player who has walked away leaves the box open.
+        if (run.quit != Terminated)
+            display.press(told.window, "Return");
+        const auto file_while_held = read_file(work_dir / "accounts.json");
+
+        if (run.meanwhile == ComesBack) {
+            (keyring.*run.mend)();
+            const auto back = Clock::now();
+            if (run.quit == Stays) {
+                ASSERT_TRUE(wait_until([&] { return stored(1); }, 30s)) << run.name;
+                const Seconds taken = Clock::now() - back;
+                std::cout << run.name << ": in the keyring " << taken.count() << " s after it was back" << std::endl;
+                EXPECT_LT(taken, 7s) << run.name;
+            } else {
+                std::this_thread::sleep_until(back + 1s);
+                EXPECT_TRUE(stored(0)) << run.name << ": so the quit, and no retry, is what stores them.";
+            }
+        } else if (run.meanwhile == Hangs) {
+            keyring.freeze();
+        }
+
+        if (run.quit == Stays) {
+            EXPECT_EQ(launcher->close(), 0) << run.name;
+        } else {
+            const auto taken = quit(*launcher, run.quit);
+            std::cout << run.name << ": quit in " << taken.count() << " s" << std::endl;
+            // A second for the keyring, and two for the workers that it holds up.
+            EXPECT_LT(taken, 4s) << run.name;
+        }
+        EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK))) << run.name;
+        launcher.reset();
+
+        if (run.meanwhile != ComesBack) {
+            // What the keyring and the file held stays as it was; only the renewal is gone with the process.
+            if (run.meanwhile == Hangs)
+                keyring.thaw();
+            (keyring.*run.mend)();
+            EXPECT_TRUE(stored(0)) << run.name;
+            EXPECT_EQ(read_file(work_dir / "accounts.json"), file_while_held) << run.name;
+            continue;
+        }
+        EXPECT_TRUE(stored(1)) << run.name;
+        const auto file = read_file(work_dir / "accounts.json");
+        EXPECT_FALSE(contains_text(file, TOKEN_MARK)) << run.name;
+        EXPECT_NE(file, file_while_held) << run.name << ": the renewed expiry is saved.";
+
+        // The service takes only the newest refresh token.
+        expire_in_file();
+        const RunningLauncher next(LauncherSetup{.work_dir = work_dir.path(), .display = &display});
+        EXPECT_TRUE(wait_until([&] { return stored(2); }, 30s)) << run.name;
+        EXPECT_EQ(next.close(), 0) << run.name;
+    }
 }
 
 } // namespace

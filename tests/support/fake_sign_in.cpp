@@ -139,7 +139,11 @@ struct FakeSignIn::State {
         const auto grant_type = entry_of(request.fields, "grant_type");
         if (grant_type == "refresh_token" && entry_of(request.fields, "scope") == SCOPE) {
             const auto session = session_of("refresh", entry_of(request.fields, "refresh_token"));
-            return session ? grant({session->player, session->generation + 1}) : refusal(400, "invalid_grant");
+            if (!session || !is_current(*session))
+                return refusal(400, "invalid_grant");
+            if (rotating)
+                newest_refresh[session->player.id] = session->generation + 1;
+            return grant({session->player, session->generation + 1});
         }
         if (grant_type != "urn:ietf:params:oauth:grant-type:device_code" ||
             entry_of(request.fields, "device_code") != DEVICE_CODE)
@@ -179,6 +183,13 @@ struct FakeSignIn::State {
         return {.status = 400};
     }
 
+    /// Until it has answered a refresh while rotating, the service takes any refresh token of the player.
+    bool is_current(const Session& session) const
+    {
+        const auto newest = newest_refresh.find(session.player.id);
+        return newest == newest_refresh.end() || newest->second == session.generation;
+    }
+
     static Reply xbox_token(const std::string& token, const Json& claim)
     {
         return json_reply({{"Token", token}, {"DisplayClaims", {{"xui", Json::array({claim})}}}});
@@ -210,6 +221,8 @@ struct FakeSignIn::State {
     std::vector<FakePlayer> players;
     std::deque<std::string> poll_errors;
     bool approved = false;
+    bool rotating = false;
+    std::map<std::string, int> newest_refresh; ///< By player, once rotating.
     Json device{{"device_code", DEVICE_CODE},
                 {"user_code", USER_CODE},
                 {"verification_uri", VERIFICATION_URI},
@@ -258,6 +271,12 @@ void FakeSignIn::answer_polls(const std::vector<std::string>& errors)
 {
     const std::scoped_lock lock(state_->mutex);
     state_->poll_errors.assign(errors.begin(), errors.end());
+}
+
+void FakeSignIn::rotate_refresh_tokens()
+{
+    const std::scoped_lock lock(state_->mutex);
+    state_->rotating = true;
 }
 
 void FakeSignIn::amend_device_code(const Json& members)

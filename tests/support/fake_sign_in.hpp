@@ -60,6 +60,9 @@ public:
     void answer_polls(const std::vector<std::string>& errors);
     /// Replaces members of the answer with the device code.
     void amend_device_code(const Json& members);
+    /// From now on, as a service that rotates them: a refresh token is good for one refresh, after which only the one
+    /// that it answered is taken.
+    void rotate_refresh_tokens();
 
 private:
     struct State;

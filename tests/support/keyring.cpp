@@ -22,7 +22,7 @@ constexpr const char* BUS_CONFIGURATION = R"(<busconfig>
     <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
 </busconfig>)";
 
-// It takes "kill" and "start" from its input, which closes when the test process ends, however it ends.
+// It takes "kill", "start", "stop" and "cont" from its input, which closes when the test process ends, however it ends.
 constexpr const char* SUPERVISOR = R"(exec >/dev/null 2>&1
 cd '{}' || exit
 export HOME="$PWD" XDG_DATA_HOME="$PWD" XDG_RUNTIME_DIR="$PWD" DBUS_SESSION_BUS_ADDRESS="unix:path=$PWD/bus"
@@ -37,6 +37,8 @@ while read -r command; do
     case $command in
         kill) kill -KILL "$keyring"; wait "$keyring";;
         start) start;;
+        stop) kill -STOP "$keyring";;
+        cont) kill -CONT "$keyring";;
     esac
 done
 kill "$keyring" "$bus"
@@ -93,12 +95,19 @@ bool is_running()
     return contains_text(answer.output, "boolean true");
 }
 
+/// The reply to a question about the default collection, or nothing at all after `patience`.
+std::string ask_whether_locked(std::chrono::milliseconds patience)
+{
+    return run_process({"dbus-send", "--session", "--print-reply", fmt::format("--reply-timeout={}", patience.count()),
+                        "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets/aliases/default",
+                        "org.freedesktop.DBus.Properties.Get", "string:org.freedesktop.Secret.Collection",
+                        "string:Locked"})
+        .output;
+}
+
 bool is_unlocked()
 {
-    const auto answer = run_process({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.secrets",
-                                     "/org/freedesktop/secrets/aliases/default", "org.freedesktop.DBus.Properties.Get",
-                                     "string:org.freedesktop.Secret.Collection", "string:Locked"});
-    return contains_text(answer.output, "boolean false");
+    return contains_text(ask_whether_locked(std::chrono::seconds(25)), "boolean false");
 }
 
 QDBusObjectPath login_keyring()
@@ -127,6 +136,8 @@ Keyring::Keyring() : bus_address_("DBUS_SESSION_BUS_ADDRESS", session().address)
 
 Keyring::~Keyring()
 {
+    if (frozen_)
+        thaw();
     if (killed_)
         start();
     if (locked_)
@@ -146,6 +157,20 @@ void Keyring::start()
     tell_supervisor("start");
     wait_for(is_unlocked, "gnome-keyring did not start again.");
     killed_ = false;
+}
+
+void Keyring::freeze()
+{
+    tell_supervisor("stop");
+    wait_for([] { return !contains_text(ask_whether_locked(std::chrono::milliseconds(300)), "boolean"); },
+             "gnome-keyring did not stop answering.");
+    frozen_ = true;
+}
+
+void Keyring::thaw()
+{
+    tell_supervisor("cont");
+    frozen_ = false;
 }
 
 void Keyring::lock()

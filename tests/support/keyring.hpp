@@ -20,6 +20,9 @@ public:
     /// what it held.
     void kill();
     void start();
+    /// With SIGSTOP: it keeps its name on the bus and answers nothing, as a daemon that hangs. `thaw` lets it go on.
+    void freeze();
+    void thaw();
 
     /// Read with the system's own tool, and not with the launcher's code.
     std::optional<std::string> token(const std::string& account_id, const std::string& kind) const;
@@ -31,6 +34,7 @@ private:
     ScopedVariable desktop_{"XDG_CURRENT_DESKTOP", "GNOME"};
     bool locked_ = false;
     bool killed_ = false;
+    bool frozen_ = false;
 };
 
 } // namespace brackwood
