@@ -25,7 +25,7 @@ const char* text_of(Outage outage)
         return tr_key("The system keyring could not be reached or is locked, so the renewed sign-in of {account} "
                       "could not be stored. The account is kept, and the renewed sign-in is held in memory: the "
                       "launcher stores it within seconds of the keyring coming back, and tries once more as it "
-                      "closes.");
+                      "closes. If the keyring cannot be reached even then, the next start may need a new sign-in.");
     case Outage::Unmoved:
         break;
     }
