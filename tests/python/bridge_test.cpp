@@ -126,6 +126,7 @@ BRACKWOOD_MODULE("sample.tools")
                [](const fs::path& path, const Bytes& data, DateTime time, QSize size, std::pair<int, bool> pair) {
                    return std::tuple(path / "x", data, time, size * 2, pair);
                });
+    module.def("patience(timeout)", [](std::chrono::milliseconds timeout) { return timeout; });
     module.def("on_other_thread(action)", [](const std::function<void()>& action) { std::jthread{action}; });
     module.def("call(action)", [](const std::function<void()>& action) { action(); });
     module.def("catch_download_failure(action)", &catch_download_failure);
@@ -168,6 +169,16 @@ TEST_F(Bridge, FunctionsHavePythonSignaturesAndRefuseWrongTypes)
         with raises(TypeError, "expected a callable"): greet("a", decorate=1)
         with raises(TypeError, "expected a str"): greet("a", decorate=len)
         with raises(ValueError, "out of range"): greet("a", 2**40)
+    )py");
+}
+
+TEST_F(Bridge, ADurationIsOneThatAClockCanAdd)
+{
+    python.run(R"py(
+        century = 100 * 365.25 * 24 * 3600
+        for given, taken in ((0.0015, 0.002), (float("inf"), century), (1e300, century), (-1e300, -century)):
+            equal(patience(given), taken)
+        with raises(ValueError, "nan"): patience(float("nan"))
     )py");
 }
 

@@ -46,27 +46,6 @@ CompletedProcess collect(Process& process, const std::function<void()>& check_pa
 
 } // namespace
 
-PartialMatch::PartialMatch(std::string text) : text_(std::move(text)), borders_(text_.size() + 1, 0)
-{
-    for (std::size_t length = 2, border = 0; length <= text_.size(); ++length) {
-        while (border > 0 && text_[border] != text_[length - 1])
-            border = borders_[border];
-        border += text_[border] == text_[length - 1] ? 1 : 0;
-        borders_[length] = border;
-    }
-}
-
-void PartialMatch::advance(char byte)
-{
-    if (text_.empty())
-        return;
-    if (matched_ == text_.size())
-        matched_ = borders_[matched_];
-    while (matched_ > 0 && text_[matched_] != byte)
-        matched_ = borders_[matched_];
-    matched_ += text_[matched_] == byte ? 1 : 0;
-}
-
 std::vector<std::string> LineSplitter::feed(std::string_view bytes)
 {
     std::vector<std::string> lines;

@@ -1,29 +1,11 @@
 #pragma once
 
+#include "core_lib/common/partial_match.hpp"
 #include "core_lib/platform/child_process.hpp"
 
 #include <functional>
 
 namespace brackwood {
-
-/// Tells how much of `text` the newest bytes of a stream are the beginning of.
-class PartialMatch {
-public:
-    explicit PartialMatch(std::string text);
-
-    void advance(char byte);
-    void reset() { matched_ = 0; }
-
-    /// How many of the newest bytes may yet become `text`. None once it is whole: an occurrence that overlaps a whole
-    /// one is not concealed whole in any case.
-    std::size_t open() const { return matched_ == text_.size() ? 0 : matched_; }
-
-private:
-    std::string text_;
-    /// For each length of a beginning of `text_`, the longest shorter beginning that also ends it.
-    std::vector<std::size_t> borders_;
-    std::size_t matched_ = 0;
-};
 
 /// Turns a stream of bytes into lines of valid UTF-8. "\r\n", "\r" and "\n" each end a line.
 class LineSplitter {

@@ -1,5 +1,7 @@
 #include "core_lib/common/text.hpp"
 
+#include "core_lib/common/partial_match.hpp"
+
 #include <QString>
 #include <QUuid>
 
@@ -52,11 +54,44 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 std::string conceal(std::string_view text, std::vector<Concealed> secrets)
 {
-    std::ranges::sort(secrets, std::greater(), [](const Concealed& concealed) { return concealed.secret.size(); });
-    std::string concealed(text);
-    for (const auto& [secret, name] : secrets)
-        concealed = replace_all(concealed, secret, name);
-    return concealed;
+    // Every byte that an occurrence covers is hidden, so the runs of overlapping occurrences are found first: replacing
+    // one occurrence of a secret whose end is also its beginning would leave the rest of the next one showing.
+    struct Run {
+        std::size_t begin;
+        std::size_t end;
+        std::string_view name;
+    };
+    std::vector<Run> runs;
+    for (const auto& [secret, name] : secrets) {
+        PartialMatch match{std::string(secret)};
+        const auto first = runs.size();
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            match.advance(text[at]);
+            if (!match.whole())
+                continue;
+            const auto begin = at + 1 - secret.size();
+            if (runs.size() > first && begin < runs.back().end)
+                runs.back().end = at + 1;
+            else
+                runs.push_back({begin, at + 1, name});
+        }
+    }
+    // Where runs begin together, the longest names them, so that a secret that holds another is named as itself.
+    std::ranges::sort(runs, [](const Run& one, const Run& other) {
+        return one.begin != other.begin ? one.begin < other.begin : one.end > other.end;
+    });
+
+    std::string concealed;
+    std::size_t shown = 0;
+    for (std::size_t index = 0; index < runs.size();) {
+        const auto [begin, first_end, name] = runs[index];
+        auto end = first_end;
+        while (++index < runs.size() && runs[index].begin < end)
+            end = std::max(end, runs[index].end);
+        concealed.append(text.substr(shown, begin - shown)).append(name);
+        shown = end;
+    }
+    return concealed.append(text.substr(shown));
 }
 
 std::vector<std::string> split(std::string_view text, char separator)

@@ -27,8 +27,8 @@ struct Concealed {
     std::string_view name;
 };
 
-/// `text` with each secret in it replaced by its name: the longest first, so that a secret that holds another is
-/// replaced whole. An empty secret is none.
+/// `text` with each secret in it replaced by its name, and overlapping occurrences by one name: no piece of a secret
+/// shows. Where a secret holds another, the longer one names it. An empty secret is none.
 std::string conceal(std::string_view text, std::vector<Concealed> secrets);
 
 /// Keeps empty pieces, so the result is never empty.

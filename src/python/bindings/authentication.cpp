@@ -85,8 +85,8 @@ BRACKWOOD_MODULE("core_lib.game.third_party")
     module.constant("MC_HEADS_HEAD_ENDPOINT", MC_HEADS_HEAD_ENDPOINT);
     module.def("get_minecraft_head_url(username, size=256)", &get_minecraft_head_url);
     module.def("get_minecraft_head(username, size=256, timeout=10.0)",
-               [](const std::string& username, int size, double timeout) {
-                   return Bytes{get_minecraft_head(username, size, timeout)};
+               [](const std::string& username, int size, std::chrono::duration<double> timeout) {
+                   return Bytes{get_minecraft_head(username, size, timeout.count())};
                });
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 namespace brackwood::python {
 namespace {
 
@@ -45,6 +47,15 @@ double load_real(py::handle value)
     if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value))
         throw_wrong_type("a number", value);
     return py::float_(py::reinterpret_borrow<py::object>(value));
+}
+
+double load_seconds(py::handle value)
+{
+    constexpr double CENTURY = 100 * 365.25 * 24 * 3600;
+    const double seconds = load_real(value);
+    if (std::isnan(seconds))
+        throw py::value_error("a duration cannot be nan");
+    return std::clamp(seconds, -CENTURY, CENTURY);
 }
 
 std::string load_text(py::handle value)

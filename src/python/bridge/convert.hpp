@@ -37,6 +37,9 @@ bool load_truth(py::handle value);
 std::int64_t load_signed(py::handle value, std::int64_t lowest, std::int64_t highest);
 std::uint64_t load_unsigned(py::handle value, std::uint64_t highest);
 double load_real(py::handle value);
+/// A count of seconds that any clock can add: no nan, and nothing past a century either way, which is as good as for
+/// ever and would otherwise overflow the clock's own unit.
+double load_seconds(py::handle value);
 std::string load_text(py::handle value);
 std::string load_bytes(py::handle value);
 std::filesystem::path load_path(py::handle value);
@@ -191,7 +194,7 @@ T load_scalar(py::handle value)
     } else if constexpr (std::is_integral_v<T>) {
         return static_cast<T>(load_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
     } else if constexpr (Is<T, std::chrono::duration>) {
-        return std::chrono::ceil<T>(std::chrono::duration<double>(load_real(value)));
+        return std::chrono::ceil<T>(std::chrono::duration<double>(load_seconds(value)));
     } else if constexpr (std::is_same_v<T, std::string_view>) {
         return borrow<const std::string>(value);
     } else if constexpr (std::is_same_v<T, QString>) {

@@ -47,40 +47,46 @@ TEST(LineSplitting, JoinsCharactersAndLineEndingsAcrossReads)
 TEST(LineSplitting, NeverPartsTheTokenThatTheLinesWillBeConcealedOf)
 {
     constexpr std::size_t cut = std::size_t{1024} * 1024;
-    const std::string token = "eyJhbGciOiJIUzI1NiJ9.s3cret.Zm9v";
-    const auto concealed = [&](std::string_view text) { return conceal(text, {{token, "<token>"}}); };
-    const auto split_in_reads = [&](const std::string& stream) {
-        LineSplitter splitter(token);
-        std::vector<std::string> lines;
-        for (std::size_t begin = 0; begin < stream.size(); begin += 4093)
-            std::ranges::move(splitter.feed(std::string_view(stream).substr(begin, 4093)), std::back_inserter(lines));
-        if (auto rest = splitter.finish())
-            lines.push_back(*std::move(rest));
-        return lines;
-    };
-
-    // The token straddles the cut by each amount, begins a long line, or ends one; after a filler of one byte or of
-    // three, which the cut does not part either.
-    std::vector<std::string> streams;
-    for (const std::string filler : {"x", "遊"}) {
-        const auto prefix = [&](std::size_t bytes) {
-            std::string text;
-            while (text.size() + filler.size() <= bytes)
-                text += filler;
-            return text;
+    // The second ends as it begins, so that two of it may overlap: "eyJ.s3cret.eyJ.s3cret.eyJ".
+    for (const std::string token : {"eyJhbGciOiJIUzI1NiJ9.s3cret.Zm9v", "eyJhbGciOiJIUzI1NiJ9.s3cret.eyJhbGc"}) {
+        const auto concealed = [&](std::string_view text) { return conceal(text, {{token, "<token>"}}); };
+        const auto split_in_reads = [&](const std::string& stream) {
+            LineSplitter splitter(token);
+            std::vector<std::string> lines;
+            for (std::size_t begin = 0; begin < stream.size(); begin += 4093)
+                std::ranges::move(splitter.feed(std::string_view(stream).substr(begin, 4093)),
+                                  std::back_inserter(lines));
+            if (auto rest = splitter.finish())
+                lines.push_back(*std::move(rest));
+            return lines;
         };
-        for (const std::size_t past : {0UL, 1UL, token.size() / 2, token.size() - 1, token.size()})
-            streams.push_back(prefix(cut + past - token.size()) + token + filler + "\n");
-        streams.push_back(token + prefix(cut * 2) + "\n");
-        streams.push_back(prefix(cut - token.size()) + token + "\n" + prefix(cut * 2 - token.size()) + token);
-    }
-    for (const auto& stream : streams) {
-        auto lines = split_in_reads(stream);
-        std::string joined;
-        for (const auto& line : lines)
-            joined += concealed(line.ends_with('\n') ? line.substr(0, line.size() - 1) : line);
-        EXPECT_TRUE(joined == concealed(replace_all(stream, "\n", ""))) << "A piece of the token shows.";
-        EXPECT_GT(lines.size(), stream.size() / (cut + token.size()));
+        const auto overlapping = token + token.substr(7);
+
+        // The token, or two that overlap, straddles the cut by each amount, begins a long line, or ends one; after a
+        // filler of one byte or of three, which the cut does not part either.
+        std::vector<std::string> streams;
+        for (const std::string filler : {"x", "遊"}) {
+            const auto prefix = [&](std::size_t bytes) {
+                std::string text;
+                while (text.size() + filler.size() <= bytes)
+                    text += filler;
+                return text;
+            };
+            for (const auto& secret : {token, overlapping}) {
+                for (const std::size_t past : {0UL, 1UL, 7UL, secret.size() / 2, secret.size() - 1, secret.size()})
+                    streams.push_back(prefix(cut + past - secret.size()) + secret + filler + "\n");
+            }
+            streams.push_back(token + prefix(cut * 2) + "\n");
+            streams.push_back(prefix(cut - token.size()) + token + "\n" + prefix(cut * 2 - token.size()) + token);
+        }
+        for (const auto& stream : streams) {
+            auto lines = split_in_reads(stream);
+            std::string joined;
+            for (const auto& line : lines)
+                joined += concealed(line.ends_with('\n') ? line.substr(0, line.size() - 1) : line);
+            EXPECT_TRUE(joined == concealed(replace_all(stream, "\n", ""))) << "A piece of the token shows.";
+            EXPECT_GT(lines.size(), stream.size() / (cut + overlapping.size()));
+        }
     }
 
     // A stream that keeps looking like the start of the token is still cut, a little early.

@@ -51,6 +51,18 @@ TEST(Concealing, ReplacesASecretThatHoldsAnotherWholeAndTakesNoEmptyOne)
     EXPECT_EQ(conceal("nothing here", {}), "nothing here");
 }
 
+TEST(Concealing, LeavesNoPieceOfOccurrencesThatOverlap)
+{
+    const std::tuple<const char*, std::vector<Concealed>, const char*> cases[] = {
+        {"[abc.x.abc.x.abc]", {{"abc.x.abc", "<t>"}}, "[<t>]"},
+        {"abcabc abc", {{"abc", "<t>"}}, "<t><t> <t>"},
+        {"aaaaa", {{"aa", "<t>"}}, "<t>"},
+        {"123456 34", {{"1234", "<a>"}, {"3456", "<b>"}, {"34", "<c>"}}, "<a> <c>"},
+    };
+    for (const auto& [text, secrets, expected] : cases)
+        EXPECT_EQ(conceal(text, secrets), expected) << text;
+}
+
 TEST(JsonText, KeepsOrderAndTheLastOfRepeatedKeys)
 {
     const auto document = parse_json(R"({"z": 1, "a": [{}, [], null, 1.5, "名"], "z": 2148916233})");
