@@ -91,17 +91,18 @@ TEST(DeepDocument, BothReadersTakeTheSameDepthAndWhatOneReadsTheOtherReadsBack)
 TEST(DeepDocument, OnlyNestingCountsNotBracketsOrDotsInTextsNumbersAndComments)
 {
     const auto long_name = repeated("k", 10 * MILLION);
+    constexpr std::size_t NUMBERS = MAX_TOML_VALUES / 2;
     const auto document = parse_toml("a = \"" + repeated(R"(.[{\")", MILLION) + "\"\n" +     //
                                      "b = '''\n" + repeated("[{'.''", MILLION) + "'''\n" +   //
                                      R"(c = """)" + repeated(R"(["")", MILLION) + R"(""")" + //
-                                     "\nd = [" + repeated("1.5, ", MILLION) + "] # " +       //
+                                     "\nd = [" + repeated("1.5, ", NUMBERS) + "] # " +       //
                                      repeated("[{", MILLION) + "\n" + long_name + " = 1\n" + //
                                      "\"" + repeated("q.", MILLION) + "\" = 2\n" +           //
                                      "[e.'f.g'.\"h\"]\ni = [{j.k = 1}, {l = [[]]}]\n");
     EXPECT_EQ(document["a"].get_ref<const std::string&>().size(), 4 * MILLION);
     EXPECT_EQ(document["b"].get_ref<const std::string&>().size(), 6 * MILLION);
     EXPECT_EQ(document["c"].get_ref<const std::string&>(), repeated(R"(["")", MILLION));
-    EXPECT_EQ(document["d"].size(), MILLION);
+    EXPECT_EQ(document["d"].size(), NUMBERS);
     EXPECT_EQ(document[long_name], 1);
     EXPECT_EQ(document["e"]["f.g"]["h"]["i"][1]["l"], parse_json("[[]]"));
 
@@ -111,12 +112,57 @@ TEST(DeepDocument, OnlyNestingCountsNotBracketsOrDotsInTextsNumbersAndComments)
 TEST(WideDocument, ATableOfManyKeysIsReadInTimeLinearInThem)
 {
     // Searched for each new key, these would take minutes, and the start of the launcher with them.
+    constexpr int KEYS = MAX_TOML_VALUES - 1; // And the table's header.
     std::string text = "[t]\n";
-    for (int key = 0; key < 300'000; ++key)
+    for (int key = 0; key < KEYS; ++key)
         text += fmt::format("k{} = {}\n", key, key);
     const auto table = parse_toml(text)["t"];
-    EXPECT_EQ(table.size(), 300'000U);
-    EXPECT_EQ(member(table, "k299999"), 299'999);
+    EXPECT_EQ(table.size(), std::size_t{KEYS});
+    EXPECT_EQ(member(table, fmt::format("k{}", KEYS - 1)), KEYS - 1);
+}
+
+TEST(WideDocument, ManyTablesThatNoReaderKnowsAreKeptInTimeLinearInThem)
+{
+    // Gathered table by table over the whole document, these took the start of the launcher for hours.
+    constexpr int TABLES = MAX_TOML_VALUES / 3;
+    std::string text = "[known]\n";
+    for (int table = 0; table < TABLES; ++table)
+        text += fmt::format("[t{}]\nk = {}\n", table, table);
+    const auto started = std::chrono::steady_clock::now();
+    const auto kept = unknown_passages(text, {"known"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    ASSERT_EQ(kept.size(), std::size_t{TABLES});
+    EXPECT_EQ(kept.back(), (TomlPassage{.name = fmt::format("t{}", TABLES - 1),
+                                        .text = fmt::format("[t{0}]\nk = {0}\n", TABLES - 1),
+                                        .after = "known"}));
+}
+
+TEST(WideDocument, ATomlDocumentOfMoreValuesThanAnyRealOneIsRefusedBeforeItIsBuilt)
+{
+    // Each within the bytes that a written document may take, and each of the shapes that the parser makes most of.
+    const auto lines = [](std::string_view line) {
+        return repeated(line, (MAX_WRITTEN_DOCUMENT_BYTES - 64) / line.size());
+    };
+    const auto numbered = [](std::string_view line) {
+        std::string text;
+        for (std::size_t number = 0; text.size() < MAX_WRITTEN_DOCUMENT_BYTES - 64; ++number)
+            text += fmt::format(fmt::runtime(line), number);
+        return text;
+    };
+    const std::pair<const char*, std::string> shapes[]{
+        {"numbers", "x = [" + lines("0,") + "0]\n"},
+        {"empty arrays", "x = [" + lines("[],") + "[]]\n"},
+        {"inline tables", "x = [" + lines("{},") + "{}]\n"},
+        {"dotted keys", numbered("k{}.a.b.c.d.e.f.g.h = 0\n")},
+        {"tables", numbered("[t{}]\n")},
+    };
+    for (const auto& [shape, text] : shapes) {
+        const MemoryPeak memory;
+        EXPECT_THAT(error_of<TomlSyntaxError>([&, &wide = text] { parse_toml(wide); }), HasSubstr("More than"))
+            << shape;
+        if (const auto grown = memory.growth())
+            EXPECT_LT(*grown, std::int64_t{40} << 20) << shape;
+    }
 }
 
 TEST(WideDocument, EveryShapeOfMoreValuesThanAReaderTakesIsRefusedAsItIsRead)

@@ -220,6 +220,11 @@ void clear_if_abandoned(const fs::path& record, const Sweep& sweep)
         if (!lock)
             return;
         auto judgement = judge(*claim, sweep);
+        // A staged file is only ever made a regular file, so whatever else took its name is another's; and the time of
+        // a link would be that of what it leads to.
+        if (judgement.act == Judgement::Act::Clear && claim->kind == FileClaim::Kind::File &&
+            anything_at(judgement.path) && !is_plain_file(judgement.path))
+            judgement = refuse("it is not a regular file");
         if (judgement.act == Judgement::Act::Clear && holds(judgement.path, claim->kind) &&
             older_than(judgement.path, record))
             judgement = refuse("it is older than the record");

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <unordered_map>
 
 namespace brackwood {
 namespace {
@@ -14,10 +15,14 @@ namespace {
 /// The parser makes a table of each part of a dotted key or a header, and frees them by recursion: a key of 100,000
 /// parts ends the process before any error could be reported. This follows the nesting of the text without building
 /// anything, counting the root, the tables of keys and headers, and the arrays and inline tables, so that the parser
-/// only ever sees a document that every later walk of it can bear. Text that is not TOML it leaves to the parser.
+/// only ever sees a document that every later walk of it can bear. It counts the values on the way, each key part,
+/// table, array and element, since the parser builds a node of a hundred bytes and more for each of them: within
+/// the bytes that a written document may take, `x = [0,0,...]` would hold two million. Text that is not TOML it
+/// leaves to the parser.
 class NestingCheck {
 public:
-    /// Throws `TomlSyntaxError` where `text` nests deeper than `MAX_DOCUMENT_DEPTH`.
+    /// Throws `TomlSyntaxError` where `text` nests deeper than `MAX_DOCUMENT_DEPTH` or holds more than
+    /// `MAX_TOML_VALUES` values.
     static void run(std::string_view text) { NestingCheck(text).statements(); }
 
 private:
@@ -50,6 +55,7 @@ private:
     std::size_t key_parts(char stop, std::size_t first)
     {
         std::size_t parts = 1;
+        count_value();
         while (at_ < text_.size() && text_[at_] != '\n') {
             const char c = text_[at_];
             if (c == '"' || c == '\'') {
@@ -59,8 +65,10 @@ private:
             ++at_;
             if (c == stop)
                 break;
-            if (c == '.')
+            if (c == '.') {
                 require(first + parts++);
+                count_value();
+            }
         }
         return parts;
     }
@@ -81,9 +89,11 @@ private:
             } else if (c == '[' || c == '{') {
                 const auto inner = (frames.empty() ? depth : frames.back().value_depth) + 1;
                 require(inner);
+                count_value();
                 frames.push_back({.depth = inner, .value_depth = inner, .is_table = c == '{'});
                 inline_key(frames.back());
             } else if (c == ',' && !frames.empty()) {
+                count_value();
                 inline_key(frames.back());
             } else if ((c == ']' || c == '}') && !frames.empty()) {
                 frames.pop_back();
@@ -148,8 +158,16 @@ private:
                                           at_ - (line_start == std::string_view::npos ? 0 : line_start + 1)));
     }
 
+    void count_value()
+    {
+        if (++values_ > MAX_TOML_VALUES)
+            throw TomlSyntaxError(fmt::format("More than {} values, far more than any real document holds (at line {})",
+                                              MAX_TOML_VALUES, std::ranges::count(text_.substr(0, at_), '\n') + 1));
+    }
+
     std::string_view text_;
     std::size_t at_ = 0;
+    std::size_t values_ = 0;
 };
 
 /// Throws `TomlSyntaxError` for every fault of the text.
@@ -402,8 +420,10 @@ std::vector<TomlPassage> unknown_passages(std::string_view text, const std::vect
         return {};
     }
     const auto chunks = chunks_of(text);
+    // Every chunk of an entry, in order, since an array of tables depends on it; gathered in one pass, so that a
+    // document of many tables takes time in its length, not in its square.
     std::vector<TomlPassage> passages;
-    std::vector<std::string> seen;
+    std::unordered_map<std::string, std::size_t> seen;
     std::optional<std::string> after;
     for (std::size_t i = 0; chunks && i < chunks->size(); ++i) {
         const auto& name = (*chunks)[i].table;
@@ -411,25 +431,21 @@ std::vector<TomlPassage> unknown_passages(std::string_view text, const std::vect
             after = name ? name : after;
             continue;
         }
-        if (is_one_of(*name, seen))
-            continue;
-        seen.push_back(*name);
-        std::string own; // Every chunk of the entry, in order: an array of tables depends on it.
-        for (const auto& chunk : *chunks) {
-            if (chunk.table == name)
-                own += text_of(chunk.lines);
-        }
-        const auto entry = only(document, *name);
-        if (holds_exactly(own, entry))
-            passages.push_back({.name = *name, .text = own, .after = after});
-        else
-            passages.push_back(rendered(entry, *name, after));
+        const auto [at, is_new] = seen.try_emplace(*name, passages.size());
+        if (is_new)
+            passages.push_back({.name = *name, .after = after});
+        passages[at->second].text += text_of((*chunks)[i].lines);
+    }
+    for (auto& passage : passages) {
+        auto entry = only(document, passage.name);
+        if (!holds_exactly(passage.text, entry))
+            passage = rendered(entry, passage.name, passage.after);
     }
     // Those that the lines before the first table give, or that the text did not let us find.
     std::vector<TomlPassage> at_top;
     for (const auto& [key, value] : document) {
         const std::string name(key.str());
-        if (!is_one_of(name, known) && !is_one_of(name, seen))
+        if (!is_one_of(name, known) && !seen.contains(name))
             at_top.push_back(rendered(only(document, name), name, std::nullopt));
     }
     passages.insert(passages.begin(), at_top.begin(), at_top.end());

@@ -10,11 +10,16 @@
 
 namespace brackwood {
 
-/// The text is not TOML, or not UTF-8.
+/// The text is not TOML, or not UTF-8, or nests or holds more than a real document does.
 class TomlSyntaxError : public ValueError {
 public:
     using ValueError::ValueError;
 };
+
+/// How many values a TOML document may hold, every key part, table, array and element counted. Settings, plugin
+/// manifests and themes hold a few hundred; the parser takes a hundred bytes and more for each, so this many take
+/// some 15 MB while they are built, where the bytes that such a document may take could hold two million.
+inline constexpr std::size_t MAX_TOML_VALUES = 100'000;
 
 /// The document as an object with sorted keys. Dates and times, which JSON lacks, become binary
 /// values, so that nobody mistakes one for a text.

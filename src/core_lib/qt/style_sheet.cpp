@@ -36,18 +36,50 @@ QString expand_color(const QRegularExpressionMatch& match)
         fmt::format("rgba({}, {}, {}, {})", color.red(), color.green(), color.blue(), color.alpha() * opacity / 100));
 }
 
+/// The name as Qt's reader of style sheets takes it: a backslash and up to six hexadecimal digits stand for that
+/// character, and one before anything else for that thing, so `fi\66o` and `f\ifo` both name `fifo`. Qt takes no
+/// blank after the digits.
+QString unescaped(const QString& written)
+{
+    constexpr qsizetype MOST_DIGITS = 6;
+    QString name;
+    for (qsizetype at = 0; at < written.size(); ++at) {
+        if (written[at] != '\\') {
+            name += written[at];
+            continue;
+        }
+        qsizetype digits = 0;
+        while (digits < MOST_DIGITS && at + 1 + digits < written.size() && isxdigit(written[at + 1 + digits].unicode()))
+            ++digits;
+        if (digits == 0) {
+            if (at + 1 < written.size())
+                name += written[++at];
+            continue;
+        }
+        const auto code = written.sliced(at + 1, digits).toUInt(nullptr, 16);
+        name += code > 0 && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
+                                             : QString(QChar::ReplacementCharacter);
+        at += digits;
+    }
+    return name;
+}
+
 QString quoted_url(const fs::path& path)
 {
-    return "url(\"" + to_qt(posix_path(path)).replace('"', "\\\"") + "\")";
+    return "url(\"" + to_qt(posix_path(path)).replace('\\', "\\\\").replace('"', "\\\"") + "\")";
 }
 
 /// Qt reads a picture that a sheet names before any window shows, and a pipe there would hold it for as long as nobody
-/// writes to it. What is missing it shows as nothing, and a picture built into the program is always one.
+/// writes to it. What is missing it shows as nothing, and a picture built into the program is always one. A name that
+/// escapes a character is written out plainly, so that Qt reads the very file that was looked at.
 QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_dir)
 {
     const bool icon = match.hasCaptured("icon");
-    const QString named =
-        icon ? match.captured("icon") : match.captured(match.hasCaptured("quoted") ? "quoted" : "bare");
+    // The patterns are possessive, so that an unclosed url() costs linear time; a bare name takes its closing blanks.
+    const QString written = icon                          ? match.captured("icon")
+                            : match.hasCaptured("quoted") ? match.captured("quoted")
+                                                          : match.captured("bare").trimmed();
+    const QString named = unescaped(written);
     if (!icon && (named.startsWith(':') || named.startsWith("qrc:")))
         return match.captured();
     const auto path = icon ? icon_dir / to_path(named) : to_path(named);
@@ -55,7 +87,7 @@ QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_di
         core_logger.warning("Ignoring the picture {} that a style sheet names: it is not a regular file", path);
         return "url(\"\")";
     }
-    return icon ? quoted_url(path) : match.captured();
+    return icon || named != written ? quoted_url(path) : match.captured();
 }
 
 } // namespace
@@ -63,8 +95,9 @@ QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_di
 QString expand_style_sheet(const QString& sheet, const fs::path& icon_dir)
 {
     static const QRegularExpression extension(
-        R"(palette\((?<role>[a-z-]+)(?:,\s*(?<opacity>\d+)%)?\)|url\(icons:(?<icon>[^)]+)\)|)"
-        R"(url\(\s*(?:(?<mark>["'])(?<quoted>.*?)\k<mark>|(?<bare>[^)]*?))\s*\))");
+        R"(palette\((?<role>[a-z-]+)(?:,\s*(?<opacity>\d+)%)?\)|url\(icons:(?<icon>(?:\\[\s\S]|[^)\\])++)\)|)"
+        R"(url\(\s*+(?:(?<mark>["'])(?<quoted>(?:\\[\s\S]|(?!\k<mark>)[^\\])*+)\k<mark>\s*+|)"
+        R"((?<bare>(?:\\[\s\S]|[^)\\])*+))\))");
     QString expanded;
     qsizetype copied = 0;
     for (const QRegularExpressionMatch& match : extension.globalMatch(sheet)) {

@@ -187,6 +187,25 @@ TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
     EXPECT_EQ(files_under(claims_folder()).size(), 2U) << "The living ones' records.";
 }
 
+TEST(AbandonedFiles, ALinkThatTookTheNameOfAKilledSaveIsNotCleared)
+{
+    // The launcher only ever makes a regular file there, so a link is another's, and so is what it leads to.
+    const TempDir folder;
+    const ClaimsOf claims(folder.path());
+    write_file(folder / "outside/file", "kept");
+    fs::create_directory(folder / "work");
+    const ClaimHolder killed_save({"stage", (folder / "work/a.json").string()});
+    const auto left = killed_save.made();
+    killed_save.kill();
+    fs::remove(left);
+    fs::create_symlink(folder / "outside/file", left);
+
+    remove_all_abandoned();
+    EXPECT_TRUE(fs::is_symlink(left));
+    EXPECT_EQ(read_file(folder / "outside/file"), "kept");
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "The record goes.";
+}
+
 TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
 {
     const TempDir folder;

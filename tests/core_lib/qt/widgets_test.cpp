@@ -74,6 +74,8 @@ TEST(StyleSheet, NamesNoPictureThatIsNotARegularFile)
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     fs::create_symlink(pipe, folder / "link");
     fs::create_directory(folder / "folder");
+    for (const auto* named : {"pi'pe", "pi)pe"})
+        ASSERT_EQ(::mkfifo((folder / named).c_str(), 0644), 0);
 
     const std::pair<std::string, std::string> cases[] = {
         {fmt::format("url({})", picture), fmt::format("url({})", picture)},
@@ -85,10 +87,25 @@ TEST(StyleSheet, NamesNoPictureThatIsNotARegularFile)
         {fmt::format("url({})", posix_path(folder / "folder")), "url(\"\")"},
         {"url(/dev/zero)", "url(\"\")"},
         {"url(icons:pipe)", "url(\"\")"},
+        // Qt reads escapes in a name, and a quote or a bracket escaped there does not end it.
+        {fmt::format(R"(url("{}/pi\000070e"))", posix_path(folder.path())), "url(\"\")"},
+        {fmt::format(R"(url({}/p\ipe ))", posix_path(folder.path())), "url(\"\")"},
+        {"url(icons:p\\ipe)", "url(\"\")"},
+        {fmt::format(R"(url('{}/pi\'pe'))", posix_path(folder.path())), "url(\"\")"},
+        {fmt::format(R"(url({}/pi\)pe))", posix_path(folder.path())), "url(\"\")"},
+        {fmt::format(R"(url({}/\61.png))", posix_path(folder.path())), fmt::format("url(\"{}\")", picture)},
     };
     for (const auto& [named, kept] : cases)
         EXPECT_EQ(expand_style_sheet(to_qt("a { image: " + named + "; }"), folder.path()),
                   to_qt("a { image: " + kept + "; }"));
+}
+
+TEST(StyleSheet, ReadsAPictureThatIsNeverClosedInTimeLinearInTheSheet)
+{
+    const auto sheet = "a { image: url(\"" + QString(1'000'000, ' ') + "url( " + QString(1'000'000, ' ');
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(expand_style_sheet(sheet, {}), sheet);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(Desktop, OpensOnlyFoldersAndWebAddresses)
