@@ -83,7 +83,8 @@ TEST_F(Interruption, KilledWhileSavingItStartsAgainWithTheOldOrTheNewDocumentsAn
 
     std::int64_t last_saved = 0;
     int starts_after_leftovers = 0;
-    for (int round = 0; round < 12; ++round) {
+    // A kill lands in a save only now and then, so the rounds go on until one has, for a start to meet what it left.
+    for (int round = 0; round < 12 || (starts_after_leftovers == 0 && round < 40); ++round) {
         const auto before = files_under(work_dir.path());
         starts_after_leftovers += std::ranges::any_of(before, is_save_leftover) ? 1 : 0;
         const RunningLauncher launcher({.work_dir = work_dir.path()});
