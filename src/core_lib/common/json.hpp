@@ -30,8 +30,8 @@ public:
 inline constexpr std::size_t MAX_DOCUMENT_DEPTH = 200;
 
 /// How many values a document may hold, every key, text, number, flag, null, array and object counted. Read, a value
-/// takes 16 bytes and its container's room, and a key or an empty container 50 to 150 more, so a text of 32 MiB of
-/// `[],` would take over half a gigabyte; a document of this many takes under 200 MB while it is built. The largest
+/// takes 16 bytes and its container's room, and a key or an empty container 50 to 150 more, so a text of 16 MiB of
+/// `[],` would take a quarter of a gigabyte; a document of this many takes under 200 MB while it is built. The largest
 /// real ones, version manifests, runtime manifests and asset indexes, hold 14,000 to 60,000.
 inline constexpr std::size_t MAX_DOCUMENT_VALUES = 1'000'000;
 

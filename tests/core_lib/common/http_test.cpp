@@ -72,7 +72,7 @@ TEST(Http, RefusesADocumentThatNeverEndsBeforeItFillsTheMemory)
     };
     for (const auto& read : readers) {
         const MemoryPeak memory;
-        EXPECT_THAT(error_of<HttpError>(read), HasSubstr("larger than 32 MiB"));
+        EXPECT_THAT(error_of<HttpError>(read), HasSubstr("larger than 16 MiB"));
         if (const auto grown = memory.growth())
             EXPECT_LT(*grown, std::int64_t{200} * 1024 * 1024);
     }

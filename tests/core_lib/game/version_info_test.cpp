@@ -73,15 +73,15 @@ TEST_F(VersionFiles, AnObjectIsStoredAsOneLineOfAscii)
 
 TEST_F(VersionFiles, ALargeRootManifestIsStoredWithoutCopiesOfItsText)
 {
-    // Some 20 MB of text, as a hostile list of long ids would be: each copy of the text or of the read document would
+    // Some 10 MB of text, as a hostile list of long ids would be: each copy of the text or of the read document would
     // show in the peak.
     Json root{{"latest", Json::object()}, {"versions", Json::array()}};
-    for (int i = 0; i < 20'000; ++i)
+    for (int i = 0; i < 10'000; ++i)
         root["versions"].push_back({{"id", fmt::format("{}-{}", i, std::string(1000, 'x'))}, {"url", "u"}});
     const MemoryPeak memory;
     EXPECT_EQ(fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root).size(), 2);
     if (const auto grown = memory.growth())
-        EXPECT_LT(*grown, std::int64_t{45} << 20);
+        EXPECT_LT(*grown, std::int64_t{23} << 20);
     EXPECT_EQ(read_json_file(dir / "root.json"), root);
 }
 

@@ -18,6 +18,12 @@ void PrintTo(const LogLine& line, std::ostream* stream) // NOLINT(readability-id
 
 namespace {
 
+/// A saved log or report is no document that the launcher reads back, and may be far larger than one.
+std::string read_saved(const fs::path& path)
+{
+    return read_file(path, std::uint64_t{1} << 30U);
+}
+
 /// A process that can be neither read nor killed, and ends when the test says so.
 struct StubbornProcess : Process {
     std::int64_t pid() const override { return 42; }
@@ -212,13 +218,13 @@ TEST_F(GameLog, ShowsHundredsOfVeryLongLinesCutAtOnceAndKeepsThemWholeEverywhere
     std::string whole;
     for (int number = 1; number <= 300; ++number)
         whole += line(number) + '\n';
-    EXPECT_TRUE(read_file(report_file) == whole);
+    EXPECT_TRUE(read_saved(report_file) == whole);
     EXPECT_EQ(dialogs.last().text, "Report saved to " + report_file.string());
 
     const auto file = app.work_dir() / "whole.txt";
     dialogs.choose({file});
     window->save_log();
-    EXPECT_TRUE(read_file(file) == stored() + "\n");
+    EXPECT_TRUE(read_saved(file) == stored() + "\n");
 }
 
 TEST_F(GameLog, CutsEachLongLineOfAMessageAtACharacter)
@@ -311,7 +317,7 @@ TEST_F(GameLog, ShowsAndSavesNoToken)
     window->save_log_button->click();
 
     EXPECT_EQ(dialogs.last().text, "Log output saved to " + file.string());
-    EXPECT_EQ(read_file(file), shown() + "\n");
+    EXPECT_EQ(read_saved(file), shown() + "\n");
     EXPECT_THAT(shown(), HasSubstr("(Session ID is token:<access token>:uuid)"));
     EXPECT_THAT(shown(), Not(HasSubstr("s3cret")));
 }
@@ -339,7 +345,7 @@ TEST_F(GameLog, ShowsNoPieceOfATokenInALineLongerThanItsCut)
     const auto file = app.work_dir() / "log.txt";
     dialogs.choose({file});
     window->save_log();
-    const auto saved = read_file(file);
+    const auto saved = read_saved(file);
     std::size_t concealed = 0;
     for (auto at = saved.find("<access token>"); at != std::string::npos; at = saved.find("<access token>", at + 1))
         ++concealed;
@@ -348,7 +354,7 @@ TEST_F(GameLog, ShowsNoPieceOfATokenInALineLongerThanItsCut)
     EXPECT_THAT(shown(), no_piece);
     EXPECT_THAT(hooked, no_piece);
     EXPECT_THAT(dialogs.shown().at(0).details, no_piece);
-    EXPECT_THAT(read_file(report_file), no_piece);
+    EXPECT_THAT(read_saved(report_file), no_piece);
     EXPECT_THAT(launcher_log.text(), no_piece);
 }
 
