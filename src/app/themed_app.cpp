@@ -34,7 +34,7 @@ QIcon warning_icon()
 /// A file that cannot be decoded gives a null pixmap: only the tinting of an icon reports it.
 QPixmap load_picture(const fs::path& path)
 {
-    return QPixmap(to_qt(path.generic_string()));
+    return load_pixmap(path);
 }
 
 QIcon load_icon(const fs::path& path, bool no_color_change)

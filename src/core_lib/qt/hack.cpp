@@ -55,10 +55,19 @@ QImage decode_image(std::string_view base64)
     const auto bytes = decode_base64(base64);
     if (!bytes)
         throw ValueError("Invalid image data");
-    QImage image = QImage::fromData(QByteArrayView(*bytes));
+    auto data = QByteArray::fromRawData(bytes->data(), static_cast<qsizetype>(bytes->size()));
+    QBuffer source(&data);
+    QImageReader reader(&source);
+    QImage image = read_picture(reader);
     if (image.isNull())
         throw ValueError("Qt does not support this image");
     return image;
+}
+
+void require_picture_size(QSize size)
+{
+    if (qint64{size.width()} * size.height() > MAX_PICTURE_PIXELS)
+        throw ValueError(tr_key("This picture has far more pixels than any that the launcher shows."));
 }
 
 void require_head_size(QSize size)
@@ -109,9 +118,38 @@ bool is_light_theme(const QWidget* widget)
     return 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF() >= 0.5;
 }
 
+QImage read_picture(QImageReader& reader)
+{
+    if (const auto size = reader.size(); size.isValid())
+        require_picture_size(size);
+    QImage image = reader.read();
+    // A reader that cannot tell its size beforehand is bounded by Qt's allocation limit alone; what it gave is held to
+    // the same rule, so that no caller keeps it.
+    if (!image.isNull())
+        require_picture_size(image.size());
+    return image;
+}
+
+QImage read_picture(const fs::path& path, bool auto_transform)
+{
+    QImageReader reader(to_qt(path));
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(auto_transform);
+    return read_picture(reader);
+}
+
+QPixmap load_pixmap(const fs::path& path)
+{
+    try {
+        return QPixmap::fromImage(read_picture(path));
+    } catch (const ValueError&) {
+        return {};
+    }
+}
+
 QPixmap recolor_pixmap(const fs::path& path, std::optional<QColor> color)
 {
-    const QPixmap source(to_qt(path));
+    const QPixmap source = load_pixmap(path);
     if (source.isNull())
         throw FileError(std::errc::no_such_file_or_directory, fmt::format("Unable to load image: {}", path));
     return tinted(source, color.value_or(QApplication::palette().color(QPalette::ButtonText)));
@@ -162,7 +200,12 @@ ImageSupport is_qt_supported_image(const fs::path& path)
     if (!reader.canRead())
         return {};
     const std::string format = reader.format().toLower().toStdString();
-    return {.supported = !reader.read().isNull(), .format = format.empty() ? std::nullopt : std::optional(format)};
+    bool supported = false;
+    try {
+        supported = !read_picture(reader).isNull();
+    } catch (const ValueError&) {
+    }
+    return {.supported = supported, .format = format.empty() ? std::nullopt : std::optional(format)};
 }
 
 std::string image_to_data_url(const fs::path& path, std::string_view mime_type)
@@ -172,10 +215,7 @@ std::string image_to_data_url(const fs::path& path, std::string_view mime_type)
 
 PreparedIcon prepare_profile_icon(const fs::path& path)
 {
-    QImageReader reader(to_qt(path));
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
+    QImage image = read_picture(path, true);
     if (image.isNull())
         throw ValueError(tr_key("Image format is not supported."));
     if (image.width() != image.height() || image.width() < PROFILE_ICON_SIDE)

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QStyle>
 
@@ -34,6 +35,18 @@ QIcon recolor_icon(const std::filesystem::path& path, std::optional<QColor> colo
 QIcon recolor_standard_icon(const QWidget* widget, QStyle::StandardPixmap standard_pixmap, int size = 24);
 
 QIcon add_icon_padding(const QIcon& icon, int icon_size = 32, int padding = 6);
+
+/// More than an 8K screen's 33 million, and at four bytes each still well under Qt's own allocation limit.
+inline constexpr qint64 MAX_PICTURE_PIXELS = 40'000'000;
+
+/// Decodes a picture that came from outside, asking its header for the size first: a few kilobytes of one colour can
+/// declare a billion pixels. Throws `ValueError` for a picture of more than `MAX_PICTURE_PIXELS`; gives a null image
+/// for what cannot be decoded.
+QImage read_picture(QImageReader& reader);
+/// The same for a file, told by its content. `auto_transform` turns a photo the way its camera held it.
+QImage read_picture(const std::filesystem::path& path, bool auto_transform = false);
+/// A null pixmap, rather than an error, for what cannot be decoded or is too large.
+QPixmap load_pixmap(const std::filesystem::path& path);
 
 /// Throws `ValueError`, which says what is wrong with the URL.
 QImage data_url_to_qt_image(std::string_view data_url);

@@ -1,6 +1,7 @@
 #include "manager/game/java_registry.hpp"
 
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/in_memory.hpp"
 #include "core_lib/log/logger.hpp"
 #include "core_lib/platform/platform.hpp"
 
@@ -83,18 +84,21 @@ JavaRegistry::Runtimes read_runtimes(const fs::path& path)
 }
 
 /// The player's link stays where it is: a copy of the file that it leads to goes aside, and the new list is written
-/// through the link. A link that leads nowhere throws here, and so is never replaced.
-void set_aside(const fs::path& path)
+/// to where the link leads. A file larger than any list could be is renamed instead, since a sparse file of gigabytes
+/// would become a full copy on disk. A link that leads nowhere throws here, and so is never replaced. Gives the path
+/// to write the new list to.
+fs::path set_aside(const fs::path& path)
 {
     const auto unreadable = linked_file(path);
     auto aside = with_suffix(unreadable, ".unreadable");
     if (anything_at(aside))
         aside = with_suffix(aside, "." + generate_random_suffix());
-    if (fs::is_regular_file(unreadable))
+    if (fs::is_regular_file(unreadable) && fs::file_size(unreadable) <= MAX_BYTES_IN_MEMORY)
         fs::copy_file(unreadable, aside);
     else
         fs::rename(unreadable, aside);
     main_logger.warning("The unreadable JVM settings were kept as {}", aside);
+    return unreadable;
 }
 
 } // namespace
@@ -147,8 +151,9 @@ void JavaRegistry::edit(const std::function<void(Runtimes&)>& change)
 void JavaRegistry::save()
 {
     const std::scoped_lock lock(mutex_);
+    auto target = path_;
     if (read_failure_ && anything_at(path_))
-        set_aside(path_);
+        target = set_aside(path_);
     read_failure_.reset();
 
     auto document = Json::array();
@@ -156,7 +161,7 @@ void JavaRegistry::save()
         document.push_back(runtime.to_dict());
     constexpr bool ASCII_ONLY = true;
     const auto text = document.dump(4, ' ', ASCII_ONLY, Json::error_handler_t::replace);
-    replace_file(path_, replace_all(text, "\n", get_platform_info().line_ending()),
+    replace_file(target, replace_all(text, "\n", get_platform_info().line_ending()),
                  {.keep_link = true, .temp_suffix = ".tmp"});
 }
 

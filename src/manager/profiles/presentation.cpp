@@ -62,7 +62,7 @@ QIcon profile_icon(const std::string& value, const fs::path& icon_dir)
     auto icon = base64_to_qicon(value);
     // Through a pixmap, since an icon made from a file's name is not null even when the file holds no image.
     if (icon.isNull() && !value.starts_with("data:") && is_file(value))
-        icon = QPixmap(to_qt(value));
+        icon = load_pixmap(value);
     return icon.isNull() ? QIcon(QPixmap(to_qt(icon_dir / "profile_default_small.png"))) : icon;
 }
 

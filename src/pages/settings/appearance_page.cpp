@@ -1,7 +1,9 @@
 #include "pages/settings/appearance_page.hpp"
 
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/qstring.hpp"
 #include "core_lib/qt/async.hpp"
+#include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
 #include "pages/gui_app.hpp"
 #include "pages/settings/editable_settings.hpp"
@@ -86,7 +88,7 @@ void AppearanceSubPage::add_background_section()
 void AppearanceSubPage::update_background_preview()
 {
     const auto path = launch_background.empty() ? app_.icon_dir() / "profile_default.png" : fs::path(launch_background);
-    auto picture = QPixmap::fromImage(QImage(to_qt(path)));
+    auto picture = load_pixmap(path);
     if (!picture.isNull()) {
         picture = picture.scaled(PREVIEW_SIZE * devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
         picture.setDevicePixelRatio(devicePixelRatio());
@@ -104,6 +106,8 @@ void AppearanceSubPage::choose_launch_background()
         return;
     try {
         set_launch_background(copy_background(source));
+    } catch (const ValueError& error) {
+        messagebox::warning(this, app_.tr_text("Settings error"), app_.tr_text(error.what()));
     } catch (const std::exception& error) {
         messagebox::warning(this, app_.tr_text("Settings error"), error.what());
     }
@@ -111,10 +115,7 @@ void AppearanceSubPage::choose_launch_background()
 
 std::string AppearanceSubPage::copy_background(const QString& source) const
 {
-    QImageReader reader(source);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const auto image = reader.read();
+    const auto image = read_picture(to_path(source), true);
     if (image.isNull())
         throw ValueError(to_std(app_.tr_text("Image format is not supported.")));
 

@@ -1,6 +1,7 @@
 #include "core_lib/qt/hack.hpp"
 
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/i18n.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
 #include "support/sandbox.hpp"
@@ -174,6 +175,34 @@ TEST_F(Images, AProfileIconBecomesASquarePngOf128Pixels)
     }
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(write_file(folder / "c.png", "text")); }),
               "Image format is not supported.");
+}
+
+TEST_F(Images, APictureOfFarTooManyPixelsIsRefusedFromItsHeader)
+{
+    // Each a few kilobytes that would decode to 64 million pixels.
+    QImage blank(8000, 8000, QImage::Format_Mono);
+    blank.fill(0);
+    ASSERT_TRUE(blank.save(to_qt(folder / "blank.png"), "PNG"));
+    const auto drawing =
+        write_file(folder / "drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="8000">)"
+                                           R"(<rect width="8000" height="8000" fill="red"/></svg>)");
+    const auto too_large = tr_key("This picture has far more pixels than any that the launcher shows.");
+    for (const auto& path : {folder / "blank.png", drawing}) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_LT(fs::file_size(path), 100'000U);
+        EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(path); }), too_large);
+        EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), too_large);
+        EXPECT_FALSE(is_qt_supported_image(path).supported);
+        EXPECT_TRUE(load_pixmap(path).isNull());
+        const auto url = image_to_data_url(path, "image/png");
+        EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), too_large);
+        EXPECT_TRUE(base64_to_qicon(url).isNull());
+    }
+
+    // A large photo, as a player picks for a background, is well within.
+    const auto photo = picture("photo.jpg", {4000, 4000}, Qt::red, "JPEG");
+    EXPECT_EQ(read_picture(photo).size(), QSize(4000, 4000));
+    EXPECT_TRUE(prepare_profile_icon(photo).resized);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "support/fake_runtimes.hpp"
 #include "support/test_app.hpp"
 
+#include <sys/stat.h>
+
 namespace brackwood {
 namespace {
 
@@ -132,6 +134,34 @@ TEST_F(JavaRuntimes, TellsOfAnUnreadableFileOnceAndSetsItAsideOnlyAfterwards)
                                               : read_file(entry.path()));
     }
     EXPECT_THAT(kept, UnorderedElementsAre("{}", "[", "[", "folder"));
+}
+
+TEST_F(JavaRuntimes, AnUnreadableFileLargerThanAnyListIsRenamedAsideNotCopied)
+{
+    const auto identity_of = [](const fs::path& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+        return status.st_ino;
+    };
+    TempDir elsewhere;
+    const auto target = elsewhere.path() / "jvms.json";
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked);
+        fs::remove(file);
+        const auto huge = linked ? target : file;
+        write_file(huge, "[");
+        fs::resize_file(huge, std::uintmax_t{64} << 30U); // sparse: no disk holds a second one
+        if (linked)
+            fs::create_symlink(target, file);
+        const auto inode = identity_of(huge);
+
+        restart().save_runtimes();
+        const auto aside = with_suffix(huge, ".unreadable");
+        EXPECT_EQ(identity_of(aside), inode);
+        EXPECT_EQ(read_file(huge), "[]");
+        EXPECT_EQ(fs::is_symlink(file), linked);
+        fs::remove(aside);
+    }
 }
 
 TEST_F(JavaRuntimes, KeepsThePlayersLinkWhenTheFileBehindItCannotBeRead)
