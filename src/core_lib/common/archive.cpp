@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <fstream>
+#include <ranges>
 
 namespace brackwood {
 
@@ -70,6 +71,8 @@ std::uint64_t little_endian(std::string_view bytes, std::size_t offset, std::siz
 std::string read_at(std::ifstream& file, std::uint64_t offset, std::size_t size)
 {
     std::string bytes(size, '\0');
+    // A read that ran past the end would otherwise fail every later one.
+    file.clear();
     file.seekg(static_cast<std::streamoff>(offset)).read(bytes.data(), std::ssize(bytes));
     bytes.resize(file.gcount());
     return bytes;
@@ -83,31 +86,55 @@ struct EndRecord {
     std::uint64_t directory_offset;
 };
 
-std::optional<EndRecord> find_end_record(std::ifstream& file, std::uint64_t file_size)
+constexpr std::size_t END_RECORD_SIZE = 22;
+constexpr std::size_t ZIP64_LOCATOR_SIZE = 20;
+constexpr std::size_t ZIP64_RECORD_SIZE = 56;
+
+/// The zip64 record that the locator before an end record names. It is looked for right before the locator first, where
+/// it stands even when other bytes come before the archive; then where the locator says, as a record may carry data of
+/// its own and so stand further back, and libzip would follow the locator there.
+std::optional<EndRecord> zip64_record_before(std::ifstream& file, std::uint64_t position)
 {
-    constexpr std::size_t record_size = 22;
-    constexpr std::size_t locator_size = 20;
-    constexpr std::size_t zip64_size = 56 + locator_size;
-
-    const auto tail_start = file_size - std::min<std::uint64_t>(file_size, record_size + 0xFFFF);
-    const auto tail = read_at(file, tail_start, file_size - tail_start);
-    const auto at = tail.size() < record_size ? std::string::npos : tail.rfind("PK\5\6", tail.size() - record_size);
-    if (at == std::string::npos)
+    if (position < ZIP64_LOCATOR_SIZE)
         return std::nullopt;
-
-    const auto position = tail_start + at;
-    if (position >= zip64_size) {
-        const auto zip64 = read_at(file, position - zip64_size, zip64_size);
-        if (zip64.size() == zip64_size && zip64.starts_with("PK\6\6") && zip64.substr(56, 4) == "PK\6\7")
-            return EndRecord{position - zip64_size, little_endian(zip64, 16, 4) == little_endian(zip64, 20, 4),
-                             little_endian(zip64, 32, 8), little_endian(zip64, 40, 8), little_endian(zip64, 48, 8)};
+    const auto locator = read_at(file, position - ZIP64_LOCATOR_SIZE, ZIP64_LOCATOR_SIZE);
+    if (locator.size() != ZIP64_LOCATOR_SIZE || !locator.starts_with("PK\6\7"))
+        return std::nullopt;
+    std::vector places{little_endian(locator, 8, 8)};
+    if (position >= ZIP64_LOCATOR_SIZE + ZIP64_RECORD_SIZE)
+        places.insert(places.begin(), position - ZIP64_LOCATOR_SIZE - ZIP64_RECORD_SIZE);
+    for (const auto at : places) {
+        const auto zip64 = read_at(file, at, ZIP64_RECORD_SIZE);
+        if (zip64.size() == ZIP64_RECORD_SIZE && zip64.starts_with("PK\6\6"))
+            return EndRecord{at, little_endian(zip64, 16, 4) == little_endian(zip64, 20, 4),
+                             std::max(little_endian(zip64, 24, 8), little_endian(zip64, 32, 8)),
+                             little_endian(zip64, 40, 8), little_endian(zip64, 48, 8)};
     }
-    return EndRecord{position, little_endian(tail, at + 4, 2) == little_endian(tail, at + 6, 2),
-                     little_endian(tail, at + 10, 2), little_endian(tail, at + 12, 4), little_endian(tail, at + 16, 4)};
+    return std::nullopt;
 }
 
-/// What the archive's end record says it holds, when it has one: libzip would read every entry of its directory into
-/// memory before anyone could count them.
+/// Every end record in the file's tail, first to last. libzip reads the directory of each before it picks one, so a
+/// record hidden in another's comment counts as much as the last.
+std::vector<EndRecord> find_end_records(std::ifstream& file, std::uint64_t file_size)
+{
+    const auto tail_start = file_size - std::min<std::uint64_t>(file_size, END_RECORD_SIZE + 0xFFFF);
+    const auto tail = read_at(file, tail_start, file_size - tail_start);
+    std::vector<EndRecord> records;
+    for (auto at = tail.find("PK\5\6"); at != std::string::npos && at + END_RECORD_SIZE <= tail.size();
+         at = tail.find("PK\5\6", at + 1)) {
+        const auto position = tail_start + at;
+        if (auto zip64 = zip64_record_before(file, position))
+            records.push_back(*zip64);
+        else
+            records.push_back({position, little_endian(tail, at + 4, 2) == little_endian(tail, at + 6, 2),
+                               std::max(little_endian(tail, at + 8, 2), little_endian(tail, at + 10, 2)),
+                               little_endian(tail, at + 12, 4), little_endian(tail, at + 16, 4)});
+    }
+    return records;
+}
+
+/// The most that any end record says the archive holds, when it has one: libzip would read every entry of its
+/// directory into memory before anyone could count them.
 std::optional<std::uint64_t> declared_members(const fs::path& path)
 {
     std::error_code error;
@@ -115,8 +142,10 @@ std::optional<std::uint64_t> declared_members(const fs::path& path)
     if (error)
         return std::nullopt;
     std::ifstream file(path, std::ios::binary);
-    const auto end = find_end_record(file, size);
-    return end ? std::optional(end->entries) : std::nullopt;
+    const auto records = find_end_records(file, size);
+    if (records.empty())
+        return std::nullopt;
+    return std::ranges::max(records | std::views::transform(&EndRecord::entries));
 }
 
 void require_few_members(const fs::path& path, std::uint64_t members)
@@ -289,13 +318,14 @@ bool is_valid_zipfile(const fs::path& path)
     if (error)
         return false;
     std::ifstream file(path, std::ios::binary);
-    const auto end = find_end_record(file, size);
-    if (!end)
+    const auto records = find_end_records(file, size);
+    if (records.empty())
         return false;
-    if (end->entries == 0 && end->directory_size == 0 && end->directory_offset == 0)
+    const auto& end = records.back();
+    if (end.entries == 0 && end.directory_size == 0 && end.directory_offset == 0)
         return true;
-    return end->on_one_disk && end->directory_size >= header_size && end->directory_size <= end->position &&
-           read_at(file, end->position - end->directory_size, header_size).starts_with("PK\1\2");
+    return end.on_one_disk && end.directory_size >= header_size && end.directory_size <= end.position &&
+           read_at(file, end.position - end.directory_size, header_size).starts_with("PK\1\2");
 }
 
 } // namespace brackwood

@@ -200,7 +200,8 @@ bool check_natives_exists(const Json& manifest, const fs::path& libraries_dir, c
                 expected.push_back(folder / *file);
         }
     }
-    return !expected.empty() && std::ranges::all_of(expected, is_file);
+    // Jars of folders alone unpack to nothing but the folder itself, and are whole once that is made.
+    return expected.empty() ? is_folder(folder) : std::ranges::all_of(expected, is_file);
 }
 
 } // namespace brackwood

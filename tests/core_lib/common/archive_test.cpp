@@ -142,6 +142,46 @@ TEST_F(Archive, RefusesFarMoreMembersThanAnyRealArchiveBeforeListingThem)
     EXPECT_EQ(ZipArchive(natives).names().size(), MAX_ARCHIVE_MEMBERS);
 }
 
+std::string little_endian(std::uint64_t value, std::size_t width)
+{
+    std::string bytes;
+    for (; width > 0; --width, value >>= 8U)
+        bytes += static_cast<char>(value & 0xFFU);
+    return bytes;
+}
+
+TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
+{
+    // One member and its directory, followed by end records that each place that directory and count its entries.
+    const auto one = make_zip({{"a.so", "x"}});
+    const auto end = one.size() - 22;
+    const auto directory = one.substr(end + 12, 8);
+    const auto classic = [&](std::uint64_t count, std::string_view comment = {}) {
+        return "PK\5\6" + std::string(4, '\0') + little_endian(count, 2) + little_endian(count, 2) + directory +
+               little_endian(comment.size(), 2) + std::string(comment);
+    };
+    // A zip64 record that carries data of its own stands further back than right before the locator, which names its
+    // place.
+    const auto zip64_record = "PK\6\6" + little_endian(44 + 4, 8) + little_endian(45, 2) + little_endian(45, 2) +
+                              std::string(8, '\0') + little_endian(100'000'000, 8) + little_endian(100'000'000, 8) +
+                              directory.substr(0, 4) + std::string(4, '\0') + directory.substr(4) +
+                              std::string(4, '\0') + "data";
+    const auto locator = [](std::uint64_t offset) {
+        return "PK\6\7" + std::string(4, '\0') + little_endian(offset, 8) + little_endian(1, 4);
+    };
+    const auto body = one.substr(0, end);
+    const std::pair<const char*, std::string> cases[] = {
+        {"zip64 record with data of its own", body + zip64_record + locator(end) + classic(1)},
+        {"record hidden before the last", body + classic(60'000, classic(1))},
+        {"after a locator past the end",
+         body + zip64_record + locator(1ULL << 40U) + classic(1, locator(end) + classic(1))},
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive{archive_of(bytes)}; }), HasSubstr("far more than any"))
+            << name;
+    EXPECT_THAT(ZipArchive(archive_of(body + classic(1, classic(1)))).names(), ElementsAre("a.so"));
+}
+
 TEST_F(Archive, TellsAnArchiveFromOtherFiles)
 {
     const auto whole = make_zip({{"a", "1"}});

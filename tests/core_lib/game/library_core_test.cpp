@@ -158,6 +158,24 @@ TEST_F(Libraries, ANativeJarWithoutMembersIsSound)
     EXPECT_TRUE(has_libraries());
 }
 
+TEST_F(Libraries, AVersionWhoseNativeJarsHoldOnlyFoldersIsWholeOnceUnpacked)
+{
+    Json kept = Json::array();
+    for (const Json& library : version.document["libraries"]) {
+        if (!contains_text(display_text(member(library, "name")), ":natives-"))
+            kept.push_back(library);
+    }
+    version.document["libraries"] = kept;
+    const char* name = "a:folders:1:natives-linux";
+    const auto jar = make_zip({{"linux/", ""}, {"linux/x64/", ""}, {"META-INF/MANIFEST.MF", "Manifest-Version: 1.0"}});
+    add_library({{"name", name}, {"downloads", {{"artifact", vendor.publish_artifact(name, jar)}}}});
+
+    EXPECT_FALSE(has_libraries());
+    fetch_libraries();
+    EXPECT_TRUE(has_libraries());
+    EXPECT_THAT(files_under(natives), IsEmpty());
+}
+
 TEST_F(Libraries, ANativeThatAGameHasLoadedIsNeverWrittenInPlace)
 {
     fetch_libraries();
