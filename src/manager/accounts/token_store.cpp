@@ -44,6 +44,25 @@ bool holds_plaintext_token(const Json& record)
     return !std::ranges::all_of(TOKEN_KINDS, [&](const char* kind) { return is_placeholder(record, kind); });
 }
 
+using HeldTokens = std::map<std::string, std::map<std::string, std::string>>;
+
+bool holds_token(const HeldTokens& held, const std::string& account_id, const std::string& kind,
+                 const std::string& token)
+{
+    const auto account = held.find(account_id);
+    if (account == held.end())
+        return false;
+    const auto found = account->second.find(kind);
+    return found != account->second.end() && found->second == token;
+}
+
+void erase_token(HeldTokens& held, const std::string& account_id, const std::string& kind)
+{
+    if (const auto account = held.find(account_id);
+        account != held.end() && account->second.erase(kind) > 0 && account->second.empty())
+        held.erase(account);
+}
+
 } // namespace
 
 bool is_placeholder(const Json& record, const char* kind)
@@ -180,27 +199,20 @@ std::map<std::string, std::map<std::string, std::string>> TokenStore::held() con
 bool TokenStore::is_held(const std::string& account_id, const std::string& kind, const std::string& token) const
 {
     const std::scoped_lock lock(held_mutex_);
-    const auto account = held_.find(account_id);
-    return account != held_.end() && account->second.contains(kind) && account->second.at(kind) == token;
+    return holds_token(held_, account_id, kind, token);
 }
 
 void TokenStore::release_if_held(const std::string& account_id, const std::string& kind, const std::string& token)
 {
     const std::scoped_lock lock(held_mutex_);
-    const auto account = held_.find(account_id);
-    if (account == held_.end() || !account->second.contains(kind) || account->second.at(kind) != token)
-        return;
-    account->second.erase(kind);
-    if (account->second.empty())
-        held_.erase(account);
+    if (holds_token(held_, account_id, kind, token))
+        erase_token(held_, account_id, kind);
 }
 
 void TokenStore::release(const std::string& account_id, const std::string& kind)
 {
     const std::scoped_lock lock(held_mutex_);
-    if (const auto account = held_.find(account_id);
-        account != held_.end() && account->second.erase(kind) > 0 && account->second.empty())
-        held_.erase(account);
+    erase_token(held_, account_id, kind);
 }
 
 /// The refresh token is written last, so no roll-back ever touches it: it can always replace a lost access token.
