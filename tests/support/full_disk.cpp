@@ -34,6 +34,12 @@ void use_up_the_room(const fs::path& folder)
 } // namespace
 
 FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept)
+    : FullFileSystem(folder, kept, 4096)
+{
+    use_up_the_room(folder);
+}
+
+FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept, std::uint64_t size)
     : folder_(folder), working_dir_(fs::current_path())
 {
     struct Copy {
@@ -52,14 +58,13 @@ FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::st
     if (outer_namespace_ < 0 || ::unshare(CLONE_NEWNS) != 0)
         fail("leave the mount namespace");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=4k") != 0)
+        ::mount("full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, fmt::format("size={}", size).c_str()) != 0)
         fail("mount");
     for (const auto& [name, content, modes, time] : copies) {
         write_file(folder / name, content);
         fs::permissions(folder / name, modes);
         fs::last_write_time(folder / name, time);
     }
-    use_up_the_room(folder);
 }
 
 FullFileSystem::~FullFileSystem()

@@ -17,10 +17,23 @@ public:
     FullFileSystem(const FullFileSystem&) = delete;
     FullFileSystem& operator=(const FullFileSystem&) = delete;
 
+protected:
+    /// Empty, of `size` bytes rounded up to a page.
+    FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept, std::uint64_t size);
+
 private:
     fs::path folder_;
     fs::path working_dir_;
     int outer_namespace_ = -1;
+};
+
+/// A file system of `size` bytes, mounted and kept as `FullFileSystem` is, but with all its room to spare: where a
+/// write's room on the disk is what a test is about. The threads that the calling thread starts meanwhile see it too.
+class SmallFileSystem : public FullFileSystem {
+public:
+    SmallFileSystem(const fs::path& folder, std::uint64_t size, const std::vector<std::string>& kept = {})
+        : FullFileSystem(folder, kept, size)
+    {}
 };
 
 } // namespace brackwood
