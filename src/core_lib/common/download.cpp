@@ -2,6 +2,7 @@
 
 #include "core_lib/common/archive.hpp"
 #include "core_lib/common/attempt.hpp"
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/pool.hpp"
@@ -89,9 +90,8 @@ bool has_recorded_size(const FileObject& file)
     return file.expected_size.value_or(0) > 0;
 }
 
-/// The most that may arrive: the smaller of the sizes that the record and the answer give, or else the cap for a file
-/// of no known size.
-std::uint64_t size_limit(const FileObject& file, const HttpResponse& head, const DownloadOptions& options)
+/// The smaller of the sizes that the record and the answer give, where either gives one.
+std::optional<std::uint64_t> known_size(const FileObject& file, const HttpResponse& head)
 {
     std::optional<std::uint64_t> known;
     if (has_recorded_size(file))
@@ -99,19 +99,34 @@ std::uint64_t size_limit(const FileObject& file, const HttpResponse& head, const
     // A compressed body's declared length is that of its compressed form.
     if (head.content_length && !head.compressed)
         known = std::min(known.value_or(*head.content_length), *head.content_length);
-    return known.value_or(options.max_unknown_size);
+    return known;
 }
 
-/// What the downloads whose records give no size have written between them while they are in flight. Each alone may
-/// go to the cap, but ten endless ones side by side must not take ten times it; and the answer's own length is no
-/// bound, as the server that sends an endless body chooses it too.
-std::atomic<std::uint64_t> unrecorded_bytes_in_flight{0};
+/// How much of a body of no known size is written between two looks at its disk: asking the disk costs a system
+/// call, which is nothing against a few MiB, and the room kept for the downloads in flight is this much each.
+constexpr std::uint64_t ROOM_STEP = std::uint64_t{4} << 20U;
 
-/// One download's part of `unrecorded_bytes_in_flight`, given back when it ends, however it ends.
+/// What the downloads of no known size have written between them while they are in flight. Each alone may go to the
+/// cap, but ten endless ones side by side must not take ten times it.
+std::atomic<std::uint64_t> unrecorded_bytes_in_flight{0};
+std::atomic<std::uint64_t> unrecorded_downloads_in_flight{0};
+
+/// One download's part of `unrecorded_bytes_in_flight`, given back when it ends, however it ends. Each download of no
+/// known size looks at its disk before every `ROOM_STEP` that it writes, and goes on only while there is a step's room
+/// above the reserve for every one in flight: none writes more than a step before it looks again, so together they
+/// never reach the reserve.
 class UnrecordedShare {
 public:
-    explicit UnrecordedShare(std::uint64_t budget) : budget_(budget) {}
-    ~UnrecordedShare() { unrecorded_bytes_in_flight -= held_; }
+    UnrecordedShare(std::uint64_t budget, fs::path path, std::string what)
+        : budget_(budget), path_(std::move(path)), what_(std::move(what))
+    {
+        ++unrecorded_downloads_in_flight;
+    }
+    ~UnrecordedShare()
+    {
+        unrecorded_bytes_in_flight -= held_;
+        --unrecorded_downloads_in_flight;
+    }
     UnrecordedShare(const UnrecordedShare&) = delete;
     UnrecordedShare& operator=(const UnrecordedShare&) = delete;
 
@@ -123,17 +138,29 @@ public:
                 throw std::length_error(
                     fmt::format("The downloads of no known size in flight go on past {} bytes between them", budget_));
         } while (!unrecorded_bytes_in_flight.compare_exchange_weak(before, before + count));
-        held_ += count;
+        const auto before_chunk = std::exchange(held_, held_ + count);
+        if (held_ > room_until_) {
+            const auto step = std::max(count, ROOM_STEP);
+            const auto in_flight = unrecorded_downloads_in_flight.load();
+            ensure_room(path_, step * in_flight,
+                        in_flight > 1 ? fmt::format("{}, with the other downloads of no known size in flight,", what_)
+                                      : what_);
+            room_until_ = before_chunk + step;
+        }
     }
 
 private:
     std::uint64_t budget_;
+    fs::path path_;
+    std::string what_;
     std::uint64_t held_ = 0;
+    std::uint64_t room_until_ = 0; ///< How much may be written before the disk is asked again.
 };
 
-/// Into the staged sibling, or else in place. What arrives beyond the file's size, or beyond the share, is never
+/// Into the staged sibling, or else in place. A file whose size is known must fit on its disk before anything is
+/// written; one of no known size takes a share. What arrives beyond the file's size, or beyond the share, is never
 /// written.
-void transfer(const FileObject& file, StagedFile* staged, UnrecordedShare* share, DigestChecks& checks,
+void transfer(const FileObject& file, StagedFile* staged, std::optional<UnrecordedShare>& share, DigestChecks& checks,
               const DownloadOptions& options)
 {
     const auto& url = *file.url;
@@ -146,7 +173,12 @@ void transfer(const FileObject& file, StagedFile* staged, UnrecordedShare* share
         core_logger.debug("URL: {}", url);
         core_logger.debug("Response code: {}", head.status);
         length = head.content_length.value_or(0);
-        limit = size_limit(file, head, options);
+        const auto known = known_size(file, head);
+        if (known)
+            ensure_room(path, *known, file.posix_path());
+        else
+            share.emplace(options.max_unknown_size, path, file.posix_path());
+        limit = known.value_or(options.max_unknown_size);
         output.emplace(staged ? staged->create() : OutputFile(path));
     };
     const auto write = [&](std::string_view chunk) {
@@ -208,10 +240,9 @@ void announce_success(const FileObject& file, std::size_t taken, std::size_t tot
 
 void download_file(FileObject& file, const DownloadOptions& options)
 {
-    // Held until what was written is in place or gone.
+    // Taken once the answer shows that the file's size is not known, and held until what was written is in place or
+    // gone.
     std::optional<UnrecordedShare> share;
-    if (!has_recorded_size(file))
-        share.emplace(options.max_unknown_size);
     std::optional<StagedFile> staged;
     if (options.safe_download)
         staged.emplace(file.path(), free_suffix(file.path(), options.max_temp_suffix_retry));
@@ -230,7 +261,7 @@ void download_file(FileObject& file, const DownloadOptions& options)
     try {
         remove_abandoned(fs::absolute(file.path()).parent_path());
         DigestChecks checks(file, options.verify_hash);
-        transfer(file, staged ? &*staged : nullptr, share ? &*share : nullptr, checks, options);
+        transfer(file, staged ? &*staged : nullptr, share, checks, options);
         checks.verify(file);
         if (!has_digest(file))
             require_archive(written, file);

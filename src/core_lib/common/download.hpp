@@ -24,17 +24,18 @@ struct DownloadOptions {
     int max_temp_suffix_retry = 5;
     std::chrono::milliseconds timeout = std::chrono::seconds(5);
     bool verify_hash = true;
-    /// Where neither the record nor the answer gives the file's size, more than this is an error. No real file comes
-    /// near it, and a body that never ends must not fill the disk. The downloads in flight whose records give no size
-    /// share it: what they have written between them may not go past it either.
+    /// Where neither the record nor the answer gives the file's size, more than this is an error. No real file of no
+    /// known size comes near it, and a body that never ends must not fill the disk. The downloads of no known size in
+    /// flight share it: what they have written between them may not go past it either.
     std::uint64_t max_unknown_size = std::uint64_t{1} << 30U;
     SlowestTransfer slowest;
 };
 
 /// Fetches a file into a sibling, checks every digest that the record has, and only then moves it into place. A ".jar"
 /// or ".zip" whose record has no digest must at least be a ZIP archive. A body longer than the size that the record or
-/// the answer gives is an error. What killed downloads into the same folder left is cleared first. Throws
-/// `DownloadException`, `HashMismatchException` or `Cancelled`.
+/// the answer gives is an error. A file of known size, however large, is fetched only if it fits on its disk above the
+/// reserve (`disk_reserve`); one of no known size stops before its disk comes to the reserve. What killed downloads
+/// into the same folder left is cleared first. Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
 void download_file(FileObject& file, const DownloadOptions& options = {});
 
 struct BatchOptions {

@@ -1,9 +1,11 @@
 #include "core_lib/common/download.hpp"
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/worker.hpp"
 #include "support/claim_holder.hpp"
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/stand_in.hpp"
 
 #include <sys/resource.h>
@@ -289,10 +291,7 @@ TEST_F(Download, SharesOneBudgetAmongTheDownloadsOfNoKnownSize)
 {
     const std::uint64_t budget = std::uint64_t{16} << 20U;
     const std::string endless_url = "https://files.example.org/endless.jar";
-    // Its length is the server's word, and the server that sends an endless body can say what it likes.
-    services.reply(endless_url, {.body = std::string(std::size_t{64} * 1024, 'x'),
-                                 .headers = {{"Content-Length", std::to_string(budget * 4)}},
-                                 .endless = true});
+    services.reply(endless_url, {.body = std::string(std::size_t{64} * 1024, 'x'), .endless = true});
     const auto libraries = folder / "libraries";
     const auto bytes_on_disk = [&] {
         std::uintmax_t total = 0;
@@ -329,6 +328,67 @@ TEST_F(Download, SharesOneBudgetAmongTheDownloadsOfNoKnownSize)
     FileObject library(libraries / "small.jar", {.url = url});
     download_file(library, {.max_unknown_size = budget});
     EXPECT_EQ(read_file(library.path()), body);
+}
+
+TEST_F(Download, TakesAFileWhoseAnswerDeclaresItsLengthPastTheBudget)
+{
+    // Modpacks and world archives come without a size in their records, and are larger than any budget.
+    const std::uint64_t budget = std::uint64_t{1} << 20U;
+    std::string large(budget * 3, '\0');
+    std::ranges::generate(large, std::mt19937());
+    services.serve(url, large);
+    FileObject archive(folder / "pack.zip", {.url = url, .sha1 = digest_of(large)});
+
+    download_file(archive, {.max_unknown_size = budget});
+
+    EXPECT_EQ(read_file(archive.path()), large);
+}
+
+TEST_F(Download, KeepsTheReserveFreeOnTheDiskThatItWritesTo)
+{
+    const std::uint64_t mib = std::uint64_t{1} << 20U;
+    const SmallFileSystem disk(folder.path(), 64 * mib, {"client.jar"});
+    const auto reserve = disk_reserve(64 * mib);
+    const auto available = [&] { return disk_room(folder.path()).value().available; };
+    const auto free_before = available();
+    const std::string chunk(std::size_t{64} * 1024, 'x');
+
+    // A declared length that the disk holds, but not above its reserve, is refused before anything is written.
+    services.reply(url, {.body = chunk, .headers = {{"Content-Length", std::to_string(60 * mib)}}, .endless = true});
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_THAT(error_of<DownloadException>([&] { download_file(file); }),
+                HasSubstr(file.posix_path() + " needs 60 MiB, but only 64 MiB is free on its disk, which must keep "
+                                              "6.4 MiB free"));
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 2s);
+    EXPECT_EQ(available(), free_before);
+    expect_old_file_alone();
+
+    // Endless bodies of no known size, side by side, under a budget larger than the disk.
+    services.reply(url, {.body = chunk, .endless = true});
+    constexpr int count = 4;
+    std::array<std::string, count> errors;
+    std::atomic<int> running = count;
+    std::uint64_t least = free_before;
+    {
+        std::vector<std::jthread> downloads;
+        for (int i = 0; i < count; ++i) {
+            downloads.emplace_back([&, i] {
+                FileObject library(folder / fmt::format("{}.jar", i), {.url = url});
+                errors.at(i) = error_of<DownloadException>([&] { download_file(library); });
+                --running;
+            });
+        }
+        while (running > 0) {
+            least = std::min(least, available());
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    EXPECT_LT(least, free_before - 16 * mib) << "They wrote until they came near the reserve.";
+    EXPECT_GE(least, reserve);
+    EXPECT_THAT(errors,
+                testing::Each(testing::ContainsRegex("needs [0-9.]+ MiB, but only [0-9.]+ MiB is free on its disk, "
+                                                     "which must keep 6.4 MiB free")));
+    expect_old_file_alone();
 }
 
 TEST_F(Download, MeasuresACompressedBodyByItsDecodedSize)
