@@ -108,7 +108,7 @@ TEST_F(CommonFromPython, AFileWhoseCallbackFailsIsListedAsFailedAndAsDownloaded)
     EXPECT_THAT(text, Not(HasSubstr("A callback failed")));
 }
 
-TEST_F(CommonFromPython, ADownloadNamesThePlayersFileNeverItsStagedCopy)
+TEST_F(CommonFromPython, ProgressNamesTheFileBeingWrittenAndAnErrorThePlayersFile)
 {
     StandIn services;
     std::mt19937 noise(7);
@@ -116,11 +116,17 @@ TEST_F(CommonFromPython, ADownloadNamesThePlayersFileNeverItsStagedCopy)
     std::ranges::generate(member, [&] { return static_cast<char>(noise()); });
     services.serve("https://files.example.org/1.20.1.jar", make_zip({{"a.class", member}}));
     python.run(R"py(
+        import re
         target = tmp / "versions/1.20.1/1.20.1.jar"
-        heard = []
-        download_file(FileObject(target, "https://files.example.org/1.20.1.jar"), verify_hash=False,
-                      progress_callback=lambda label, percent: heard.append(label))
-        assert len(heard) > 1 and set(heard) == {"1.20.1.jar"}, heard
+        for safe_download in (True, False):
+            heard = []
+            download_file(FileObject(target, "https://files.example.org/1.20.1.jar"), verify_hash=False,
+                          progress_callback=lambda label, percent: heard.append(label), safe_download=safe_download)
+            assert len(heard) > 1 and len(set(heard)) == 1, heard
+            if safe_download:
+                assert re.fullmatch(r"1\.20\.1\.jar\.[a-z0-9]{8}", heard[0]), heard
+            else:
+                equal(heard[0], "1.20.1.jar")
 
         target.unlink()
         target.mkdir()

@@ -141,5 +141,139 @@ TEST(PagesFromPython, AnInstallerThatAnswersWithEmptyDocumentsInstalledNothing)
     app.plugin_manager().shutdown_plugins();
 }
 
+class PromisedToPlugins : public ::testing::Test, public PlayableGame {
+protected:
+    void TearDown() override { app.plugin_manager().shutdown_plugins(); }
+};
+
+TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromised)
+{
+    const DialogDriver dialogs;
+    stand_in.serve("https://api.mcheads.org/head/Rowan/32", "<html>");
+    stand_in.serve("https://files.example.org/client.jar", std::string(10'000, 'j'));
+    const auto profile = add_profile({.game_dir = app.work_dir() / "own"});
+    app.open_window();
+    PythonSession python(app);
+    python.set("profile_id", profile.profile_id);
+    python.set("player_id", player.id);
+    python.run(R"py(
+        import dataclasses, hashlib, importlib
+
+        def a_head_that_is_no_picture():
+            accounts, failures = app.account_manager, []
+            accounts.head_signal.failed.connect(lambda account_id, message: failures.append(message))
+            assert accounts.request_account_head(player_id, "Rowan", 32, True)
+            wait_until(lambda: failures)
+            equal(failures, ["Downloaded account head is not a supported image."])
+
+        def a_refused_version_document_names_its_version_alone():
+            from core_lib.game.version_info import validate_version_manifest
+            for document in ({"id": "other", "mainClass": "Main"}, {"id": "1.21"}):
+                with raises(ValueError) as caught:
+                    validate_version_manifest(document, "1.21")
+                equal(str(caught.value), "Invalid manifest for version 1.21")
+
+        def a_client_jars_progress_names_its_staged_sibling():
+            from core_lib import download_core_file
+            body, heard = b"j" * 10_000, []
+            url = "https://files.example.org/client.jar"
+            manifest = {"downloads": {"client": {"url": url, "sha1": hashlib.sha1(body).hexdigest()}}}
+            target = tmp / "versions/own/client.jar"
+            download_core_file(manifest, target, progress_callback=lambda name, percent: heard.append(name))
+            assert heard and {len(name) for name in heard} == {len("client.jar.") + 8}, heard
+            assert len(set(heard)) == 1 and heard[0].startswith("client.jar.") and target.read_bytes() == body
+
+        def a_style_sheet_is_answered_once_applied():
+            from PyQt6.QtWidgets import QWidget
+            panel = QWidget()
+            sheet = app.apply_qss("toolbar.qss", panel.setStyleSheet)
+            assert "QToolBar" in sheet and sheet == panel.styleSheet()
+            equal((app.apply_qss("absent.qss", panel.setStyleSheet), panel.styleSheet()), ("", sheet))
+
+        def an_unchanged_natives_folder_is_the_very_value_passed():
+            from core_lib.game.library_core import locate_natives_extract_dir, locate_natives_extract_dir_by_manifest
+            text, path, placeholder = "natives", tmp / "natives", "-Djava.library.path=${natives_directory}"
+            assert locate_natives_extract_dir([], text) is text
+            assert locate_natives_extract_dir([placeholder], path) is path
+            assert locate_natives_extract_dir_by_manifest({}, path) is path
+            equal(locate_natives_extract_dir([placeholder + "/x"], path), path.resolve() / "x")
+
+        def a_file_question_may_have_no_message():
+            from manager.widget import SelectPathRequest
+            request = SelectPathRequest("Pick a jar", None, "Jars (*.jar)")
+            equal((request.title, request.filter), ("Pick a jar", "Jars (*.jar)"))
+
+        def a_launch_profile_without_a_game_folder_starts_in_the_temporary_one():
+            results, launch = [], app.game_manager.launch
+            launch.signal.finished.connect(lambda launched, result: results.append(result))
+            own = dataclasses.replace(app.profile_manager.get_launch_profile(profile_id), game_dir=None)
+            assert own.game_dir is None and launch.start_launch_task(own)
+            wait_until(lambda: results)
+            assert results[0].success, results[0].error_message
+            results[0].process.wait()
+            assert (app.temp_dir / "minecraft/fake-game-report.txt").is_file()
+
+        def an_installer_patch_may_take_its_arguments_by_name_alone():
+            seen = []
+            def install(original, *, loader_name, minecraft_version, loader_version, **callbacks):
+                seen.append((loader_name, minecraft_version, loader_version, sorted(callbacks)))
+                return None, None
+            context.patch.wrap("game_manager.game_file", "install_forge_like_version", install)
+            page = app.main_window.create_profile_page
+            page.handle_forge_profile_create("Mine", "1.21", "1.21-51.0.1")
+            wait_until(lambda: not page._forge_install_dialog.is_running)
+            equal(seen, [("forge", "1.21", "1.21-51.0.1", ["error_callback", "progress_callback", "status_callback"])])
+
+        def the_pages_modules_hold_their_names():
+            held = {
+                "pages.process_log": ["ProcessLogWindow", "process_log_output", "create_process_log_widget"],
+                "pages.account": ["AccountPage", "AccountWidget", "LoginDialog"],
+                "pages.create_profile": ["CreateProfilePage"],
+                "pages.forge_profile_install_dialog": ["ForgeProfileInstallDialog"],
+                "pages.install_java_dialog": ["InstallJavaDialog"],
+                "pages.loader_errors": ["format_unsupported_loader_version"],
+                "pages.add_modded_version": ["AddModdedVersionDialog"],
+            }
+            equal([f"{module}.{name}" for module, names in held.items() for name in names
+                   if not hasattr(importlib.import_module(module), name)], [])
+
+            from manager.game import JavaRuntime
+            from pages.install_java_dialog import InstallJavaDialog
+            dialog, heard = InstallJavaDialog(app), []
+            dialog.runtime_installed.connect(heard.append)
+            runtime = JavaRuntime("own", 21, "21.0.1", tmp / "java/bin/java", tmp / "java", "custom")
+            dialog.runtime_installed.emit(runtime)
+            equal(heard, [runtime])
+
+            from core_lib.common.exception import LoaderUnsupportedSpecificVersion
+            from pages.loader_errors import format_unsupported_loader_version
+            error = LoaderUnsupportedSpecificVersion("neoforge", "1.20.1")
+            equal(format_unsupported_loader_version(error, app.tr_text), "NeoForge does not support Minecraft 1.20.1.")
+            equal(format_unsupported_loader_version(error, lambda text, **values: (text, values)),
+                  ("{loader} does not support Minecraft {version}.", {"loader": "NeoForge", "version": "1.20.1"}))
+
+        def an_emptied_game_folder_saves_the_profile_without_one():
+            page = app.main_window.manage_profile_page
+            page.select_profile(app.profile_manager.get_profile(profile_id))
+            page.game_dir_edit.setText("  ")
+            page.save_profile()
+            equal(app.profile_manager.get_profile(profile_id).game_dir, None)
+            equal(app.profile_manager.get_launch_profile(profile_id).game_dir, app.game_dir)
+
+        failed = []
+        for case in [a_head_that_is_no_picture, a_refused_version_document_names_its_version_alone,
+                     a_client_jars_progress_names_its_staged_sibling, a_style_sheet_is_answered_once_applied,
+                     an_unchanged_natives_folder_is_the_very_value_passed, a_file_question_may_have_no_message,
+                     a_launch_profile_without_a_game_folder_starts_in_the_temporary_one,
+                     an_installer_patch_may_take_its_arguments_by_name_alone, the_pages_modules_hold_their_names,
+                     an_emptied_game_folder_saves_the_profile_without_one]:
+            try:
+                case()
+            except Exception as error:
+                failed.append(f"{case.__name__}: {type(error).__name__}: {error}")
+        assert not failed, "\n".join(failed)
+    )py");
+}
+
 } // namespace
 } // namespace brackwood

@@ -45,6 +45,7 @@ TEST(DeveloperPageFromPython, EveryStepNamesTheVersionWhoseDocumentCannotBeUsedE
     const auto gone = vendor.publish({.id = "gone"});
     stand_in.disturb(gone.manifest.url, [](Reply& reply) { reply.status = 404; });
     const DialogDriver dialogs;
+    const LogRecorder log;
     TestApp app({.debug = true});
     app.open_window();
 
@@ -57,7 +58,7 @@ TEST(DeveloperPageFromPython, EveryStepNamesTheVersionWhoseDocumentCannotBeUsedE
         steps = [(page.run_test, page.button), (page.run_download_client, page.button_2),
                  (page.run_download_libraries, page.button_3), (page.download_assets, page.button_5),
                  (page.parse_argument, page.button_6), (page.launch_game, page.button_7)]
-        for version, reason in [("no-main", "mainClass"), ("gone", "404")]:
+        for version, reason in [("no-main", "Invalid manifest for version no-main"), ("gone", "404")]:
             page.ver_dropdown.setCurrentText(version)
             for _ in range(2):
                 equal(page.manifest_mgr.get_cached_version_manifest(version), None)
@@ -71,6 +72,8 @@ TEST(DeveloperPageFromPython, EveryStepNamesTheVersionWhoseDocumentCannotBeUsedE
                 assert reason in message, message
             shown.clear()
     )py");
+    // The box names the version; why its document is refused is in the log.
+    EXPECT_THAT(log.text(), HasSubstr("Invalid manifest for version no-main: it has neither a mainClass"));
     app.plugin_manager().shutdown_plugins();
 }
 

@@ -40,8 +40,9 @@ def _is_default(value, parameter):
     return parameter.default is not Parameter.empty and value == parameter.default
 
 
-def _arrange(parameters, given):
-    """The arguments as Python code would pass them: those that have their default are left out."""
+def _arrange(parameters, given, by_name):
+    """The arguments as Python code would pass them: those that have their default are left out, and with `by_name`
+    each of the others is named."""
     positional, named = [], {}
     for index, parameter in enumerate(parameters):
         value = given.get(parameter.name, parameter.default)
@@ -51,14 +52,14 @@ def _arrange(parameters, given):
             named.update(value)
         elif _is_default(value, parameter):
             continue
-        elif parameter.kind is not Parameter.KEYWORD_ONLY and index == len(positional):
+        elif not by_name and parameter.kind is not Parameter.KEYWORD_ONLY and index == len(positional):
             positional.append(value)
         else:
             named[parameter.name] = value
     return positional, named
 
 
-def make_patch_caller(target, name, layout):
+def make_patch_caller(target, name, layout, by_name):
     parameters = list(inspect.signature(getattr(type(target), name)).parameters.values())[1:]
     sources = _distribute(name, [parameter.name for parameter in parameters], layout, exact=False)
 
@@ -66,7 +67,7 @@ def make_patch_caller(target, name, layout):
         given = {}
         for source, value in zip(sources, values):
             given.update({source: value} if isinstance(source, str) else value)
-        positional, named = _arrange(parameters, given)
+        positional, named = _arrange(parameters, given, by_name)
         return getattr(target, name)(*positional, **named)
 
     return call

@@ -190,10 +190,11 @@ void transfer(const FileObject& file, StagedFile* staged, std::optional<Unrecord
         output->write(chunk);
         checks.update(chunk);
         written += chunk.size();
-        // A compressed body outgrows its declared length.
+        // The name of the file being written, the staged sibling in a safe download. A compressed body outgrows its
+        // declared length.
         if (options.progress_callback && length > 0)
-            options.progress_callback(
-                file.name(), std::min(100.0, static_cast<double>(written) / static_cast<double>(length) * 100));
+            options.progress_callback(path.filename().string(), std::min(100.0, static_cast<double>(written) /
+                                                                                    static_cast<double>(length) * 100));
     };
 
     try {

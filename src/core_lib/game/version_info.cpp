@@ -136,13 +136,15 @@ void validate_version_manifest(const Json& data, const std::optional<std::string
             throw ValueError("Root manifest must contain a valid versions list");
         return;
     }
-    // Said in full, as the player sees it when no saved copy can stand in.
+    // Plugins and the player read the version alone; why it is refused goes to the log.
+    const auto invalid = [&](std::string_view reason) {
+        core_logger.warning("Invalid manifest for version {}: {}", *version_id, reason);
+        return ValueError("Invalid manifest for version " + *version_id);
+    };
     if (text_at(data, "id") != version_id)
-        throw ValueError(
-            fmt::format("Invalid manifest for version {}: it is the document of another version", *version_id));
+        throw invalid("it is the document of another version");
     if (!filled_text_at(data, "mainClass") && !filled_text_at(data, "inheritsFrom"))
-        throw ValueError(fmt::format("Invalid manifest for version {}: it has neither a mainClass nor an inheritsFrom",
-                                     *version_id));
+        throw invalid("it has neither a mainClass nor an inheritsFrom");
 }
 
 Json save_version_manifest(const std::string& manifest, const fs::path& dest, const std::optional<std::string>& sha1)

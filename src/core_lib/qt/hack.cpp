@@ -241,7 +241,7 @@ std::string prepare_head(std::string_view picture)
         require_head_size(size);
     const QImage image = reader.read();
     if (image.isNull())
-        throw ValueError("Qt does not support this image");
+        throw ValueError("Downloaded account head is not a supported image.");
     require_head_size(image.size());
 
     QBuffer png;

@@ -15,12 +15,7 @@ namespace {
 
 std::string download_head(const std::string& username, int size)
 {
-    const auto image = get_minecraft_head(username, std::clamp(size, MIN_HEAD_SIZE, MAX_HEAD_SIZE));
-    try {
-        return prepare_head(image);
-    } catch (const ValueError& error) {
-        throw ValueError(fmt::format("Downloaded account head is refused: {}", error.what()));
-    }
+    return prepare_head(get_minecraft_head(username, std::clamp(size, MIN_HEAD_SIZE, MAX_HEAD_SIZE)));
 }
 
 } // namespace

@@ -14,10 +14,10 @@ std::string loader_display_name(const std::string& loader_name)
     return name == names.end() ? loader_name : name->second;
 }
 
-QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion& error, const App& app)
+QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion& error, const Translate& translate)
 {
-    return app.tr_text("{loader} does not support Minecraft {version}.",
-                       {{"loader", loader_display_name(error.loader_name)}, {"version", error.target_version}});
+    return translate(tr_key("{loader} does not support Minecraft {version}."),
+                     {{"loader", loader_display_name(error.loader_name)}, {"version", error.target_version}});
 }
 
 QString describe_loader_error(const std::exception_ptr& error, const App& app)
@@ -25,7 +25,8 @@ QString describe_loader_error(const std::exception_ptr& error, const App& app)
     try {
         std::rethrow_exception(error);
     } catch (const LoaderUnsupportedSpecificVersion& unsupported) {
-        return format_unsupported_loader_version(unsupported, app);
+        return format_unsupported_loader_version(
+            unsupported, [&app](const QString& key, const TextValues& values) { return app.tr_text(key, values); });
     } catch (...) {
         return to_qt(user_message_of(error));
     }

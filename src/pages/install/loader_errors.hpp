@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core_lib/common/exception.hpp"
+#include "core_lib/i18n.hpp"
 
 #include <QString>
+
+#include <functional>
 
 namespace brackwood {
 
@@ -11,7 +14,11 @@ class App;
 /// "NeoForge" for "neoforge"; a name that is no loader's stays as it is.
 std::string loader_display_name(const std::string& loader_name);
 
-QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion& error, const App& app);
+/// Gives the text in the player's language, with its `{name}` placeholders filled.
+using Translate = std::function<QString(const QString& key, const TextValues& values)>;
+
+/// The sentence that the loader, by its display name, does not support the game version.
+QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion& error, const Translate& translate);
 
 /// That sentence for a loader that lacks the game version; the player's message of any other error.
 QString describe_loader_error(const std::exception_ptr& error, const App& app);

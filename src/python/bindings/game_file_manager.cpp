@@ -17,7 +17,8 @@ public:
     BRACKWOOD_PATCHABLE(download_assets, 1)
     BRACKWOOD_PATCHABLE(get_manifest, 4)
     BRACKWOOD_PATCHABLE(redownload_files, 2)
-    BRACKWOOD_PATCHABLE(install_forge_like_version, 4)
+    // The installation dialog names each argument.
+    BRACKWOOD_PATCHABLE_BY_NAME(install_forge_like_version, 4)
 };
 
 /// In Python a failed installation is the pair (None, None), which a patch hands back.

@@ -26,6 +26,20 @@ auto with_coordinate_parts(R (*function)(std::string_view, const MavenCoordinate
     };
 }
 
+/// For the natives' folder, whose default comes back unchanged as the very object that the caller passed, a text
+/// staying a text.
+auto keeping_the_default(fs::path (*locate)(const Json&, const fs::path&, const FeatureMap&, const PlatformInfo&))
+{
+    return [locate](const Json& arguments, const py::object& default_dir, const std::optional<FeatureMap>& features) {
+        const auto folder = from_python<fs::path>(default_dir);
+        const auto found = [&] {
+            const Unlock unlock;
+            return on_this_machine(locate)(arguments, folder, features.value_or(FeatureMap()));
+        }();
+        return found == folder ? default_dir : to_python(found);
+    };
+}
+
 void define_coordinates(Module& module)
 {
     module.tuple(BRACKWOOD_FIELDS(MavenCoordinate, group, artifact, version, classifier, extension));
@@ -161,13 +175,9 @@ BRACKWOOD_MODULE("core_lib.game.library_core")
 
     using Features = const std::optional<FeatureMap>&;
     module.def("locate_natives_extract_dir(jvm_args, default_extract_dir, features=None)",
-               [](const Json& jvm_args, const fs::path& folder, Features features) {
-                   return locate_natives_extract_dir(jvm_args, folder, features.value_or(FeatureMap()));
-               });
+               keeping_the_default(&locate_natives_extract_dir));
     module.def("locate_natives_extract_dir_by_manifest(manifest, default_extract_dir, features=None)",
-               [](const Json& manifest, const fs::path& folder, Features features) {
-                   return locate_natives_extract_dir_by_manifest(manifest, folder, features.value_or(FeatureMap()));
-               });
+               keeping_the_default(&locate_natives_extract_dir_by_manifest));
     module.def("check_natives_exists(manifest, libraries_dir, natives_dir, features=None)",
                [](const Json& manifest, const fs::path& libraries, const fs::path& natives, Features features) {
                    return check_natives_exists(manifest, libraries, natives, features.value_or(FeatureMap()));

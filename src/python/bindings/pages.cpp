@@ -119,6 +119,12 @@ BRACKWOOD_MODULE("pages.accounts")
         .def("_find_account_widget(self, account_id)", &Page::find_account_widget);
 }
 
+BRACKWOOD_MODULE("pages.account")
+{
+    for (const auto* name : {"AccountPage", "AccountWidget", "LoginDialog"})
+        module.constant(name, imported("pages.accounts", name));
+}
+
 BRACKWOOD_MODULE("pages.settings")
 {
     using Page = SettingsPage;

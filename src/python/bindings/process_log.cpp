@@ -89,4 +89,10 @@ BRACKWOOD_MODULE("pages.launch")
     module.def("_copy_lines(window)", &ProcessLogWindow::lines);
 }
 
+BRACKWOOD_MODULE("pages.process_log")
+{
+    for (const auto* name : {"ProcessLogWindow", "process_log_output", "create_process_log_widget"})
+        module.constant(name, imported("pages.launch", name));
+}
+
 } // namespace brackwood::python

@@ -73,6 +73,25 @@ bool update_icon_of(ProfileManager& self, std::optional<std::string> profile_id,
     return self.update_profile_icon(std::move(profile_id), filepath, format_checker.check);
 }
 
+/// A plugin's own launch profile may have no game folder, as None, and the game then starts in a temporary one. The
+/// profile manager's always have one.
+Members launch_profile_fields()
+{
+    auto fields = BRACKWOOD_FIELDS(LaunchProfile, display_name, name, profile_id, version_id, version_type, game_dir,
+                                   java_args, resolution);
+    auto& game_dir = *std::ranges::find(fields.list, "game_dir", &Member::name);
+    game_dir.get = [](const void* record) -> py::object {
+        const auto& folder = static_cast<const LaunchProfile*>(record)->game_dir;
+        return folder.empty() ? py::none() : to_python(folder);
+    };
+    game_dir.set = [](void* record, py::handle value) {
+        static_cast<LaunchProfile*>(record)->game_dir =
+            from_python<std::optional<fs::path>>(value).value_or(fs::path());
+    };
+    game_dir.nullable = true;
+    return fields;
+}
+
 void bind_records(Module& module)
 {
     const auto unset_type = imported("builtins", "type")("_Profile_UnsetType", py::tuple(), py::dict());
@@ -90,8 +109,7 @@ void bind_records(Module& module)
                   BRACKWOOD_FIELDS(ProfileDetail, display_name, id, name, version_id, version_type, icon, last_used,
                                    game_dir, java_args, resolution, created),
                   {.base = &typeid(ProfileSummary)});
-    module.record("LaunchProfile", BRACKWOOD_FIELDS(LaunchProfile, display_name, name, profile_id, version_id,
-                                                    version_type, game_dir, java_args, resolution));
+    module.record("LaunchProfile", launch_profile_fields());
     module.record(
         "CreateProfileRequest",
         BRACKWOOD_FIELDS(CreateProfileRequest, name, version_id, version_type, game_dir, java_args, icon, resolution),

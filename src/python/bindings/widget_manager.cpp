@@ -49,8 +49,12 @@ BRACKWOOD_MODULE("manager.widget")
     const auto question = bind_question<AskForRequest>(module, "AskForRequest", item.type())
                               .init("(self, title, message)", construct<AskForRequest, QString, QString>);
     bind_question<SelectPathRequest>(module, "SelectPathRequest", question.type())
+        // The file dialog shows no message, so a plugin may give none.
         .init("(self, title, message, filter_raw=None)",
-              construct<SelectPathRequest, QString, QString, std::optional<QString>>)
+              [](QString title, const std::optional<QString>& message, std::optional<QString> filter) {
+                  return std::make_shared<SelectPathRequest>(std::move(title), message.value_or(QString()),
+                                                             std::move(filter));
+              })
         .writable_field("filter", &SelectPathRequest::filter);
 
     module.conversion<ErrorNotice>(load_notice, dump_notice);

@@ -31,8 +31,8 @@ const Operation& Patches::operation(std::string_view name) const
     return **std::ranges::find(operations_, name, &Operation::name_);
 }
 
-Operation::Operation(Patches& owner, const char* name, std::vector<const std::type_info*> parameters)
-    : owner_(owner), name_(name), parameters_(std::move(parameters))
+Operation::Operation(Patches& owner, const char* name, std::vector<const std::type_info*> parameters, PatchCall call)
+    : owner_(owner), name_(name), parameters_(std::move(parameters)), call_(call)
 {
     owner.operations_.push_back(this);
 }
@@ -49,8 +49,8 @@ bool Operation::is_original_call() const
 void Operation::set_patched(bool patched)
 {
     if (!caller_)
-        caller_ = Shared(imported("_brackwood.functions", "make_patch_caller")(owner_.wrapper_.get(), name_,
-                                                                               option_layout(parameters_)));
+        caller_ = Shared(imported("_brackwood.functions", "make_patch_caller")(
+            owner_.wrapper_.get(), name_, option_layout(parameters_), call_ == PatchCall::by_name));
     patched_ = patched;
 }
 

@@ -41,13 +41,18 @@ private:
     Shared wrapper_;
 };
 
+/// How a patch is handed the arguments: by position, as Python code mostly calls, or each by its name, for an
+/// operation whose callers name them all, so that a patch may take them as keyword-only.
+enum class PatchCall { by_position, by_name };
+
 class Operation {
 public:
-    Operation(Patches& owner, const char* name, std::vector<const std::type_info*> parameters = {});
+    Operation(Patches& owner, const char* name, std::vector<const std::type_info*> parameters = {},
+              PatchCall call = PatchCall::by_position);
 
     template <class R, class... P>
-    Operation(Patches& owner, const char* name, R (*)(P...))
-        : Operation(owner, name, {&typeid(std::remove_cvref_t<P>)...})
+    Operation(Patches& owner, const char* name, R (*)(P...), PatchCall call = PatchCall::by_position)
+        : Operation(owner, name, {&typeid(std::remove_cvref_t<P>)...}, call)
     {}
 
     /// Without a patch this is one atomic read, and Python need not even be running.
@@ -80,6 +85,7 @@ private:
     const Patches& owner_;
     const char* name_;
     std::vector<const std::type_info*> parameters_;
+    PatchCall call_;
     /// Calls the patch with a tuple of the C++ arguments.
     Shared caller_;
     std::atomic<bool> patched_ = false;
@@ -130,11 +136,17 @@ struct Method<R (C::*)(P...) const> : Method<R(P...)> {};
 
 #define BRACKWOOD_PATCHABLE(name, count) BRACKWOOD_PATCHABLE_AS(name, #name, count, , decltype(&Base::name))
 #define BRACKWOOD_PATCHABLE_CONST(name, count) BRACKWOOD_PATCHABLE_AS(name, #name, count, const, decltype(&Base::name))
+/// For an operation whose callers name every argument, which its patch then takes by name too.
+#define BRACKWOOD_PATCHABLE_BY_NAME(name, count)                                                                       \
+    BRACKWOOD_PATCHABLE_CALLED(name, #name, count, , by_name, decltype(&Base::name))
 
 /// For a name that is overloaded, or differs in Python: `BRACKWOOD_PATCHABLE_AS(get, "get", 1, const, Json(int))`.
 #define BRACKWOOD_PATCHABLE_AS(name, python_name, count, qualifier, ...)                                               \
+    BRACKWOOD_PATCHABLE_CALLED(name, python_name, count, qualifier, by_position, __VA_ARGS__)
+#define BRACKWOOD_PATCHABLE_CALLED(name, python_name, count, qualifier, call, ...)                                     \
     using name##_method = ::brackwood::python::detail::Method<__VA_ARGS__>;                                            \
-    ::brackwood::python::Operation name##_operation{*this, python_name, name##_method::Pointer()};                     \
+    ::brackwood::python::Operation name##_operation{*this, python_name, name##_method::Pointer(),                      \
+                                                    ::brackwood::python::PatchCall::call};                             \
     name##_method::Result name(BRACKWOOD_REPEAT_##count(BRACKWOOD_DECLARE, name)) qualifier override                   \
     {                                                                                                                  \
         if (!name##_operation.is_patched())                                                                            \

@@ -87,7 +87,8 @@ TEST_F(Download, ReplacesTheFileWithASlowButSteadyBody)
     services.reply(url, {.body = body, .drip = 300ms});
     std::vector<double> reports;
     const auto report = [&](const std::string& label, double percent) {
-        EXPECT_EQ(label, "client.jar") << "The player never sees the sibling that the body goes to.";
+        EXPECT_THAT(label, testing::MatchesRegex(R"(client\.jar\.[a-z0-9]{8})")) << "It names the file being written.";
+        EXPECT_TRUE(fs::is_regular_file(folder / label));
         reports.push_back(percent);
         EXPECT_FALSE(file.verify_sha1()) << "The old file stays until the end.";
     };

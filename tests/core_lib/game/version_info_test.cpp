@@ -37,11 +37,18 @@ TEST(VersionList, AWellFormedIdIsSafeInAPath)
         EXPECT_FALSE(validate_minecraft_version(id)) << id;
 }
 
-TEST(VersionDocument, IsValidWithItsIdAndAWayToStart)
+TEST(VersionDocument, IsValidWithItsIdAndAWayToStartAndLogsWhyItIsNot)
 {
+    const LogRecorder log;
     EXPECT_NO_THROW(validate_version_manifest({{"id", "a"}, {"mainClass", 1}, {"inheritsFrom", "b"}}, "a"));
-    EXPECT_THROW(validate_version_manifest({{"id", "a"}, {"mainClass", ""}}, "a"), ValueError);
-    EXPECT_THROW(validate_version_manifest({{"id", "b"}, {"mainClass", "M"}}, "a"), ValueError);
+    const std::pair<Json, std::string> refused[] = {
+        {{{"id", "a"}, {"mainClass", ""}}, "it has neither a mainClass nor an inheritsFrom"},
+        {{{"id", "b"}, {"mainClass", "M"}}, "it is the document of another version"}};
+    for (const auto& [document, reason] : refused) {
+        EXPECT_EQ(error_of<ValueError>([&] { validate_version_manifest(document, "a"); }),
+                  "Invalid manifest for version a");
+        EXPECT_THAT(log.text(), testing::HasSubstr("Invalid manifest for version a: " + reason));
+    }
     EXPECT_NO_THROW(validate_version_manifest({{"versions", Json::array()}}));
     EXPECT_THROW(validate_version_manifest(parse_json(R"({"versions": [{"id": 1, "url": "u"}]})")), ValueError);
 }
@@ -94,8 +101,7 @@ TEST_F(VersionFiles, AFailedFetchLeavesTheOldDocument)
     answer([](Reply& reply) { reply.body += " "; });
     EXPECT_THAT(error_of<VersionManifestSaveException>(fetch), StartsWith("Error saving version manifest:\nFile "));
     answer([](Reply& reply) { reply.body = R"({"id": "other", "mainClass": "M"})"; });
-    EXPECT_EQ(error_of<ValueError>(fetch),
-              "Invalid manifest for version 1.14 Pre-Release 5: it is the document of another version");
+    EXPECT_EQ(error_of<ValueError>(fetch), "Invalid manifest for version 1.14 Pre-Release 5");
     answer([](Reply& reply) { reply.status = 503; });
     EXPECT_THROW(fetch(), VersionManifestFetchException);
     answer([](Reply& reply) { reply.body = "<html>"; });

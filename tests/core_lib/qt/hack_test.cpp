@@ -128,8 +128,8 @@ TEST_F(Images, AHeadIsKeptAsTheSmallPictureThatItIs)
 
     const std::pair<std::string, std::string> refused[] = {
         {head_picture(Qt::red, 1025), "A head of 1025 x 1025 pixels is far larger than any real one"},
-        {"<html>", "Qt does not support this image"},
-        {std::string(head).erase(40), "Qt does not support this image"},
+        {"<html>", "Downloaded account head is not a supported image."},
+        {std::string(head).erase(40), "Downloaded account head is not a supported image."},
     };
     for (const auto& [picture, message] : refused)
         EXPECT_EQ(error_of<ValueError>([&] { prepare_head(picture); }), message);

@@ -264,8 +264,7 @@ TEST_F(AccountWorkers, AHeadIsSavedAsTheSmallPictureThatItIsUnlessItIsNoneOrItsA
     EXPECT_THAT(files_holding(avatar), Contains("accounts.json"));
     EXPECT_LT(fs::file_size(file), 16U * 1024);
     EXPECT_EQ(accounts.get_head_pixmap(avatar).size(), QSize(32, 32));
-    EXPECT_EQ(failed.value(0).value(1).toString(),
-              "Downloaded account head is refused: Qt does not support this image");
+    EXPECT_EQ(failed.value(0).value(1).toString(), "Downloaded account head is not a supported image.");
     EXPECT_EQ(accounts.get_account("b")->avatar, blair.account().avatar);
     EXPECT_EQ(updated.size(), 1);
 }
