@@ -16,12 +16,6 @@ namespace brackwood {
 
 namespace {
 
-// Real natives jars and installers unpack to tens of megabytes, and their members shrink to a fifth at most. An archive
-// that would unpack to far more, or a large member squeezed far more tightly, is built to fill the disk.
-constexpr std::uint64_t MAX_UNPACKED_SIZE = std::uint64_t{512} * 1024 * 1024;
-constexpr std::uint64_t MAX_RATIO = 100;
-constexpr std::uint64_t RATIO_APPLIES_FROM = std::uint64_t{1} * 1024 * 1024;
-
 zip* open_archive(const fs::path& path)
 {
     int code = 0;
@@ -241,19 +235,19 @@ std::string ZipArchive::read(const std::string& name) const
     return content;
 }
 
-void ZipArchive::check_expansion() const
+void ZipArchive::check_room(const fs::path& destination) const
 {
     std::uint64_t total = 0;
     for (zip_int64_t index = 0; index < zip_get_num_entries(handle_.get(), 0); ++index) {
         zip_stat_t details;
         if (zip_stat_index(handle_.get(), index, 0, &details) != 0)
             throw ArchiveError(fmt::format("Unable to list {}: {}", path_, zip_strerror(handle_.get())));
-        const bool squeezed = details.size >= RATIO_APPLIES_FROM && details.size / MAX_RATIO > details.comp_size;
-        if (squeezed || details.size > MAX_UNPACKED_SIZE - total)
-            throw ArchiveError(fmt::format("Refusing to unpack {}: {} would expand past what any real archive does",
-                                           path_, details.name));
-        total += details.size;
+        // A sum past what 64 bits hold is past any disk's room too.
+        total = details.size > std::numeric_limits<std::uint64_t>::max() - total
+                    ? std::numeric_limits<std::uint64_t>::max()
+                    : total + details.size;
     }
+    ensure_room(destination, total, fmt::format("Unpacking {}", path_));
 }
 
 void ZipArchive::extract(const std::string& name, const fs::path& target, bool sync) const
@@ -333,7 +327,7 @@ void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOpt
 {
     const bool windows = get_platform_info().is_windows();
     const ZipArchive archive(filepath, options.listing_bytes);
-    archive.check_expansion();
+    archive.check_room(destination);
     for (const auto& name : archive.names()) {
         const auto relative = member_destination(name, options, windows);
         if (!relative)

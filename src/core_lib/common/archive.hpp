@@ -37,9 +37,9 @@ public:
     bool contains(const std::string& name) const;
     std::string read(const std::string& name) const;
 
-    /// Throws `ArchiveError` for an archive that would unpack to far more than any real one, in all or in a member
-    /// squeezed far more tightly than real content is. Asks only the archive's directory.
-    void check_expansion() const;
+    /// Throws `NoRoomError` where unpacking every member, at the sizes that the directory declares, would take the disk
+    /// of `destination` below its reserve. Asks only the archive's directory.
+    void check_room(const fs::path& destination) const;
 
     /// Writes a member as a plain file in one step, creating its folder. A file that already holds the same bytes is
     /// left alone, as a running game may have it loaded.
@@ -64,7 +64,7 @@ struct UnzipOptions {
 /// what it forbids in names. Absent for a member that is skipped; empty when nothing is left of the name.
 std::optional<fs::path> member_destination(std::string_view name, const UnzipOptions& options, bool windows);
 
-/// Unpacks with `ZipArchive::extract`, once `ZipArchive::check_expansion` passes. Nothing lands outside `destination`.
+/// Unpacks with `ZipArchive::extract`, once `ZipArchive::check_room` passes. Nothing lands outside `destination`.
 void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOptions& options = {});
 
 /// Tests only the archive's end record and the start of its directory, and that `ZipArchive` would list it. Never

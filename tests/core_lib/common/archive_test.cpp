@@ -1,5 +1,6 @@
 #include "core_lib/common/archive.hpp"
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
@@ -96,31 +97,28 @@ TEST_F(Archive, RewritesOnlyFilesThatDiffer)
     EXPECT_EQ(read_file(destination / "other"), "2");
 }
 
-TEST_F(Archive, RefusesToUnpackFarMoreThanItHoldsBeforeWritingAnything)
+TEST_F(Archive, UnpacksAsMuchAsTheDiskHasRoomForAboveItsReserve)
 {
-    // A sparse file of zeros costs the disk nothing, and a gibibyte of zeros deflates to a megabyte.
-    const auto zeros = archives / "zeros";
-    OutputFile(zeros).close();
-    fs::resize_file(zeros, std::uintmax_t{1} << 30U);
-    const auto bomb = archives / "natives.jar";
-    zip_t* archive = zip_open(bomb.c_str(), ZIP_CREATE, nullptr);
-    const std::string_view small = "small";
-    zip_file_add(archive, "first.so", zip_source_buffer(archive, small.data(), small.size(), 0), 0);
-    zip_file_add(archive, "zeros.so", zip_source_file(archive, zeros.c_str(), 0, -1), 0);
-    ASSERT_EQ(zip_close(archive), 0);
-    fs::remove(zeros);
-    ASSERT_LT(fs::file_size(bomb), std::uintmax_t{2} << 20U);
+    // A fresh world's region files are mostly zeros, and deflate a thousandfold.
+    const auto region = "chunk" + std::string(std::size_t{2} << 20U, '\0');
+    unzip(archive_of(make_zip({{"world/region/r.0.0.mca", region}})), destination);
+    EXPECT_EQ(read_file(destination / "world/region/r.0.0.mca"), region);
+    fs::remove_all(root / "x");
 
-    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(bomb, destination); }), HasSubstr("zeros.so would expand past"));
-    EXPECT_THAT(files_under(root.path()), IsEmpty());
-
-    // Members that each shrink no more than real ones do, but that together would be far more than any real archive.
-    auto many = make_zip({{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    for (auto at = many.find("PK\1\2"); at != std::string::npos; at = many.find("PK\1\2", at + 1)) {
-        many.replace(at + 20, 4, std::string("\0\0\0\x02", 4));
-        many.replace(at + 24, 4, std::string("\0\0\0\x0c", 4));
-    }
-    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(archive_of(many), destination); }), HasSubstr(": c would expand"));
+    // Members whose directory declares more, in all, than the disk can take above its reserve, though less than it
+    // has free.
+    const auto room = disk_room(destination);
+    ASSERT_TRUE(room);
+    const auto wanted = room->above_reserve() + disk_reserve(room->capacity) * 9 / 10;
+    const auto count = wanted / 0xFFFF'0000 + 1;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (std::uint64_t i = 0; i < count; ++i)
+        members.emplace_back(fmt::format("{}.mca", i), "x");
+    auto declared = make_zip(members);
+    for (auto at = declared.find("PK\1\2"); at != std::string::npos; at = declared.find("PK\1\2", at + 1))
+        declared.replace(at + 24, 4, little_endian(wanted / count, 4));
+    EXPECT_THAT(error_of<NoRoomError>([&] { unzip(archive_of(declared), destination); }),
+                AllOf(HasSubstr("a.zip needs"), HasSubstr("which must keep")));
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 
     // A member whose directory entry understates its size is cut off where the entry says it ends.

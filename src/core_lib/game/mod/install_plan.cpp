@@ -99,7 +99,7 @@ void download_installer(const std::string& url, const fs::path& target, const Pr
 void extract_installer(const fs::path& installer, const fs::path& destination)
 {
     const ZipArchive archive(installer, SMALL_ARCHIVE_LISTING_BYTES);
-    archive.check_expansion();
+    archive.check_room(destination);
     for (const auto& name : archive.names()) {
         this_worker::throw_if_stopped();
         if (name.ends_with('/'))
