@@ -1,24 +1,20 @@
 #include "core_lib/common/archive.hpp"
 
 #include "core_lib/common/digest.hpp"
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/in_memory.hpp"
 #include "core_lib/platform/platform.hpp"
 
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
-#include <ranges>
+#include <limits>
 
 namespace brackwood {
 
 namespace {
-
-// Real natives jars and installers unpack to tens of megabytes, and their members shrink to a fifth at most. An archive
-// that would unpack to far more, or a large member squeezed far more tightly, is built to fill the disk.
-constexpr std::uint64_t MAX_UNPACKED_SIZE = std::uint64_t{512} * 1024 * 1024;
-constexpr std::uint64_t MAX_RATIO = 100;
-constexpr std::uint64_t RATIO_APPLIES_FROM = std::uint64_t{1} * 1024 * 1024;
 
 zip* open_archive(const fs::path& path)
 {
@@ -80,6 +76,7 @@ std::string read_at(std::ifstream& file, std::uint64_t offset, std::size_t size)
 
 struct EndRecord {
     std::uint64_t position;
+    bool zip64;
     bool on_one_disk;
     std::uint64_t entries;
     std::uint64_t directory_size;
@@ -89,10 +86,12 @@ struct EndRecord {
 constexpr std::size_t END_RECORD_SIZE = 22;
 constexpr std::size_t ZIP64_LOCATOR_SIZE = 20;
 constexpr std::size_t ZIP64_RECORD_SIZE = 56;
+constexpr std::size_t DIRECTORY_ENTRY_SIZE = 46;
 
-/// The zip64 record that the locator before an end record names. It is looked for right before the locator first, where
-/// it stands even when other bytes come before the archive; then where the locator says, as a record may carry data of
-/// its own and so stand further back, and libzip would follow the locator there.
+/// The zip64 record that the locator before an end record names. It is looked for where the locator says first, as
+/// libzip follows the locator there and takes its directory from that record alone, whatever stands elsewhere; then
+/// right before the locator, where it stands when other bytes come before the archive and the locator's offset is off
+/// by their length. libzip opens no such archive, but it is still one.
 std::optional<EndRecord> zip64_record_before(std::ifstream& file, std::uint64_t position)
 {
     if (position < ZIP64_LOCATOR_SIZE)
@@ -102,13 +101,16 @@ std::optional<EndRecord> zip64_record_before(std::ifstream& file, std::uint64_t 
         return std::nullopt;
     std::vector places{little_endian(locator, 8, 8)};
     if (position >= ZIP64_LOCATOR_SIZE + ZIP64_RECORD_SIZE)
-        places.insert(places.begin(), position - ZIP64_LOCATOR_SIZE - ZIP64_RECORD_SIZE);
+        places.push_back(position - ZIP64_LOCATOR_SIZE - ZIP64_RECORD_SIZE);
     for (const auto at : places) {
         const auto zip64 = read_at(file, at, ZIP64_RECORD_SIZE);
         if (zip64.size() == ZIP64_RECORD_SIZE && zip64.starts_with("PK\6\6"))
-            return EndRecord{at, little_endian(zip64, 16, 4) == little_endian(zip64, 20, 4),
-                             std::max(little_endian(zip64, 24, 8), little_endian(zip64, 32, 8)),
-                             little_endian(zip64, 40, 8), little_endian(zip64, 48, 8)};
+            return EndRecord{.position = at,
+                             .zip64 = true,
+                             .on_one_disk = little_endian(zip64, 16, 4) == little_endian(zip64, 20, 4),
+                             .entries = std::max(little_endian(zip64, 24, 8), little_endian(zip64, 32, 8)),
+                             .directory_size = little_endian(zip64, 40, 8),
+                             .directory_offset = little_endian(zip64, 48, 8)};
     }
     return std::nullopt;
 }
@@ -126,52 +128,85 @@ std::vector<EndRecord> find_end_records(std::ifstream& file, std::uint64_t file_
         if (auto zip64 = zip64_record_before(file, position))
             records.push_back(*zip64);
         else
-            records.push_back({position, little_endian(tail, at + 4, 2) == little_endian(tail, at + 6, 2),
-                               std::max(little_endian(tail, at + 8, 2), little_endian(tail, at + 10, 2)),
-                               little_endian(tail, at + 12, 4), little_endian(tail, at + 16, 4)});
+            records.push_back({.position = position,
+                               .zip64 = false,
+                               .on_one_disk = little_endian(tail, at + 4, 2) == little_endian(tail, at + 6, 2),
+                               .entries = std::max(little_endian(tail, at + 8, 2), little_endian(tail, at + 10, 2)),
+                               .directory_size = little_endian(tail, at + 12, 4),
+                               .directory_offset = little_endian(tail, at + 16, 4)});
     }
     return records;
 }
 
-/// The most that any end record says the archive holds, when it has one: libzip would read every entry of its
-/// directory into memory before anyone could count them.
-std::optional<std::uint64_t> declared_members(const fs::path& path)
+// What libzip holds for a member beside its name: its record of the entry, its copy of the name and its index of names,
+// which came to some 240 bytes where it was measured.
+constexpr std::uint64_t LISTING_BYTES_PER_MEMBER = 300;
+
+struct Listing {
+    std::uint64_t members = 0;
+    std::uint64_t bytes = 0;
+};
+
+/// What libzip takes from memory to list the directory that `end` places. It makes room for a zip64 record's count
+/// before it looks any further, and reads no directory that would run past the record. A classic record may count its
+/// entries only modulo 65,536, as some writers do to avoid zip64, and libzip then reads on for as many as the directory
+/// holds.
+Listing listing_of(const EndRecord& end)
+{
+    const bool readable =
+        end.directory_offset <= end.position && end.directory_size <= end.position - end.directory_offset;
+    const auto directory = readable ? end.directory_size : 0;
+    const auto members = end.zip64 ? end.entries : std::max(end.entries, directory / DIRECTORY_ENTRY_SIZE);
+    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
+    if (members > (most - directory) / LISTING_BYTES_PER_MEMBER)
+        return {members, most};
+    return {members, members * LISTING_BYTES_PER_MEMBER + directory};
+}
+
+/// The dearest listing of any end record in the tail, as libzip reads the directory of each before it picks one.
+Listing dearest_listing(const std::vector<EndRecord>& records)
+{
+    Listing dearest;
+    for (const auto& record : records) {
+        if (const auto listing = listing_of(record); listing.bytes > dearest.bytes)
+            dearest = listing;
+    }
+    return dearest;
+}
+
+void require_listable(const fs::path& path, const Listing& listing, std::uint64_t listing_bytes)
+{
+    if (listing.bytes > listing_bytes)
+        throw ArchiveError(fmt::format("Refusing to open {}: listing its directory of up to {} members would take {} "
+                                       "of memory, more than the {} allowed",
+                                       path, listing.members, byte_size_text(listing.bytes),
+                                       byte_size_text(listing_bytes)));
+}
+
+zip* open_bounded(const fs::path& path, std::uint64_t listing_bytes)
 {
     std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error)
-        return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    const auto records = find_end_records(file, size);
-    if (records.empty())
-        return std::nullopt;
-    return std::ranges::max(records | std::views::transform(&EndRecord::entries));
-}
-
-void require_few_members(const fs::path& path, std::uint64_t members)
-{
-    if (members > MAX_ARCHIVE_MEMBERS)
-        throw ArchiveError(
-            fmt::format("Refusing to open {}: it holds {} members, far more than any real archive", path, members));
-}
-
-zip* open_bounded(const fs::path& path)
-{
-    if (const auto members = declared_members(path))
-        require_few_members(path, *members);
+    if (const auto size = fs::file_size(path, error); !error) {
+        std::ifstream file(path, std::ios::binary);
+        require_listable(path, dearest_listing(find_end_records(file, size)), listing_bytes);
+    }
     zip* handle = open_archive(path);
     // libzip may have found another end record than ours.
-    if (const auto members = zip_get_num_entries(handle, 0);
-        members > 0 && std::cmp_greater(members, MAX_ARCHIVE_MEMBERS)) {
-        zip_discard(handle);
-        require_few_members(path, static_cast<std::uint64_t>(members));
+    if (const auto members = zip_get_num_entries(handle, 0); members > 0) {
+        const auto count = static_cast<std::uint64_t>(members);
+        if (const Listing listing{count, count * LISTING_BYTES_PER_MEMBER}; listing.bytes > listing_bytes) {
+            zip_discard(handle);
+            require_listable(path, listing, listing_bytes);
+        }
     }
     return handle;
 }
 
 } // namespace
 
-ZipArchive::ZipArchive(fs::path path) : path_(std::move(path)), handle_(open_bounded(path_), zip_discard) {}
+ZipArchive::ZipArchive(fs::path path, std::uint64_t listing_bytes)
+    : path_(std::move(path)), handle_(open_bounded(path_, listing_bytes), zip_discard)
+{}
 
 std::vector<std::string> ZipArchive::names() const
 {
@@ -200,19 +235,19 @@ std::string ZipArchive::read(const std::string& name) const
     return content;
 }
 
-void ZipArchive::check_expansion() const
+void ZipArchive::check_room(const fs::path& destination) const
 {
     std::uint64_t total = 0;
     for (zip_int64_t index = 0; index < zip_get_num_entries(handle_.get(), 0); ++index) {
         zip_stat_t details;
         if (zip_stat_index(handle_.get(), index, 0, &details) != 0)
             throw ArchiveError(fmt::format("Unable to list {}: {}", path_, zip_strerror(handle_.get())));
-        const bool squeezed = details.size >= RATIO_APPLIES_FROM && details.size / MAX_RATIO > details.comp_size;
-        if (squeezed || details.size > MAX_UNPACKED_SIZE - total)
-            throw ArchiveError(fmt::format("Refusing to unpack {}: {} would expand past what any real archive does",
-                                           path_, details.name));
-        total += details.size;
+        // A sum past what 64 bits hold is past any disk's room too.
+        total = details.size > std::numeric_limits<std::uint64_t>::max() - total
+                    ? std::numeric_limits<std::uint64_t>::max()
+                    : total + details.size;
     }
+    ensure_room(destination, total, fmt::format("Unpacking {}", path_));
 }
 
 void ZipArchive::extract(const std::string& name, const fs::path& target, bool sync) const
@@ -291,8 +326,8 @@ std::optional<fs::path> member_destination(std::string_view name, const UnzipOpt
 void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOptions& options)
 {
     const bool windows = get_platform_info().is_windows();
-    const ZipArchive archive(filepath);
-    archive.check_expansion();
+    const ZipArchive archive(filepath, options.listing_bytes);
+    archive.check_room(destination);
     for (const auto& name : archive.names()) {
         const auto relative = member_destination(name, options, windows);
         if (!relative)
@@ -311,8 +346,6 @@ void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOpt
 // Not libzip, which reads the whole directory and refuses an archive that has other bytes before it.
 bool is_valid_zipfile(const fs::path& path)
 {
-    constexpr std::size_t header_size = 46;
-
     std::error_code error;
     const auto size = fs::file_size(path, error);
     if (error)
@@ -321,11 +354,13 @@ bool is_valid_zipfile(const fs::path& path)
     const auto records = find_end_records(file, size);
     if (records.empty())
         return false;
+    if (dearest_listing(records).bytes > MAX_LISTING_BYTES)
+        return false;
     const auto& end = records.back();
     if (end.entries == 0 && end.directory_size == 0 && end.directory_offset == 0)
         return true;
-    return end.on_one_disk && end.directory_size >= header_size && end.directory_size <= end.position &&
-           read_at(file, end.position - end.directory_size, header_size).starts_with("PK\1\2");
+    return end.on_one_disk && end.directory_size >= DIRECTORY_ENTRY_SIZE && end.directory_size <= end.position &&
+           read_at(file, end.position - end.directory_size, DIRECTORY_ENTRY_SIZE).starts_with("PK\1\2");
 }
 
 } // namespace brackwood

@@ -16,25 +16,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-/// The most members that an archive may hold. Natives jars hold under a hundred, installers and the processors' jars a
-/// few thousand; every member costs memory to list and a file to unpack, so one of hundreds of thousands is built to
-/// stall the launcher and litter the disk.
-inline constexpr std::uint64_t MAX_ARCHIVE_MEMBERS = 20'000;
+/// What listing the directory of an archive may take from memory. libzip holds some 240 bytes of records for each
+/// member, beside its name, before anyone can count them: a client jar of 33,000 members takes 11 MiB, and one of
+/// 100,000 takes 34 MiB.
+inline constexpr std::uint64_t MAX_LISTING_BYTES = std::uint64_t{128} * 1024 * 1024;
+
+/// As much for a natives jar or an installer, which hold under a hundred members and a few thousand: one of tens of
+/// thousands is built to stall the launcher and litter the disk.
+inline constexpr std::uint64_t SMALL_ARCHIVE_LISTING_BYTES = std::uint64_t{8} * 1024 * 1024;
 
 /// A ZIP archive open for reading, by one thread at a time. File-access failures are `std::system_error`.
 class ZipArchive {
 public:
-    /// Throws `ArchiveError` for an archive of more than `MAX_ARCHIVE_MEMBERS` members, before reading its directory.
-    explicit ZipArchive(fs::path path);
+    /// Throws `ArchiveError` for an archive whose directory would take more than `listing_bytes` to list, before
+    /// reading it.
+    explicit ZipArchive(fs::path path, std::uint64_t listing_bytes = MAX_LISTING_BYTES);
 
     /// As stored, in the archive's order. A folder's name ends with "/".
     std::vector<std::string> names() const;
     bool contains(const std::string& name) const;
     std::string read(const std::string& name) const;
 
-    /// Throws `ArchiveError` for an archive that would unpack to far more than any real one, in all or in a member
-    /// squeezed far more tightly than real content is. Asks only the archive's directory.
-    void check_expansion() const;
+    /// Throws `NoRoomError` where unpacking every member, at the sizes that the directory declares, would take the disk
+    /// of `destination` below its reserve. Asks only the archive's directory.
+    void check_room(const fs::path& destination) const;
 
     /// Writes a member as a plain file in one step, creating its folder. A file that already holds the same bytes is
     /// left alone, as a running game may have it loaded.
@@ -49,19 +54,21 @@ private:
 };
 
 struct UnzipOptions {
-    std::vector<std::string> exclude; ///< Members whose names begin with one of these are skipped.
-    bool flatten = false;             ///< Every file lands in the destination itself, which must exist.
-    bool sync = false;                ///< Each file is on the disk before it gets its name.
+    std::vector<std::string> exclude;                ///< Members whose names begin with one of these are skipped.
+    bool flatten = false;                            ///< Every file lands in the destination itself, which must exist.
+    bool sync = false;                               ///< Each file is on the disk before it gets its name.
+    std::uint64_t listing_bytes = MAX_LISTING_BYTES; ///< As for `ZipArchive`.
 };
 
 /// Where `unzip` puts a member, relative to the destination: roots, drives, "." and ".." are dropped, and for Windows
 /// what it forbids in names. Absent for a member that is skipped; empty when nothing is left of the name.
 std::optional<fs::path> member_destination(std::string_view name, const UnzipOptions& options, bool windows);
 
-/// Unpacks with `ZipArchive::extract`, once `ZipArchive::check_expansion` passes. Nothing lands outside `destination`.
+/// Unpacks with `ZipArchive::extract`, once `ZipArchive::check_room` passes. Nothing lands outside `destination`.
 void unzip(const fs::path& filepath, const fs::path& destination, const UnzipOptions& options = {});
 
-/// Tests only the archive's end record and the start of its directory. Never throws.
+/// Tests only the archive's end record and the start of its directory, and that `ZipArchive` would list it. Never
+/// throws.
 bool is_valid_zipfile(const fs::path& path);
 
 } // namespace brackwood

@@ -120,7 +120,8 @@ UnzipOptions unzip_options_of(const Json& artifact)
     // The check looks only at names, so it would trust a file that a power cut has left empty.
     return {.exclude = texts_of(member(artifact, "exclude")),
             .flatten = is_truthy(member(artifact, "flatten")),
-            .sync = true};
+            .sync = true,
+            .listing_bytes = SMALL_ARCHIVE_LISTING_BYTES};
 }
 
 /// Absent for a jar that is missing or damaged.
@@ -129,7 +130,7 @@ std::optional<std::vector<std::string>> members_of(const fs::path& jar)
     if (!is_file(jar))
         return {};
     try {
-        return ZipArchive(jar).names();
+        return ZipArchive(jar, SMALL_ARCHIVE_LISTING_BYTES).names();
     } catch (const ArchiveError&) {
         return {};
     }

@@ -1,5 +1,6 @@
 #include "core_lib/common/archive.hpp"
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "support/expect.hpp"
 #include "support/sandbox.hpp"
@@ -9,6 +10,14 @@
 
 namespace brackwood {
 namespace {
+
+std::string little_endian(std::uint64_t value, std::size_t width)
+{
+    std::string bytes;
+    for (; width > 0; --width, value >>= 8U)
+        bytes += static_cast<char>(value & 0xFFU);
+    return bytes;
+}
 
 class Archive : public testing::Test {
 protected:
@@ -88,31 +97,28 @@ TEST_F(Archive, RewritesOnlyFilesThatDiffer)
     EXPECT_EQ(read_file(destination / "other"), "2");
 }
 
-TEST_F(Archive, RefusesToUnpackFarMoreThanItHoldsBeforeWritingAnything)
+TEST_F(Archive, UnpacksAsMuchAsTheDiskHasRoomForAboveItsReserve)
 {
-    // A sparse file of zeros costs the disk nothing, and a gibibyte of zeros deflates to a megabyte.
-    const auto zeros = archives / "zeros";
-    OutputFile(zeros).close();
-    fs::resize_file(zeros, std::uintmax_t{1} << 30U);
-    const auto bomb = archives / "natives.jar";
-    zip_t* archive = zip_open(bomb.c_str(), ZIP_CREATE, nullptr);
-    const std::string_view small = "small";
-    zip_file_add(archive, "first.so", zip_source_buffer(archive, small.data(), small.size(), 0), 0);
-    zip_file_add(archive, "zeros.so", zip_source_file(archive, zeros.c_str(), 0, -1), 0);
-    ASSERT_EQ(zip_close(archive), 0);
-    fs::remove(zeros);
-    ASSERT_LT(fs::file_size(bomb), std::uintmax_t{2} << 20U);
+    // A fresh world's region files are mostly zeros, and deflate a thousandfold.
+    const auto region = "chunk" + std::string(std::size_t{2} << 20U, '\0');
+    unzip(archive_of(make_zip({{"world/region/r.0.0.mca", region}})), destination);
+    EXPECT_EQ(read_file(destination / "world/region/r.0.0.mca"), region);
+    fs::remove_all(root / "x");
 
-    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(bomb, destination); }), HasSubstr("zeros.so would expand past"));
-    EXPECT_THAT(files_under(root.path()), IsEmpty());
-
-    // Members that each shrink no more than real ones do, but that together would be far more than any real archive.
-    auto many = make_zip({{"a", "1"}, {"b", "2"}, {"c", "3"}});
-    for (auto at = many.find("PK\1\2"); at != std::string::npos; at = many.find("PK\1\2", at + 1)) {
-        many.replace(at + 20, 4, std::string("\0\0\0\x02", 4));
-        many.replace(at + 24, 4, std::string("\0\0\0\x0c", 4));
-    }
-    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(archive_of(many), destination); }), HasSubstr(": c would expand"));
+    // Members whose directory declares more, in all, than the disk can take above its reserve, though less than it
+    // has free.
+    const auto room = disk_room(destination);
+    ASSERT_TRUE(room);
+    const auto wanted = room->above_reserve() + disk_reserve(room->capacity) * 9 / 10;
+    const auto count = wanted / 0xFFFF'0000 + 1;
+    std::vector<std::pair<std::string, std::string>> members;
+    for (std::uint64_t i = 0; i < count; ++i)
+        members.emplace_back(fmt::format("{}.mca", i), "x");
+    auto declared = make_zip(members);
+    for (auto at = declared.find("PK\1\2"); at != std::string::npos; at = declared.find("PK\1\2", at + 1))
+        declared.replace(at + 24, 4, little_endian(wanted / count, 4));
+    EXPECT_THAT(error_of<NoRoomError>([&] { unzip(archive_of(declared), destination); }),
+                AllOf(HasSubstr("a.zip needs"), HasSubstr("which must keep")));
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 
     // A member whose directory entry understates its size is cut off where the entry says it ends.
@@ -123,31 +129,27 @@ TEST_F(Archive, RefusesToUnpackFarMoreThanItHoldsBeforeWritingAnything)
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 }
 
-TEST_F(Archive, RefusesFarMoreMembersThanAnyRealArchiveBeforeListingThem)
+TEST_F(Archive, ListsAsManyMembersAsItsRouteLetsItsListingTake)
 {
-    const auto natives = archives / "natives.jar";
-    zip_t* archive = zip_open(natives.c_str(), ZIP_CREATE, nullptr);
-    for (std::uint64_t i = 0; i <= MAX_ARCHIVE_MEMBERS; ++i)
-        zip_file_add(archive, fmt::format("{}.so", i).c_str(), zip_source_buffer(archive, nullptr, 0, 0), 0);
+    // As many as the largest real shaded jar holds: far more than any natives jar or installer.
+    constexpr std::size_t shaded = 33'472;
+    const auto jar = archives / "shaded.jar";
+    zip_t* archive = zip_open(jar.c_str(), ZIP_CREATE, nullptr);
+    for (std::size_t i = 0; i < shaded; ++i)
+        zip_file_add(archive, fmt::format("org/example/shaded/C{}.class", i).c_str(),
+                     zip_source_buffer(archive, nullptr, 0, 0), 0);
     ASSERT_EQ(zip_close(archive), 0);
 
-    const auto refusal = fmt::format("holds {} members, far more than any real archive", MAX_ARCHIVE_MEMBERS + 1);
-    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive{natives}; }), HasSubstr(refusal));
-    EXPECT_THAT(error_of<ArchiveError>([&] { unzip(natives, destination); }), HasSubstr(refusal));
+    EXPECT_EQ(ZipArchive(jar).names().size(), shaded);
+    EXPECT_TRUE(is_valid_zipfile(jar));
+    // Without zip64, its end record may count them only modulo 65,536, so its directory's size says how many there are.
+    const auto refusal = "listing its directory of up to 55787 members would take 18 MiB of memory, more than the 8.0 "
+                         "MiB allowed";
+    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive(jar, SMALL_ARCHIVE_LISTING_BYTES); }), HasSubstr(refusal));
+    EXPECT_THAT(
+        error_of<ArchiveError>([&] { unzip(jar, destination, {.listing_bytes = SMALL_ARCHIVE_LISTING_BYTES}); }),
+        HasSubstr(refusal));
     EXPECT_THAT(files_under(root.path()), IsEmpty());
-
-    archive = zip_open(natives.c_str(), 0, nullptr);
-    zip_delete(archive, 0);
-    ASSERT_EQ(zip_close(archive), 0);
-    EXPECT_EQ(ZipArchive(natives).names().size(), MAX_ARCHIVE_MEMBERS);
-}
-
-std::string little_endian(std::uint64_t value, std::size_t width)
-{
-    std::string bytes;
-    for (; width > 0; --width, value >>= 8U)
-        bytes += static_cast<char>(value & 0xFFU);
-    return bytes;
 }
 
 TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
@@ -156,30 +158,50 @@ TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
     const auto one = make_zip({{"a.so", "x"}});
     const auto end = one.size() - 22;
     const auto directory = one.substr(end + 12, 8);
+    const auto directory_offset = end - 46 - std::string_view("a.so").size();
     const auto classic = [&](std::uint64_t count, std::string_view comment = {}) {
         return "PK\5\6" + std::string(4, '\0') + little_endian(count, 2) + little_endian(count, 2) + directory +
                little_endian(comment.size(), 2) + std::string(comment);
     };
-    // A zip64 record that carries data of its own stands further back than right before the locator, which names its
-    // place.
-    const auto zip64_record = "PK\6\6" + little_endian(44 + 4, 8) + little_endian(45, 2) + little_endian(45, 2) +
-                              std::string(8, '\0') + little_endian(100'000'000, 8) + little_endian(100'000'000, 8) +
-                              directory.substr(0, 4) + std::string(4, '\0') + directory.substr(4) +
-                              std::string(4, '\0') + "data";
+    const auto zip64 = [&](std::uint64_t count, std::uint64_t directory_size, std::string_view data = {}) {
+        return "PK\6\6" + little_endian(44 + data.size(), 8) + little_endian(45, 2) + little_endian(45, 2) +
+               std::string(8, '\0') + little_endian(count, 8) + little_endian(count, 8) +
+               little_endian(directory_size, 8) + little_endian(directory_offset, 8) + std::string(data);
+    };
     const auto locator = [](std::uint64_t offset) {
         return "PK\6\7" + std::string(4, '\0') + little_endian(offset, 8) + little_endian(1, 4);
     };
     const auto body = one.substr(0, end);
+    // A zip64 record that carries data of its own stands further back than right before the locator, which names its
+    // place. Another right before the locator, which libzip never reads, may count as few as it likes.
+    const auto far_more = zip64(1'000'000, end - directory_offset, "data");
+    const auto decoy = zip64(1, end + far_more.size() - directory_offset);
     const std::pair<const char*, std::string> cases[] = {
-        {"zip64 record with data of its own", body + zip64_record + locator(end) + classic(1)},
+        {"zip64 record with data of its own", body + far_more + locator(end) + classic(1)},
+        {"decoy right before the locator", body + far_more + decoy + locator(end) + classic(1)},
         {"record hidden before the last", body + classic(60'000, classic(1))},
         {"after a locator past the end",
-         body + zip64_record + locator(1ULL << 40U) + classic(1, locator(end) + classic(1))},
+         body + far_more + locator(1ULL << 40U) + classic(1, locator(end) + classic(1))},
     };
-    for (const auto& [name, bytes] : cases)
-        EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive{archive_of(bytes)}; }), HasSubstr("far more than any"))
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive(archive_of(bytes), SMALL_ARCHIVE_LISTING_BYTES); }),
+                    HasSubstr("members would take"))
             << name;
+    }
+    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive{archive_of(cases[1].second)}; }),
+                HasSubstr("of up to 1000000 members would take 286 MiB of memory, more than the 128 MiB allowed"));
+    EXPECT_FALSE(is_valid_zipfile(archive_of(cases[1].second)));
     EXPECT_THAT(ZipArchive(archive_of(body + classic(1, classic(1)))).names(), ElementsAre("a.so"));
+
+    // A classic record may count its entries modulo 65,536, and libzip then lists as many as its directory holds.
+    std::string entries;
+    for (int i = 0; i < 30'000; ++i)
+        entries += one.substr(directory_offset, end - directory_offset);
+    const auto understated = one.substr(0, directory_offset) + entries + "PK\5\6" + std::string(4, '\0') +
+                             little_endian(1, 2) + little_endian(1, 2) + little_endian(entries.size(), 4) +
+                             little_endian(directory_offset, 4) + little_endian(0, 2);
+    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive(archive_of(understated), SMALL_ARCHIVE_LISTING_BYTES); }),
+                HasSubstr("members would take"));
 }
 
 TEST_F(Archive, TellsAnArchiveFromOtherFiles)

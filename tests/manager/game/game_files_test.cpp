@@ -225,12 +225,12 @@ TEST_F(LoaderInstallation, WorksInTheLaunchersOwnFolderAndClearsWhatAKilledOneLe
     EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
-TEST_F(LoaderInstallation, RefusesAnInstallerThatWouldUnpackFarPastItsSize)
+TEST_F(LoaderInstallation, InstallsAnInstallerThatUnpacksFarPastItsSize)
 {
+    // Only the disk's room bounds an unpacking, and content of zeros deflates a thousandfold.
     const auto pad = [](InstallerParts& parts) { parts.members["data/padding.bin"] = std::string(32 << 20, '\0'); };
     loaders.publish_installer({.game_version = VERSION, .build = BUILD, .edit = pad});
-    EXPECT_THAT(failure_of("forge", VERSION), failure("preparing the installer", "padding.bin would expand past"));
-    EXPECT_THAT(files_under(app.temp_dir() / "installers"), IsEmpty());
+    EXPECT_TRUE(files.install_forge_like_version("forge", VERSION, BUILD));
 }
 
 TEST_F(LoaderInstallation, RefusesABadRequestBeforeAnythingIsFetched)

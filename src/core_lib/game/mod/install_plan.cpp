@@ -98,8 +98,8 @@ void download_installer(const std::string& url, const fs::path& target, const Pr
 /// `unzip` would bend a name that climbs out back into the folder; an installer that holds one is not to be trusted.
 void extract_installer(const fs::path& installer, const fs::path& destination)
 {
-    const ZipArchive archive(installer);
-    archive.check_expansion();
+    const ZipArchive archive(installer, SMALL_ARCHIVE_LISTING_BYTES);
+    archive.check_room(destination);
     for (const auto& name : archive.names()) {
         this_worker::throw_if_stopped();
         if (name.ends_with('/'))

@@ -196,11 +196,12 @@ TEST_F(Installer, CannotLeaveItsFolders)
 
 TEST_F(Installer, OfFarMoreMembersThanAnyRealOneLeavesNothing)
 {
+    // As many as a shaded jar holds, which the plugins may unpack but no installer needs.
     publish({.edit = [](InstallerParts& parts) {
-        for (std::uint64_t i = 0; i < MAX_ARCHIVE_MEMBERS; ++i)
+        for (std::uint64_t i = 0; i < 33'472; ++i)
             parts.members[fmt::format("maven/org/example/filler/{}", i)] = "";
     }});
-    EXPECT_THAT(failure(), HasSubstr("far more than any real archive"));
+    EXPECT_THAT(failure(), HasSubstr("more than the 8.0 MiB allowed"));
     EXPECT_FALSE(fs::exists(libraries));
 }
 
