@@ -183,6 +183,10 @@ void CreateProfilePage::show_types(const Json& root_manifest)
     std::vector<std::string> types;
     try {
         types = version_types_of(root_manifest);
+    } catch (const NoVersionFoundException&) {
+        // The exception's own words are for a fault of the launcher's; here the vendor's list came without a version.
+        return warn(
+            app_.tr_text("The list of Minecraft versions that arrived is empty. Press Refresh to fetch it again."));
     } catch (const std::exception&) {
         const auto error = describe_loader_error(std::current_exception(), app_);
         return warn(app_.tr_text("Unable to read version types: {error}", {{"error", error}}));
