@@ -1,5 +1,6 @@
 #include "app/bootstrap.hpp"
 
+#include "app/themed_app.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/qt/messagebox.hpp"
 #include "core_lib/qt/theme_package.hpp"
@@ -23,16 +24,24 @@ std::unique_ptr<SettingsManager> read_settings(const App& folders)
     return settings;
 }
 
-/// The player's theme, so that the box looks as the launcher would.
-void apply_palette(const App& folders, const std::string& theme)
+/// The player's theme, palette and style sheet, so that the box looks as the launcher's own boxes do.
+void apply_theme(const App& folders, const std::string& theme)
 {
     const auto packages = find_theme_packages({folders.built_in_themes_dir(), folders.user_themes_dir()});
+    std::optional<fs::path> package;
     if (const auto found = std::ranges::find(packages, theme, &ThemePackage::id); found != packages.end()) {
         try {
             QApplication::setPalette(read_theme(found->folder).palette);
+            package = found->folder;
         } catch (const std::exception& error) {
             fmt::print(stderr, "Unable to apply theme {}; using the system theme: {}\n", found->folder, error.what());
         }
+    }
+    const auto sheet = locate_style_sheet(folders, package, "main.qss");
+    try {
+        qApp->setStyleSheet(read_style_sheet(folders, sheet));
+    } catch (const std::exception& error) {
+        fmt::print(stderr, "Unable to apply QSS stylesheet {}: {}\n", sheet, error.what());
     }
 }
 
@@ -51,7 +60,7 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     const QApplication bootstrapper(qt.count, qt.words.data());
     QApplication::setApplicationName(LAUNCHER_NAME);
     const auto settings = read_settings(folders);
-    apply_palette(folders, settings->get<AppearanceSettings>().theme);
+    apply_theme(folders, settings->get<AppearanceSettings>().theme);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;
     if (load_qt_texts(buttons, i18n.language()))

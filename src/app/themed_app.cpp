@@ -59,6 +59,21 @@ void colour_links(QPalette& palette)
 
 } // namespace
 
+fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& package, const fs::path& relative_path)
+{
+    if (package && is_file(*package / "styles" / relative_path))
+        return *package / "styles" / relative_path;
+    return folders.styles_path() / relative_path;
+}
+
+QString read_style_sheet(const App& folders, const fs::path& path)
+{
+    const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
+    if (!is_valid_utf8(sheet))
+        throw ValueError("The file is not UTF-8.");
+    return expand_style_sheet(to_qt(sheet), folders.icon_dir());
+}
+
 ThemedApp::ThemedApp(Options options) : GuiApp(std::move(options)), system_palette_(QApplication::palette()) {}
 
 std::vector<ThemeEntry> ThemedApp::available_themes()
@@ -97,10 +112,7 @@ std::string ThemedApp::active_theme() const
 
 fs::path ThemedApp::locate_styles_path(const fs::path& relative_path)
 {
-    const auto package = theme_folder(active_theme());
-    if (package && is_file(*package / "styles" / relative_path))
-        return *package / "styles" / relative_path;
-    return styles_path() / relative_path;
+    return locate_style_sheet(*this, theme_folder(active_theme()), relative_path);
 }
 
 void ThemedApp::apply_qss(const fs::path& qss_relative_path, QWidget* target)
@@ -116,11 +128,9 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
         return;
     }
     try {
-        const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
-        if (!is_valid_utf8(sheet))
-            throw ValueError("The file is not UTF-8.");
+        const auto sheet = read_style_sheet(*this, path);
         const QPointer<QWidget> guard(owner);
-        install(expand_style_sheet(to_qt(sheet), icon_dir()));
+        install(sheet);
         if (guard)
             owner->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
     } catch (const std::exception& error) {

@@ -2,6 +2,8 @@
 
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/hack.hpp"
+#include "manager/plugins/plugin_manager.hpp"
+#include "pages/gui_app.hpp"
 #include "window/home_page.hpp"
 #include "window/main_window.hpp"
 
@@ -17,7 +19,13 @@ std::function<void()> PluginPages::add_page(const QString& button_id, const QStr
     check_is_new(page, "Page is already registered");
     const QPointer<PageButton> button = window_.toolbar->add_button(button_id, title, icon);
     window_.central->addWidget(page);
-    window_.toolbar->insert_before_spacer(button);
+    // In the order of the plugins, which a start and a reload enable in turn, whatever order the player chose.
+    const auto rank = rank_of_enabling_plugin();
+    std::erase_if(page_buttons_, [](const RankedButton& placed) { return !placed.button; });
+    const auto later =
+        std::ranges::find_if(page_buttons_, [&](const RankedButton& placed) { return placed.rank > rank; });
+    window_.toolbar->insert_before_spacer(button, later == page_buttons_.end() ? nullptr : later->button.data());
+    page_buttons_.insert(later, {button, rank});
     window_.bind_page_button(button, page);
     window_.toolbar->update_all();
     return make_undo(page, [this, button](QWidget* leaving) { withdraw_page(leaving, button); });
@@ -42,6 +50,14 @@ QWidget* PluginPages::home_page() const
             return page;
     }
     return window_.built_in_home_page;
+}
+
+/// Past every plugin for a page that arrives while none is being enabled.
+std::size_t PluginPages::rank_of_enabling_plugin() const
+{
+    const auto plugins = window_.app().plugin_manager().plugins();
+    const auto enabling = std::ranges::find_if(plugins, [](const auto& plugin) { return plugin->is_changing_state(); });
+    return static_cast<std::size_t>(enabling - plugins.begin());
 }
 
 void PluginPages::check_is_new(QWidget* page, const char* refusal) const
@@ -77,6 +93,7 @@ void PluginPages::withdraw_page(QWidget* page, const QPointer<PageButton>& butto
 {
     if (page ? window_.central->currentWidget() == page : button && button->isChecked())
         window_.set_current_page(home_page(), window_.home_button);
+    std::erase_if(page_buttons_, [&](const RankedButton& placed) { return placed.button == button; });
     if (button)
         window_.toolbar->remove_button(button);
 }

@@ -27,9 +27,17 @@ private:
     std::function<void()> make_undo(QWidget* page, std::function<void(QWidget* page)> withdraw);
     void withdraw_page(QWidget* page, const QPointer<PageButton>& button);
     void withdraw_home_page(QWidget* page);
+    std::size_t rank_of_enabling_plugin() const;
+
+    /// A page's button, and where its plugin stands among the plugins.
+    struct RankedButton {
+        QPointer<PageButton> button;
+        std::size_t rank;
+    };
 
     LauncherMainWindow& window_;
     std::vector<QPointer<QWidget>> home_pages_;
+    std::vector<RankedButton> page_buttons_; ///< In their order on the bar.
 };
 
 } // namespace brackwood

@@ -112,9 +112,14 @@ void ToolBar::place_spacer()
     spacer_action_ = addWidget(spacer_);
 }
 
-void ToolBar::insert_before_spacer(PageButton* button)
+void ToolBar::insert_before_spacer(PageButton* button, PageButton* next)
 {
-    insertWidget(spacer_action_, button);
+    auto* before = spacer_action_;
+    for (auto* action : actions()) {
+        if (next && widgetForAction(action) == next)
+            before = action;
+    }
+    insertWidget(before, button);
 }
 
 std::vector<PageButton*> ToolBar::buttons() const

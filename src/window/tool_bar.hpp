@@ -45,7 +45,8 @@ public:
 
     /// Places the stretch that pushes whatever is placed after it to the far end of the bar.
     void place_spacer();
-    void insert_before_spacer(PageButton* button);
+    /// Places the button just before `next`, which stands before the spacer, or else just before the spacer.
+    void insert_before_spacer(PageButton* button, PageButton* next = nullptr);
     QWidget* spacer() const { return spacer_; }
 
     /// Placed or not, in the order of their creation.

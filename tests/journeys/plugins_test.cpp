@@ -389,6 +389,24 @@ TEST_F(Recipe, AButtonOnThePageBarGoesWithThePluginAndComesBackWithIt)
     });
 }
 
+TEST_F(Recipe, ADownloadOfThePluginsOwnLandsInItsFolderAtEachEnable)
+{
+    add_recipe("versions");
+    const auto saved = work_dir / "data/plugins/test/versions/version_manifest_v2.json";
+    take_through_every_change("versions", [&](bool enabled) {
+        spyglass.find("Launch Profile", "PageButton");
+        if (!enabled) {
+            EXPECT_FALSE(path_exists(saved));
+            return;
+        }
+        ASSERT_TRUE(wait_until([&] { return path_exists(saved); }));
+        EXPECT_TRUE(launcher->wait_for_output("plugins.test.versions:INFO: Saved version_manifest_v2.json"));
+        EXPECT_EQ(parse_json(read_file(saved)), services.vendor.root_manifest());
+        fs::remove(saved);
+    });
+    EXPECT_THAT(launcher->output(), Not(HasSubstr("ERROR")));
+}
+
 /// Whatever the guide shows a plugin author must be a recipe that a journey here runs as it stands in the guide.
 TEST(PluginGuide, EveryBlockIsARecipeThatAJourneyRuns)
 {

@@ -178,12 +178,18 @@ TEST_F(Startup, OneWorkDirectoryTakesOneLauncherAtATimeUntilItEndsHoweverItEnds)
 
 TEST_F(Startup, TheLockOnTheFolderItselfKeepsASecondLauncherOutWhateverBecomesOfLauncherLock)
 {
-    write_english_settings(folder.path());
+    // A theme whose own sheet marks every box, which the second launcher's box must wear too.
+    const auto theme = folder / "data/themes/marked";
+    write_file(theme / "theme.toml", "name = 'Marked'");
+    fs::copy_file(source_dir() / "resources/themes/dark/palette.toml", theme / "palette.toml");
+    write_file(theme / "styles/main.qss", "QMessageBox { background: #ff00ff; }");
+    write_english_settings(folder.path(), "[appearance]\ntheme = 'marked'\n");
     const RunningLauncher first({.work_dir = folder.path(), .display = &display});
     ASSERT_TRUE(display.wait_for(WINDOW));
     fs::remove(folder / "launcher.lock");
 
     const RunningLauncher second({.work_dir = folder.path(), .display = &display});
+    EXPECT_TRUE(wait_until([&] { return display.screenshot("Already Running").pixel(2, 2) == 0xffff00ffU; }));
     display.close("Already Running");
     EXPECT_EQ(second.wait_for_exit(), 0);
     EXPECT_EQ(display.count(WINDOW), 1U);

@@ -1,4 +1,6 @@
+#include "manager/plugins/plugin_manager.hpp"
 #include "support/python_session.hpp"
+#include "window/main_window.hpp"
 
 namespace brackwood {
 namespace {
@@ -55,6 +57,45 @@ TEST_F(WindowFromPython, ThePageBarListsItsButtonsInTheOrderOfTheirMaking)
         window.retranslate_ui("zh-TW", None)
         equal(window.open_settings_page.text().strip(), "Settings")
     )py");
+}
+
+TEST_F(WindowFromPython, PluginPagesStandInTheOrderOfThePluginsHoweverThePlayerEnabledThem)
+{
+    for (const auto* id : {"a", "b", "c"}) {
+        write_plugin(app.plugins_dir(), id, R"py(
+            from PyQt6.QtWidgets import QLabel
+            def setup(context):
+                add_page = context.get_api("launcher.window.add_page")
+                context.on_cleanup(add_page(context.plugin_id, context.plugin_id, QLabel(context.plugin_id)))
+        )py");
+    }
+    auto& plugins = app.plugin_manager();
+    plugins.load_plugins();
+    const auto& window = dynamic_cast<LauncherMainWindow&>(*app.main_window());
+    const auto switch_plugin = [&](const std::string& id, bool enabled) {
+        const auto loaded = plugins.plugins();
+        const auto found = std::ranges::find(loaded, id, [](const auto& plugin) { return plugin->id; });
+        ASSERT_TRUE(plugins.set_plugin_enabled(*found, enabled)) << id;
+    };
+    const auto pages_on_bar = [&] {
+        QStringList ids;
+        for (auto* action : window.toolbar->actions()) {
+            const auto* button = qobject_cast<PageButton*>(window.toolbar->widgetForAction(action));
+            if (button && !button->button_id().startsWith("launcher."))
+                ids << button->button_id();
+        }
+        return ids.join(',');
+    };
+
+    for (const auto* id : {"c", "a", "b"})
+        switch_plugin(id, true);
+    EXPECT_EQ(pages_on_bar(), "test:a,test:b,test:c");
+    switch_plugin("a", false);
+    EXPECT_EQ(pages_on_bar(), "test:b,test:c");
+    switch_plugin("a", true);
+    EXPECT_EQ(pages_on_bar(), "test:a,test:b,test:c");
+    plugins.load_plugins();
+    EXPECT_EQ(pages_on_bar(), "test:a,test:b,test:c");
 }
 
 TEST_F(WindowFromPython, ARefusedCallChangesNothing)

@@ -1,9 +1,14 @@
+#include "pages/create_profile/create_profile_page.hpp"
 #include "pages/settings/settings_page.hpp"
+#include "pages/settings/settings_widgets.hpp"
 #include "window/home_page.hpp"
 #include "window/window_fixture.hpp"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace brackwood {
@@ -132,6 +137,53 @@ TEST_F(Navigation, NoLabelOfTheBarIsCutToAFragment)
     const LayoutRequests requests(*bar);
     QTest::qWait(100);
     EXPECT_EQ(requests.count, 0);
+}
+
+/// Whatever the bar holds, at the smallest size that the window starts at, a page keeps every control at its full size:
+/// the Settings cards scroll instead of being squeezed, and a drop-down shows the whole of its longest entry.
+TEST_F(Navigation, NoPageCutsItsControlsWhateverTheBarHolds)
+{
+    app.apply_theme();
+    auto& window = app.open_window();
+    const auto icon = window.home_button->icon();
+    window.plugin_add_page("mods", "Mods", new QWidget, icon);
+    window.plugin_add_page("servers", "Servers", new QWidget, icon);
+    // As the guide's recipe makes it: a button with words and no icon, placed at the end of the bar.
+    auto* names = window.plugin_add_toolbar_button("example.names", "Profile names");
+    names->setCheckable(false);
+    window.toolbar->addWidget(names);
+
+    for (const auto* language : {"en", "zh-TW"}) {
+        for (const auto* position : {"top", "left"}) {
+            const auto where = fmt::format("{} bar, {}", position, language);
+            app.configure<PageBarSettings>([&](auto& settings) { settings.page_bar_position = position; });
+            window.apply_page_bar_settings();
+            app.apply_language(language);
+            window.resize(800, 600);
+
+            window.toolbar->focus_button("launcher.pagebutton.settings");
+            QTest::qWait(50);
+            const auto cards = window.settings_page->main_page->findChildren<SettingsItem*>();
+            ASSERT_EQ(cards.size(), 7) << where;
+            for (const auto* card : cards)
+                EXPECT_GE(card->height(), card->sizeHint().height())
+                    << where << ": " << card->accessibleName().toStdString();
+            // Under a bar at the top, the cards are taller than the room that is left for them.
+            if (position == std::string_view("top"))
+                EXPECT_TRUE(
+                    window.settings_page->main_page->findChild<QScrollArea*>()->verticalScrollBar()->isVisible())
+                    << where;
+
+            window.toolbar->focus_button("launcher.pagebutton.create_profile");
+            QTest::qWait(50);
+            for (const auto* dropdown : window.create_profile_page->findChildren<QComboBox*>()) {
+                ASSERT_GT(dropdown->count(), 0) << where;
+                EXPECT_GE(dropdown->width(), dropdown->sizeHint().width())
+                    << where << ": " << dropdown->currentText().toStdString();
+            }
+            EXPECT_EQ(window.size(), QSize(800, 600)) << where;
+        }
+    }
 }
 
 TEST_F(Navigation, AMovedBarIsSavedAndAnUnmovedOneIsNot)

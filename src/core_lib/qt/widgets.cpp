@@ -38,6 +38,17 @@ QPushButton* primary_button(const QString& text, QWidget* parent)
     return button;
 }
 
+FittedComboBox::FittedComboBox(QWidget* parent) : QComboBox(parent)
+{
+    setSizeAdjustPolicy(AdjustToContents);
+}
+
+QSize FittedComboBox::minimumSizeHint() const
+{
+    const auto least = QComboBox::minimumSizeHint();
+    return {std::max(least.width(), sizeHint().width()), least.height()};
+}
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QVariant>
@@ -39,6 +40,16 @@ public:
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+};
+
+/// A drop-down as wide as its longest entry, also of the entries that arrive after it was first laid out: Qt measures
+/// the least width of a drop-down that adjusts to its contents only once, and a layout short of room would then cut the
+/// later entries to a fragment.
+class FittedComboBox : public QComboBox {
+public:
+    explicit FittedComboBox(QWidget* parent = nullptr);
+
+    QSize minimumSizeHint() const override;
 };
 
 /// The picture with the round corners that the launcher's own coloured icons have.

@@ -56,8 +56,9 @@ Widget* named(const char* object_name, Widget* widget)
 
 CreateProfilePage::CreateProfilePage(GuiApp& app, QWidget* parent)
     : QWidget(parent), version_type_label(plain_label(app.tr_text("Version Type"))),
-      version_type_dropdown(named("Dropdown", new QComboBox)), mod_loader_icon_label(new QLabel),
-      mod_loader_label(plain_label(app.tr_text("Mod Loader"))), mod_loader_dropdown(named("Dropdown", new QComboBox)),
+      version_type_dropdown(named("Dropdown", new FittedComboBox)), mod_loader_icon_label(new QLabel),
+      mod_loader_label(plain_label(app.tr_text("Mod Loader"))),
+      mod_loader_dropdown(named("Dropdown", new FittedComboBox)),
       mod_loader_version_label(plain_label(app.tr_text("Mod Loader Version"))),
       mod_loader_version_list(named("ListWidget", new QListWidget)),
       version_list_type_label(plain_label(app.tr_text("Version: Vanilla"), TextRole::Muted)),
@@ -69,9 +70,6 @@ CreateProfilePage::CreateProfilePage(GuiApp& app, QWidget* parent)
       creator_(app, this)
 {
     mod_loader_icon_label->setPixmap(app.get_icon(app.icon_dir() / "mod_loader_temp.png").pixmap(LOADER_PICTURE_SIZE));
-    // They may be on screen before they have entries.
-    version_type_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    mod_loader_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     version_list->setUniformItemSizes(true);
     mod_loader_version_list->setUniformItemSizes(true);
     build_layout();
@@ -185,6 +183,10 @@ void CreateProfilePage::show_types(const Json& root_manifest)
     std::vector<std::string> types;
     try {
         types = version_types_of(root_manifest);
+    } catch (const NoVersionFoundException&) {
+        // The exception's own words are for a fault of the launcher's; here the vendor's list came without a version.
+        return warn(
+            app_.tr_text("The list of Minecraft versions that arrived is empty. Press Refresh to fetch it again."));
     } catch (const std::exception&) {
         const auto error = describe_loader_error(std::current_exception(), app_);
         return warn(app_.tr_text("Unable to read version types: {error}", {{"error", error}}));

@@ -34,11 +34,27 @@ public:
     }
 };
 
+/// A scroll area's content, which has the area scroll before it lets its column squeeze anything. A card's style sheet
+/// gives it a least height of its own, below its words, which the column would otherwise honour when short of room.
+/// A column laid out by width needs none of this: the area gives it the height that its width asks for.
+class ScrollContent : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    QSize minimumSizeHint() const override
+    {
+        const auto* column = layout();
+        if (!column || column->hasHeightForWidth())
+            return QWidget::minimumSizeHint();
+        return {column->totalMinimumSize().width(), column->totalSizeHint().height()};
+    }
+};
+
 /// Takes its content only when first shown. A scroll area measures every text of its content at each change of style,
 /// and doing that for pages that nobody has opened took a tenth of the launcher's start.
 class DeferredScrollArea : public QScrollArea {
 public:
-    QWidget* const content = new QWidget(viewport());
+    QWidget* const content = new ScrollContent(viewport());
 
 protected:
     void showEvent(QShowEvent* event) override

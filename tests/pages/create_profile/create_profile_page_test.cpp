@@ -239,7 +239,8 @@ TEST_F(CreateProfile, SaysWhyAListOfVersionsWithoutVersionsGivesNoTypes)
     LogRecorder log;
     page = std::make_unique<CreateProfilePage>(app);
     ASSERT_TRUE(wait_until([&] { return !app.ui().warnings().empty(); }));
-    EXPECT_THAT(app.ui().warnings(), ElementsAre(testing::StartsWith("Unable to read version types: ")));
+    EXPECT_THAT(app.ui().warnings(),
+                ElementsAre("The list of Minecraft versions that arrived is empty. Press Refresh to fetch it again."));
     EXPECT_EQ(page->version_type_dropdown->count(), 0);
     EXPECT_THAT(log.text(), Not(HasSubstr("Unhandled error")));
 }
