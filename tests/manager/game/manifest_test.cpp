@@ -102,6 +102,20 @@ TEST_F(Manifests, AsksAboutAStaleCopyUntilThePlayerAgrees)
     EXPECT_THAT(ui.errors(), IsEmpty());
 }
 
+TEST_F(Manifests, ListsALargeListOfVersionsOfflineFromItsCache)
+{
+    // Compact and just under what an answer may be.
+    const auto root = root_manifest_of_size(MAX_BYTES_IN_MEMORY);
+    stand_in.serve(MOJANG_VERSION_MANIFEST_V2, root.dump());
+    fs::remove(manifests.version_manifest_path());
+    go_offline_with_a_stale_list();
+    ui.answer(true);
+
+    EXPECT_THAT(manifests.list_available_profile_versions(),
+                Contains(Field(&AvailableVersion::id, display_text(root["versions"].back()["id"]))));
+    EXPECT_THAT(ui.errors(), IsEmpty());
+}
+
 TEST_F(Manifests, TheGuiThreadDoesNotWaitBehindAWorkersQuestion)
 {
     go_offline_with_a_stale_list();
