@@ -133,8 +133,8 @@ FetchedManifest fetch_specific_version_manifest(const Json& version_manifest, st
     try {
         return {fetch_bytes(source.url), source.sha1};
     } catch (const HttpError& error) {
-        throw VersionManifestFetchException(
-            fmt::format("Failed to fetch version manifest URL: {}\n{}", source.url, error.what()));
+        std::throw_with_nested(VersionManifestFetchException(
+            fmt::format("Failed to fetch version manifest URL: {}\n{}", source.url, error.what())));
     }
 }
 
