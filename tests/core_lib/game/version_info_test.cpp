@@ -78,10 +78,19 @@ TEST_F(VersionFiles, ALargeRootManifestIsStoredWithoutCopiesOfItsText)
     Json root{{"latest", Json::object()}, {"versions", Json::array()}};
     for (int i = 0; i < 10'000; ++i)
         root["versions"].push_back({{"id", fmt::format("{}-{}", i, std::string(1000, 'x'))}, {"url", "u"}});
-    const MemoryPeak memory;
+    // Measured in a process that runs this test alone, as what earlier tests left with the allocator changes where it
+    // puts a growing text, and so the peak.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const MemoryPeak memory;
+            fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root);
+            const auto grown = memory.growth().value_or(0);
+            fmt::print(stderr, "The peak grew by {} bytes.\n", grown);
+            std::_Exit(grown < (std::int64_t{23} << 20) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     EXPECT_EQ(fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root).size(), 2);
-    if (const auto grown = memory.growth())
-        EXPECT_LT(*grown, std::int64_t{23} << 20);
     EXPECT_EQ(read_json_file(dir / "root.json"), root);
 }
 
