@@ -225,6 +225,37 @@ TEST_F(PluginJourney, EachFailureIsReportedOnceAndTheOtherPluginsRunOn)
         EXPECT_EQ(occurrences(launcher->output(), report), 1) << report;
 }
 
+TEST_F(PluginJourney, ASectionThatTheNextStartWouldRefuseIsNotSavedAndThePlayersSettingsStay)
+{
+    add_plugin("hoard", R"py(
+        from manager.settings_models import WarnExtraModel
+
+        class HoardSettings(WarnExtraModel):
+            names: list[str] = []
+
+        def setup(context):
+            settings = context.get_instance("settings_manager")
+            settings.register("hoard", HoardSettings, replace=True)
+            settings.set("hoard", HoardSettings(names=["x"] * 100_001))
+            settings.save()
+    )py");
+    start();
+    const auto settings_file = work_dir / "data/settings.toml";
+    const auto stored = read_file(settings_file);
+    for (int start = 0; start < 2; ++start) {
+        const auto message = spyglass.find("Failed to ").text;
+        EXPECT_THAT(message, HasSubstr("settings section 'hoard' cannot be saved: More than 100000 values"));
+        spyglass.click("OK");
+        ASSERT_TRUE(wait_until([&] { return !sees(message); }));
+        EXPECT_FALSE(sees("Settings Error"));
+        spyglass.find("Launch Profile");
+        EXPECT_EQ(launcher->close(), 0);
+        EXPECT_EQ(read_file(settings_file), stored);
+        if (start == 0)
+            restart();
+    }
+}
+
 TEST_F(PluginJourney, ReloadingManyTimesLeavesNothingBehind)
 {
     add_plugin("busy", R"py(

@@ -248,4 +248,19 @@ void FakeVendor::list(const VersionRecipe& recipe, const PublishedFile& manifest
     stand_in_.serve_json(MOJANG_VERSION_MANIFEST_V2, root_manifest_);
 }
 
+Json root_manifest_of_size(std::size_t bytes)
+{
+    Json root{{"latest", Json::object()}, {"versions", Json::array()}};
+    const auto entry = [](std::size_t i) {
+        return Json{{"id", fmt::format("{:06}-{}", i, std::string(1000, 'x'))}, {"url", "https://files.example.org/"}};
+    };
+    const auto each = entry(0).dump().size() + 1;
+    const auto count = (bytes - root.dump().size() + 1) / each;
+    auto& versions = root["versions"].get_ref<Json::array_t&>();
+    versions.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        versions.push_back(entry(i));
+    return root;
+}
+
 } // namespace brackwood

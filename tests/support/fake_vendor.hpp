@@ -39,6 +39,10 @@ struct PublishedVersion {
     std::vector<std::string> native_files; ///< What the natives unpack to, relative to the natives folder.
 };
 
+/// A root manifest of versions with ids of a thousand letters, whose compact text takes at most `bytes` and less than
+/// one version fewer.
+Json root_manifest_of_size(std::size_t bytes);
+
 /// The game's vendor on the stand-in: the root manifest, and small versions with all their files. Every jar is a real
 /// ZIP archive that Java accepts on its class path.
 class FakeVendor {

@@ -210,6 +210,26 @@ std::string type_name_of(const std::exception& error);
 /// "Class: message", then a line for each cause nested with `std::throw_with_nested`.
 std::string error_report(const std::exception_ptr& error = std::current_exception());
 
+/// The error itself, or the first of the causes nested under it that is an `Error`; null when none is.
+template <typename Error>
+const Error* find_cause(const std::exception& error)
+{
+    if (const auto* found = dynamic_cast<const Error*>(&error))
+        return found;
+    const auto* nested = dynamic_cast<const std::nested_exception*>(&error);
+    if (!nested || !nested->nested_ptr())
+        return nullptr;
+    try {
+        nested->rethrow_nested();
+    } catch (const std::exception& cause) {
+        // The cause lives as long as `error`, which holds it.
+        return find_cause<Error>(cause);
+    } catch (...) {
+        return nullptr;
+    }
+    return nullptr;
+}
+
 template <typename Error>
 bool is_error(const std::exception_ptr& error)
 {

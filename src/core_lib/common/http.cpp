@@ -26,8 +26,10 @@ std::string_view reason_for(int status)
 
 HttpError too_large(const std::string& url)
 {
-    return {HttpError::Kind::Other,
-            fmt::format("The answer from {} is larger than {} MiB", url, MAX_BYTES_IN_MEMORY >> 20U)};
+    HttpError error(HttpError::Kind::Other,
+                    fmt::format("The answer from {} is larger than {} MiB", url, MAX_BYTES_IN_MEMORY >> 20U));
+    error.too_large = true;
+    return error;
 }
 
 HttpResponse exchange(const HttpRequest& request)

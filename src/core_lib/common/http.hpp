@@ -50,6 +50,7 @@ public:
     Kind kind;
     std::optional<int> status;
     bool connected = false; ///< The connection stood before the request failed.
+    bool too_large = false; ///< The answer came, and is longer than one may be: asking again brings the same.
 };
 
 struct HttpResponse {

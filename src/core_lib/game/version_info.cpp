@@ -37,6 +37,8 @@ bool is_listed_version(const Json& entry)
 
 /// One line of ASCII, with a blank after each separator. A text's own line breaks are escaped, so they stay. The line
 /// breaks go in place, as the root manifest may run to tens of megabytes and each copy of its text costs as much again.
+/// The blanks would take a compact answer near the limit of one past what the cache reads back, so such a document
+/// goes without them.
 std::string stored_form(const Json& document)
 {
     auto text = document.dump(0, ' ', true, Json::error_handler_t::replace);
@@ -48,12 +50,21 @@ std::string stored_form(const Json& document)
             text[kept++] = ' ';
     }
     text.resize(kept);
-    return text;
+    if (text.size() <= MAX_BYTES_IN_MEMORY)
+        return text;
+    text = {};
+    return document.dump(-1, ' ', true, Json::error_handler_t::replace);
 }
 
-/// Writes `payload` in place of `dest`, and keeps it only if its digest is `sha1`.
+/// Writes `payload` in place of `dest`, and keeps it only if its digest is `sha1`. What the cache would refuse to read
+/// back is never written, as it would leave nothing to go on offline.
 void store(const std::string& payload, const fs::path& dest, const std::optional<std::string>& sha1)
 {
+    if (payload.size() > MAX_BYTES_IN_MEMORY)
+        throw ValueError(
+            fmt::format("The version manifest would take {} bytes stored, more than the {} MiB that is read "
+                        "back",
+                        payload.size(), MAX_BYTES_IN_MEMORY >> 20U));
     StagedFile staged(dest, fmt::format(".{}.tmp", generate_random_suffix()));
     auto file = staged.create();
     file.write(payload);
@@ -122,8 +133,8 @@ FetchedManifest fetch_specific_version_manifest(const Json& version_manifest, st
     try {
         return {fetch_bytes(source.url), source.sha1};
     } catch (const HttpError& error) {
-        throw VersionManifestFetchException(
-            fmt::format("Failed to fetch version manifest URL: {}\n{}", source.url, error.what()));
+        std::throw_with_nested(VersionManifestFetchException(
+            fmt::format("Failed to fetch version manifest URL: {}\n{}", source.url, error.what())));
     }
 }
 

@@ -46,11 +46,12 @@ Json get_version_manifest(const std::string& manifest_url, std::chrono::millisec
     try {
         return fetch_json(manifest_url, {.timeout = timeout});
     } catch (const HttpError& error) {
-        throw VersionManifestFetchException(
-            fmt::format("Error getting version manifest from {}: {}", manifest_url, error.what()));
+        // Nested, so that a caller can tell an answer that was refused from one that never came.
+        std::throw_with_nested(VersionManifestFetchException(
+            fmt::format("Error getting version manifest from {}: {}", manifest_url, error.what())));
     } catch (const JsonError& error) {
-        throw VersionManifestFetchException(
-            fmt::format("Unable to deserialize response data into dictionary: {}", error.what()));
+        std::throw_with_nested(VersionManifestFetchException(
+            fmt::format("Unable to deserialize response data into dictionary: {}", error.what())));
     }
 }
 

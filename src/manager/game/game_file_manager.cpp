@@ -13,6 +13,10 @@ namespace {
 
 constexpr const char* DEPENDENCIES_TITLE = "Downloading dependencies...";
 
+/// Why the job on this worker answered false, as its row says. The jobs, which plugins may patch, answer only whether
+/// they succeeded, and each runs on a worker of its own.
+thread_local std::optional<std::string> job_failure;
+
 bool run_job(GameFileManager& manager, const GameFileJob& job)
 {
     if (const auto* client = std::get_if<ClientJob>(&job))
@@ -28,7 +32,10 @@ Worker GameFileManager::start_task(const std::shared_ptr<GameFileDownloadRequest
 {
     return start_worker("game-files", [this, request] {
         try {
-            request->answer(run_job(*this, request->job));
+            job_failure.reset();
+            const bool done = run_job(*this, request->job);
+            request->failure = done ? std::nullopt : std::exchange(job_failure, std::nullopt);
+            request->answer(done);
         } catch (...) {
             if (!this_worker::stop_requested())
                 app_.logger.exception("Game file task failed");
@@ -144,6 +151,7 @@ bool GameFileManager::run_in_row(const std::string& title, const std::string& fa
     } catch (const std::exception& error) {
         this_worker::throw_if_stopped();
         Q_EMIT downloads(app_).failed(row.task_id, to_qt(error.what()));
+        job_failure = error.what();
         show_error(app_, failure);
         return false;
     }

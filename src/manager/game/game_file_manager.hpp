@@ -50,6 +50,7 @@ struct GameFileDownloadRequest : SignalTransferItem<GameFileOutcome> {
     explicit GameFileDownloadRequest(GameFileJob job) : job(std::move(job)) {}
 
     GameFileJob job;
+    std::optional<std::string> failure; ///< Why the job answered false, when it knows: which file, and what was wrong.
 };
 
 /// They are called on the installing thread.

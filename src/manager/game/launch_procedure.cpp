@@ -65,7 +65,7 @@ private:
         const bool verify_hash = app_.settings_manager().get<GameSettings>().verify_hash_on_launch;
         if (!check_full_libraries_exists(version.manifest, libraries, natives, {.verify_hash = verify_hash}))
             run_job(LibrariesJob{version.version_id, libraries, natives, version.manifest},
-                    "Unable to launch game due to certain dependencies download failure.");
+                    "Unable to launch game due to certain dependencies download failure.", /*tells_why=*/true);
     }
 
     LaunchAccount launch_account() const
@@ -91,13 +91,18 @@ private:
         return {};
     }
 
-    void run_job(GameFileJob job, const char* failure) const
+    /// With `tells_why`, the failure names the file that failed and why, as a jar that the archive reader refuses
+    /// would otherwise fail the launch with no word of which one.
+    void run_job(GameFileJob job, const char* failure, bool tells_why = false) const
     {
         const auto request = std::make_shared<GameFileDownloadRequest>(std::move(job));
         manager_.game_files_.start_task(request);
         request->wait(std::nullopt);
-        if (request->result() != GameFileOutcome(true))
-            throw LaunchFailure(failure);
+        if (request->result() == GameFileOutcome(true))
+            return;
+        if (tells_why && request->failure)
+            throw LaunchFailure(fmt::format("{}\n{}", failure, *request->failure));
+        throw LaunchFailure(failure);
     }
 
     ArgumentMappings placeholders_for(const Version& version, const LaunchAccount& account,

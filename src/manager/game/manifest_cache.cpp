@@ -2,6 +2,7 @@
 
 #include "core_lib/common/confine.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/http.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "manager/game/game_layout.hpp"
 #include "manager/game/manifest_manager.hpp"
@@ -40,6 +41,14 @@ std::optional<std::string> unsaved_reason(const std::exception& error)
     return is_unsaved ? system_reason(error) : std::nullopt;
 }
 
+/// Whether a refresh failed on an answer that came whole and was refused for its size or its shape. Asking again in
+/// the same start would bring the same answer, where a time-out or a lost connection may be gone at the next try.
+bool is_refused_answer(const std::exception& error)
+{
+    const auto* transfer = find_cause<HttpError>(error);
+    return transfer ? transfer->too_large : find_cause<ValueError>(error) != nullptr;
+}
+
 } // namespace
 
 ManifestCache::ManifestCache(ManifestManager& manager) : manager_(manager), app_(manager.app()) {}
@@ -65,7 +74,7 @@ std::optional<Json> ManifestCache::vendor_document(const OptionalId& version_id,
         return cached;
     return refresh_or_use_cached(
         "Unable to refresh version manifest", version_id,
-        [&] { return refresh_from_vendor(version_id, root_manifest); }, std::move(cached));
+        [&] { return refresh_from_vendor(version_id, root_manifest); }, std::move(cached), /*from_vendor=*/true);
 }
 
 std::optional<Json> ManifestCache::custom_document(const std::string& version_id, const FetchManifestHandler& handler,
@@ -141,11 +150,13 @@ Json ManifestCache::refresh_custom(const std::string& version_id, const FetchMan
 
 std::optional<Json> ManifestCache::refresh_or_use_cached(const std::string& what, const OptionalId& version_id,
                                                          const std::function<Json()>& refresh,
-                                                         std::optional<Json> cached)
+                                                         std::optional<Json> cached, bool from_vendor)
 {
-    std::string failure;
+    auto refusal = from_vendor ? refusal_of(version_id) : std::nullopt;
+    const bool was_refused = refusal.has_value();
+    std::string failure = refusal.value_or("");
     std::optional<std::string> unsaved;
-    for (int attempt = 0; attempt < REFRESH_ATTEMPTS && !unsaved; ++attempt) {
+    for (int attempt = 0; attempt < REFRESH_ATTEMPTS && !unsaved && !refusal; ++attempt) {
         try {
             auto document = refresh();
             told_unreachable_ = false;
@@ -156,15 +167,31 @@ std::optional<Json> ManifestCache::refresh_or_use_cached(const std::string& what
             this_worker::throw_if_stopped();
             failure = error.what();
             unsaved = unsaved_reason(error);
+            if (from_vendor && !unsaved && is_refused_answer(error))
+                refusal = remember_refusal(version_id, failure);
         }
     }
     // Once, as the attempts mostly fail alike: offline, each of them would say the same.
-    app_.logger.warning("{}: {}", what, failure);
+    if (!was_refused)
+        app_.logger.warning("{}: {}", what, failure);
     if (!cached) {
         tell_unavailable(version_id, failure, unsaved);
         return std::nullopt;
     }
     return may_use_expired() ? std::move(cached) : std::nullopt;
+}
+
+std::optional<std::string> ManifestCache::refusal_of(const OptionalId& version_id) const
+{
+    const std::scoped_lock lock(refusals_mutex_);
+    const auto found = refusals_.find(version_id);
+    return found == refusals_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::string ManifestCache::remember_refusal(const OptionalId& version_id, const std::string& failure)
+{
+    const std::scoped_lock lock(refusals_mutex_);
+    return refusals_.try_emplace(version_id, failure).first->second;
 }
 
 void ManifestCache::tell_unavailable(const OptionalId& version_id, const std::string& failure,

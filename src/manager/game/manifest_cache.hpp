@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <mutex>
 
 namespace brackwood {
 
@@ -45,9 +47,14 @@ private:
     bool is_current(const OptionalId& version_id, std::chrono::seconds max_age) const;
     Json refresh_from_vendor(const OptionalId& version_id, const std::optional<Json>& root_manifest) const;
     Json refresh_custom(const std::string& version_id, const FetchManifestHandler& handler) const;
-    /// `what` begins the warning when every attempt failed.
+    /// `what` begins the warning when every attempt failed. The vendor's answers that were refused are not asked for
+    /// again in this start; a handler, which may answer anew each time, says so itself with `ManifestRefused`.
     std::optional<Json> refresh_or_use_cached(const std::string& what, const OptionalId& version_id,
-                                              const std::function<Json()>& refresh, std::optional<Json> cached);
+                                              const std::function<Json()>& refresh, std::optional<Json> cached,
+                                              bool from_vendor = false);
+    /// Why the answer for `version_id` was refused earlier in this start, if it was.
+    std::optional<std::string> refusal_of(const OptionalId& version_id) const;
+    std::string remember_refusal(const OptionalId& version_id, const std::string& failure);
     void tell_unavailable(const OptionalId& version_id, const std::string& failure,
                           const std::optional<std::string>& unsaved);
     bool may_use_expired();
@@ -56,6 +63,8 @@ private:
     App& app_;
     Turns turns_;
     std::atomic<bool> told_unreachable_ = false; ///< That nothing could be fetched and nothing was saved.
+    mutable std::mutex refusals_mutex_;
+    std::map<OptionalId, std::string> refusals_; ///< The answers refused for their size or shape, by document.
 };
 
 } // namespace brackwood

@@ -25,6 +25,36 @@ std::shared_ptr<const Section> make_section(const SectionModel& model, const Jso
     return std::make_shared<const Section>(&model, model.validate(values));
 }
 
+/// Why the next load would refuse `text`, if it would: a file that it refuses costs the player every setting at the
+/// next start, so it is never written.
+std::optional<std::string> refusal_of(const std::string& text)
+{
+    if (text.size() > MAX_WRITTEN_DOCUMENT_BYTES)
+        return fmt::format("it would take {} bytes, more than the {} MiB that a settings file may", text.size(),
+                           MAX_WRITTEN_DOCUMENT_BYTES >> 20U);
+    try {
+        parse_toml(text);
+    } catch (const TomlSyntaxError& error) {
+        return error.what();
+    }
+    return std::nullopt;
+}
+
+/// Throws `SettingsError` naming the first section with which the document would no longer load.
+void require_readable(const Json& document, const std::vector<TomlPassage>& kept, const std::string& text)
+{
+    const auto refusal = refusal_of(text);
+    if (!refusal)
+        return;
+    auto part = Json::object();
+    for (const auto& [name, values] : document.items()) {
+        part[name] = values;
+        if (const auto reason = refusal_of(render_toml(part, kept)))
+            throw SettingsError(fmt::format("settings section '{}' cannot be saved: {}", name, *reason));
+    }
+    throw SettingsError("settings cannot be saved: " + *refusal);
+}
+
 template <class... Records>
 void register_records(SettingsManager& settings)
 {
@@ -140,7 +170,9 @@ fs::path SettingsManager::save(const OptionalPath& path)
     std::unique_lock lock(mutex_);
     const auto kept = kept_;
     lock.unlock();
-    replace_file(file, render_toml(document, kept), {.keep_link = true, .temp_suffix = ".tmp"});
+    const auto text = render_toml(document, kept);
+    require_readable(document, kept, text);
+    replace_file(file, text, {.keep_link = true, .temp_suffix = ".tmp"});
     path_ = file;
     return file;
 }

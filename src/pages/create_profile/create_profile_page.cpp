@@ -260,8 +260,8 @@ void CreateProfilePage::load_builds_of(const LoaderRow& loader)
     loads_.load_builds(
         std::string(loader.loader_name), version,
         [this](const std::vector<LoaderBuild>& builds) { show_builds(builds); },
-        [this](const std::exception_ptr& error) {
-            Q_EMIT app_.widget_manager().signal.show_error_message(describe_load_failure(error));
+        [this, name = loader_display_name(std::string(loader.loader_name))](const std::exception_ptr& error) {
+            Q_EMIT app_.widget_manager().signal.show_error_message(describe_load_failure(error, name));
         });
 }
 
@@ -272,10 +272,14 @@ void CreateProfilePage::show_builds(const std::vector<LoaderBuild>& builds)
     mod_loader_version_list->setCurrentRow(0);
 }
 
-QString CreateProfilePage::describe_load_failure(const std::exception_ptr& error) const
+QString CreateProfilePage::describe_load_failure(const std::exception_ptr& error, const std::string& loader) const
 {
     if (is_error<LoaderUnsupportedSpecificVersion>(error))
         return describe_loader_error(error, app_);
+    // It came, so it is no version manifest that failed to be fetched.
+    if (is_refused_for_size(error))
+        return app_.tr_text("Unable to load {loader} versions: {error}",
+                            {{"loader", loader}, {"error", describe_loader_error(error, app_)}});
     App::logger.warning("Unable to load the loader versions: {}", message_of(error));
     if (is_error<VersionManifestFetchException>(error) || is_error<VersionManifestException>(error))
         return app_.tr_text("Failed to fetch version manifest: {error}", {{"error", user_message_of(error)}});

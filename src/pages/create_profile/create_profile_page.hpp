@@ -68,7 +68,7 @@ private:
     void show_versions(const std::vector<std::string>& ids);
     void show_loaders();
     void show_builds(const std::vector<LoaderBuild>& builds);
-    QString describe_load_failure(const std::exception_ptr& error) const;
+    QString describe_load_failure(const std::exception_ptr& error, const std::string& loader) const;
 
     std::optional<NewProfile> ask_profile_info(const QString& default_name);
     void open_install_java_dialog(const Json& manifest);

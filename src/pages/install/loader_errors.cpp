@@ -1,5 +1,7 @@
 #include "pages/install/loader_errors.hpp"
 
+#include "core_lib/common/http.hpp"
+#include "core_lib/common/in_memory.hpp"
 #include "manager/app.hpp"
 
 #include <map>
@@ -20,8 +22,23 @@ QString format_unsupported_loader_version(const LoaderUnsupportedSpecificVersion
                      {{"loader", loader_display_name(error.loader_name)}, {"version", error.target_version}});
 }
 
+bool is_refused_for_size(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        const auto* transfer = find_cause<HttpError>(caught);
+        return transfer && transfer->too_large;
+    } catch (...) {
+        return false;
+    }
+}
+
 QString describe_loader_error(const std::exception_ptr& error, const App& app)
 {
+    if (is_refused_for_size(error))
+        return app.tr_text("The list of builds is larger than {size} MiB, far larger than any real one.",
+                           {{"size", std::to_string(MAX_BYTES_IN_MEMORY >> 20U)}});
     try {
         std::rethrow_exception(error);
     } catch (const LoaderUnsupportedSpecificVersion& unsupported) {

@@ -85,11 +85,40 @@ TEST_F(VersionFiles, ALargeRootManifestIsStoredWithoutCopiesOfItsText)
     Json root{{"latest", Json::object()}, {"versions", Json::array()}};
     for (int i = 0; i < 10'000; ++i)
         root["versions"].push_back({{"id", fmt::format("{}-{}", i, std::string(1000, 'x'))}, {"url", "u"}});
-    const MemoryPeak memory;
+    // Measured in a process that runs this test alone, as what earlier tests left with the allocator changes where it
+    // puts a growing text, and so the peak.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const MemoryPeak memory;
+            fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root);
+            const auto grown = memory.growth().value_or(0);
+            fmt::print(stderr, "The peak grew by {} bytes.\n", grown);
+            std::_Exit(grown < (std::int64_t{23} << 20) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
     EXPECT_EQ(fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root).size(), 2);
-    if (const auto grown = memory.growth())
-        EXPECT_LT(*grown, std::int64_t{23} << 20);
     EXPECT_EQ(read_json_file(dir / "root.json"), root);
+}
+
+TEST_F(VersionFiles, StoresOnlyWhatTheCacheReadsBack)
+{
+    // Compact and just under what an answer may be: a blank after each separator would take it past that.
+    const auto root = root_manifest_of_size(MAX_BYTES_IN_MEMORY);
+    ASSERT_LE(root.dump().size(), MAX_BYTES_IN_MEMORY);
+    ASSERT_GT(root.dump().size() + 4 * root["versions"].size(), MAX_BYTES_IN_MEMORY)
+        << "Two blanks in each entry, two at its end.";
+    EXPECT_EQ(fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &root), root);
+    EXPECT_EQ(parse_json(read_file(dir / "root.json")), root);
+
+    // Each letter escaped in ASCII takes six bytes: one that no form brings within the limit is refused.
+    Json escaped{{"latest", Json::object()}, {"versions", Json::array()}, {"note", ""}};
+    for (std::size_t i = 0; i <= MAX_BYTES_IN_MEMORY / 6; ++i)
+        escaped["note"].get_ref<std::string&>() += "é";
+    EXPECT_THAT(error_of<VersionManifestSaveException>(
+                    [&] { fetch_and_save_version_manifest(dir / "root.json", std::nullopt, &escaped); }),
+                HasSubstr("more than the 16 MiB that is read back"));
+    EXPECT_EQ(parse_json(read_file(dir / "root.json")), root);
 }
 
 TEST_F(VersionFiles, AFailedFetchLeavesTheOldDocument)

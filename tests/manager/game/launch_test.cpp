@@ -144,7 +144,8 @@ TEST_F(Launch, TakesALibraryWithoutADigestOnlyWhenItIsAnArchive)
 
     stand_in.disturb(
         fabric::FABRIC_MAVEN_URL, [](Reply& reply) { reply.body = "<html>Moved</html>"; }, 1);
-    EXPECT_EQ(failure_of(profile), "Unable to launch game due to certain dependencies download failure.");
+    EXPECT_THAT(failure_of(profile),
+                StartsWith("Unable to launch game due to certain dependencies download failure.\n"));
     EXPECT_TRUE(std::ranges::empty(loader_jars()));
 
     // Cut short with no length to show it, and then whole on the second try.
@@ -224,11 +225,28 @@ TEST_F(Launch, OffersAFailedDownloadAgainAndThenCompletes)
 {
     const auto profile = add_profile();
     stand_in.refuse(version.libraries.at(0).url, 2);
-    EXPECT_EQ(failure_of(profile), "Unable to launch game due to certain dependencies download failure.");
+    EXPECT_THAT(failure_of(profile),
+                StartsWith("Unable to launch game due to certain dependencies download failure.\n"));
 
     ui.answer(true);
     EXPECT_EQ(play(profile).option("--username"), player.name);
     EXPECT_THAT(question_titles(), ElementsAre("Redownload", "Redownload"));
+}
+
+TEST_F(Launch, NamesTheNativesJarThatTheArchiveReaderRefusesAndWhy)
+{
+    const auto broken = vendor.publish_artifact("org.lwjgl:lwjgl:3.3.3:natives-linux", "no archive at all");
+    const auto profile = profile_of({.id = "natives-test", .edit = [&](Json& document) {
+                                         for (auto& library : document["libraries"]) {
+                                             if (display_text(library["name"]).ends_with(":natives-linux"))
+                                                 library["downloads"]["artifact"] = broken;
+                                         }
+                                     }});
+
+    const auto failure = failure_of(profile);
+    EXPECT_THAT(failure, StartsWith("Unable to launch game due to certain dependencies download failure.\n"));
+    EXPECT_THAT(failure, HasSubstr(display_text(broken["path"])));
+    EXPECT_THAT(stand_in.requests(), Contains(Field(&Request::url, display_text(broken["url"]))));
 }
 
 TEST_F(Launch, StopsAFileThatGoesOnPastTheSizeThatItsDocumentGives)
@@ -249,8 +267,9 @@ TEST_F(Launch, StopsAFileThatGoesOnPastTheSizeThatItsDocumentGives)
     const auto library = version.libraries.at(0);
     EXPECT_THAT(endless(library,
                         [&] {
-                            EXPECT_EQ(failure_of(profile),
-                                      "Unable to launch game due to certain dependencies download failure.");
+                            EXPECT_THAT(failure_of(profile),
+                                        StartsWith("Unable to launch game due to certain dependencies download "
+                                                   "failure.\n"));
                         }),
                 HasSubstr(fmt::format("goes on past {} bytes", library.content.size())));
     // The game goes without an asset that cannot be had.

@@ -102,6 +102,39 @@ TEST_F(Manifests, AsksAboutAStaleCopyUntilThePlayerAgrees)
     EXPECT_THAT(ui.errors(), IsEmpty());
 }
 
+TEST_F(Manifests, ListsALargeListOfVersionsOfflineFromItsCache)
+{
+    // Compact and just under what an answer may be.
+    const auto root = root_manifest_of_size(MAX_BYTES_IN_MEMORY);
+    stand_in.serve(MOJANG_VERSION_MANIFEST_V2, root.dump());
+    fs::remove(manifests.version_manifest_path());
+    go_offline_with_a_stale_list();
+    ui.answer(true);
+
+    EXPECT_THAT(manifests.list_available_profile_versions(),
+                Contains(Field(&AvailableVersion::id, display_text(root["versions"].back()["id"]))));
+    EXPECT_THAT(ui.errors(), IsEmpty());
+}
+
+TEST_F(Manifests, AsksOnceInAStartForAnAnswerThatIsRefusedForItsSizeOrShape)
+{
+    ASSERT_TRUE(manifests.get_cached_version_manifest());
+    stand_in.forget_requests();
+    stand_in.disturb(version.manifest.url, [](Reply& reply) { reply.body = R"({"id": "other", "mainClass": "M"})"; });
+    for (int call = 0; call < 2; ++call)
+        EXPECT_FALSE(manifests.get_cached_version_manifest(VERSION));
+    stand_in.disturb(MOJANG_VERSION_MANIFEST_V2,
+                     [](Reply& reply) { reply.body = std::string(MAX_BYTES_IN_MEMORY + 1, ' '); });
+    fs::remove(manifests.version_manifest_path());
+    for (int call = 0; call < 2; ++call)
+        EXPECT_FALSE(manifests.get_cached_version_manifest());
+
+    EXPECT_EQ(stand_in.count(version.manifest.url), 1);
+    EXPECT_EQ(stand_in.count(MOJANG_VERSION_MANIFEST_V2), 1);
+    const auto refused = HasSubstr("it is the document of another version");
+    EXPECT_THAT(ui.errors(), ElementsAre(refused, refused, NO_MANIFEST));
+}
+
 TEST_F(Manifests, TheGuiThreadDoesNotWaitBehindAWorkersQuestion)
 {
     go_offline_with_a_stale_list();

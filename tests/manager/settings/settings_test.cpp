@@ -7,7 +7,9 @@
 namespace brackwood {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAreArray;
+using ::testing::StartsWith;
 
 class Settings : public testing::Test {
 protected:
@@ -313,6 +315,41 @@ TEST_F(Settings, NeverSavesAgainOncePreventedAndTellsTheForcedDefaultsFromTheRes
     EXPECT_FALSE(settings.holds_forced_defaults("general"));
     load("[general]");
     EXPECT_FALSE(settings.holds_forced_defaults("account"));
+}
+
+TEST_F(Settings, RefusesToWriteWhatTheNextStartWouldRefuseAndLeavesTheFileAsItWas)
+{
+    load("[general]\nlanguage = 'en'\n");
+    settings.save();
+    const auto before = read_file(file);
+    const SectionModel own("OwnSettings",
+                           {{.name = "names", .kind = FieldKind::TextList, .default_value = Json::array()},
+                            {.name = "note", .kind = FieldKind::Text, .default_value = ""}});
+    settings.register_section("someplugin", own);
+    const struct {
+        Json values;
+        std::string reason;
+    } cases[]{
+        {{{"names", std::vector<std::string>(MAX_TOML_VALUES, "x")}}, "More than 100000 values"},
+        {{{"note", std::string(MAX_WRITTEN_DOCUMENT_BYTES, 'x')}}, "more than the 4 MiB that a settings file may"},
+    };
+    for (const auto& [values, reason] : cases) {
+        settings.set("someplugin", values);
+        EXPECT_THAT(error_of<SettingsError>([&] { settings.save(); }),
+                    AllOf(StartsWith("settings section 'someplugin' cannot be saved: "), HasSubstr(reason)))
+            << reason;
+        EXPECT_EQ(read_file(file), before);
+    }
+
+    // A large section that loads again is written, and the player's own settings come back with it.
+    settings.set("someplugin", {{"names", std::vector<std::string>(MAX_TOML_VALUES / 2, "x")}});
+    settings.save();
+    SettingsManager next{file};
+    register_launcher_sections(next);
+    next.register_section("someplugin", own);
+    next.load();
+    EXPECT_EQ(next.get<GeneralSettings>().language, "en");
+    EXPECT_EQ(next.get("someplugin")->values["names"].size(), MAX_TOML_VALUES / 2);
 }
 
 TEST_F(Settings, RegistryRefusesMisuse)

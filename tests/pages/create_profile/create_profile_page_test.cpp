@@ -216,6 +216,21 @@ TEST_F(CreateProfile, SaysInOneBoxWhyALoaderHasNoBuilds)
     EXPECT_THAT(app.ui().warnings(), ElementsAre("Select a Forge version before creating a profile."));
 }
 
+TEST_F(CreateProfile, NamesTheListOfBuildsThatIsRefusedForItsSize)
+{
+    publish({.id = "1.21.1"});
+    stand_in.disturb(fabric::FABRIC_META_VERSION_ENDPOINT_V2,
+                     [](Reply& reply) { reply.body = std::string(MAX_BYTES_IN_MEMORY + 1, ' '); });
+    open();
+    page->mod_loader_dropdown->setCurrentText("Fabric");
+    ASSERT_TRUE(wait_until([&] { return !app.ui().errors().empty(); }));
+
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre("Unable to load Fabric versions: The list of builds is larger than 16 MiB, "
+                            "far larger than any real one."));
+    EXPECT_EQ(page->mod_loader_version_list->count(), 0);
+}
+
 TEST_F(CreateProfile, RecoversFromAnOfflineStartOnRefresh)
 {
     stand_in.set_offline(true);

@@ -39,7 +39,8 @@ HttpResponse ask_loader_service(const std::string& url, std::chrono::millisecond
     try {
         return http_get(url, {.timeout = timeout});
     } catch (const HttpError& error) {
-        throw VersionManifestFetchException(describe_failure(url, error));
+        // Nested, so that the pages can tell a list that was refused for its size from a service that is away.
+        std::throw_with_nested(VersionManifestFetchException(describe_failure(url, error)));
     }
 }
 
