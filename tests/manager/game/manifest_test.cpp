@@ -6,6 +6,7 @@
 namespace brackwood {
 namespace {
 
+using ::testing::EndsWith;
 using ::testing::Field;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
@@ -131,7 +132,7 @@ TEST_F(Manifests, AsksOnceInAStartForAnAnswerThatIsRefusedForItsSizeOrShape)
 
     EXPECT_EQ(stand_in.count(version.manifest.url), 1);
     EXPECT_EQ(stand_in.count(MOJANG_VERSION_MANIFEST_V2), 1);
-    const auto refused = HasSubstr("it is the document of another version");
+    const auto refused = EndsWith(fmt::format("Invalid manifest for version {}", VERSION));
     EXPECT_THAT(ui.errors(), ElementsAre(refused, refused, NO_MANIFEST));
 }
 
