@@ -90,6 +90,46 @@ TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextOneOnceItIs
     EXPECT_EQ(launcher.close(), 0);
 }
 
+/// The tokens in the file are to move into the keyring, which hangs: the start goes on without them, as when the
+/// keyring is out, and the next start with the keyring back moves them.
+TEST_F(KeyringJourney, AStartWhileItHangsShowsTheWindowAndEndsWhenAskedAndKeepsTheTokensToMoveLater)
+{
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+    const LauncherSetup setup{.work_dir = work_dir.path(), .display = &display};
+    const auto file_before = read_file(work_dir / "accounts.json");
+    keyring.freeze();
+    {
+        const auto started = Clock::now();
+        const RunningLauncher launcher(setup);
+        ASSERT_TRUE(display.wait_for(RunningLauncher::WINDOW));
+        const Seconds to_window = Clock::now() - started;
+        std::cout << "window " << to_window.count() << " s after the start" << std::endl;
+        EXPECT_LT(to_window, 5s);
+        // The plugins are loaded by now, or nothing could be seen.
+        EXPECT_THAT(screen.find("the tokens could not be moved between it and the account file", "Label").text,
+                    Not(HasSubstr(TOKEN_MARK)));
+
+        std::this_thread::sleep_until(started + 5s);
+        const auto asked = Clock::now();
+        ::kill(static_cast<pid_t>(launcher.process().pid()), SIGTERM);
+        EXPECT_EQ(launcher.wait_for_exit(), 0);
+        const Seconds to_exit = Clock::now() - asked;
+        std::cout << "ended " << to_exit.count() << " s after SIGTERM" << std::endl;
+        EXPECT_LT(to_exit, 3s);
+        EXPECT_THAT(launcher.output(), Not(HasSubstr(TOKEN_MARK)));
+    }
+    keyring.thaw();
+    EXPECT_EQ(read_file(work_dir / "accounts.json"), file_before);
+
+    const RunningLauncher launcher(setup);
+    EXPECT_TRUE(wait_until([&] { return !contains_text(read_file(work_dir / "accounts.json"), TOKEN_MARK); }));
+    EXPECT_THAT(keyring.secrets(), UnorderedElementsAre(player.access_token(), player.refresh_token()));
+    create_profile();
+    play();
+    EXPECT_EQ(launcher.close(), 0);
+}
+
 /// How a player's run goes on once the tokens that a refresh renewed are held in memory.
 struct HeldTokensCase {
     const char* name;
@@ -118,6 +158,9 @@ const HeldTokensCase HELD_TOKENS_CASES[]{
     {"killed, closed while out", &Keyring::kill, &Keyring::start, StaysOut, WindowClosed, "en", PROMISE_EN},
     // Even the question whether it is locked goes unanswered.
     {"locked, terminated while it hangs", &Keyring::lock, &Keyring::unlock, Hangs, Terminated, "en", PROMISE_EN},
+    // The store of the renewal is what hangs.
+    {"hanging, closed", &Keyring::freeze, &Keyring::thaw, StaysOut, WindowClosed, "en", PROMISE_EN},
+    {"hanging, terminated", &Keyring::freeze, &Keyring::thaw, StaysOut, Terminated, "zh-TW", PROMISE_ZH},
 };
 
 /// The refresh at a start, of a token that has expired, meets a keyring that has just failed.
