@@ -48,6 +48,20 @@ protected:
         display.press(told.window, "Return");
     }
 
+    /// Answers each box that says what `told` does: one for each of the start's two loads, for the account page as
+    /// it is built and as asked, and none for a retry of theirs.
+    void answer_outage_boxes(const Sight& told) const
+    {
+        const auto window_free = [&] {
+            return std::ranges::any_of(screen.look(),
+                                       [](const Sight& sight) { return trim(sight.text) == "Accounts"; });
+        };
+        for (int boxes = 0; !wait_until(window_free, 2s); ++boxes) {
+            ASSERT_LT(boxes, 2);
+            display.press(screen.find(told.text, "Label").window, "Return");
+        }
+    }
+
     void play() const
     {
         fs::remove(GameReport::file_in(work_dir / "game"));
@@ -90,6 +104,85 @@ TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextOneOnceItIs
     EXPECT_EQ(launcher.close(), 0);
 }
 
+/// What comes of a start while the keyring hangs, with the tokens in the file still to move into it.
+struct HangingStartCase {
+    const char* name;
+    enum class Then { Terminate, CloseWindow, Thaw } then;
+};
+
+using enum HangingStartCase::Then;
+constexpr HangingStartCase HANGING_START_CASES[]{
+    // First, so that the keyring holds nothing of the player's before.
+    {"left running while it comes back", Thaw},
+    {"terminated while it hangs", Terminate},
+    {"closed while it hangs", CloseWindow},
+};
+
+/// The start goes on without the tokens, as when the keyring is out, and the move waits: for the keyring to answer
+/// again, or for the next start once the launcher has been asked to end.
+TEST_F(KeyringJourney, AStartWhileItHangsShowsTheWindowEndsWhenAskedAndMovesTheTokensOnceItAnswers)
+{
+    using Clock = std::chrono::steady_clock;
+    using Seconds = std::chrono::duration<double>;
+    const LauncherSetup setup{.work_dir = work_dir.path(), .display = &display};
+    const auto file_before = read_file(work_dir / "accounts.json");
+    const auto moved = [&] {
+        return !contains_text(read_file(work_dir / "accounts.json"), TOKEN_MARK) &&
+               testing::Matches(UnorderedElementsAre(player.access_token(), player.refresh_token()))(keyring.secrets());
+    };
+    for (const auto& run : HANGING_START_CASES) {
+        write_file(work_dir / "accounts.json", file_before);
+        keyring.freeze();
+        const auto started = Clock::now();
+        std::optional<RunningLauncher> launcher(setup);
+        ASSERT_TRUE(display.wait_for(RunningLauncher::WINDOW)) << run.name;
+        const Seconds to_window = Clock::now() - started;
+        std::cout << run.name << ": window " << to_window.count() << " s after the start" << std::endl;
+        EXPECT_LT(to_window, 5s) << run.name;
+        // The plugins are loaded by now, or nothing could be seen.
+        const auto told = screen.find("the tokens could not be moved between it and the account file", "Label");
+        EXPECT_THAT(told.text, Not(HasSubstr(TOKEN_MARK))) << run.name;
+
+        std::this_thread::sleep_until(started + 5s);
+        if (run.then == Thaw) {
+            keyring.thaw();
+            const auto back = Clock::now();
+            ASSERT_TRUE(wait_until(moved, 30s)) << run.name;
+            const Seconds to_move = Clock::now() - back;
+            std::cout << run.name << ": moved " << to_move.count() << " s after it was back" << std::endl;
+            EXPECT_LT(to_move, 10s) << run.name;
+            answer_outage_boxes(told);
+            // Loaded as at any start.
+            screen.click("Accounts", "PageButton");
+            screen.find("Rowan", "Label");
+            create_profile();
+            play();
+        } else if (run.then == CloseWindow) {
+            answer_outage_boxes(told); // Their modal boxes keep the window from closing.
+        }
+
+        const auto asked = Clock::now();
+        if (run.then == CloseWindow)
+            display.close(RunningLauncher::WINDOW);
+        else
+            ::kill(static_cast<pid_t>(launcher->process().pid()), SIGTERM);
+        EXPECT_EQ(launcher->wait_for_exit(), 0) << run.name;
+        const Seconds to_exit = Clock::now() - asked;
+        std::cout << run.name << ": ended " << to_exit.count() << " s after it was asked" << std::endl;
+        EXPECT_LT(to_exit, 3s) << run.name;
+        EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK))) << run.name;
+        launcher.reset();
+        if (run.then == Thaw)
+            continue;
+
+        keyring.thaw();
+        EXPECT_EQ(read_file(work_dir / "accounts.json"), file_before) << run.name;
+        launcher.emplace(setup);
+        EXPECT_TRUE(wait_until(moved)) << run.name;
+        EXPECT_EQ(launcher->close(), 0) << run.name;
+    }
+}
+
 /// How a player's run goes on once the tokens that a refresh renewed are held in memory.
 struct HeldTokensCase {
     const char* name;
@@ -118,6 +211,9 @@ const HeldTokensCase HELD_TOKENS_CASES[]{
     {"killed, closed while out", &Keyring::kill, &Keyring::start, StaysOut, WindowClosed, "en", PROMISE_EN},
     // Even the question whether it is locked goes unanswered.
     {"locked, terminated while it hangs", &Keyring::lock, &Keyring::unlock, Hangs, Terminated, "en", PROMISE_EN},
+    // The store of the renewal is what hangs.
+    {"hanging, closed", &Keyring::freeze, &Keyring::thaw, StaysOut, WindowClosed, "en", PROMISE_EN},
+    {"hanging, terminated", &Keyring::freeze, &Keyring::thaw, StaysOut, Terminated, "zh-TW", PROMISE_ZH},
 };
 
 /// The refresh at a start, of a token that has expired, meets a keyring that has just failed.

@@ -54,7 +54,7 @@ AccountSummary summary_of(const Account& account)
 struct AccountManager::Parts {
     Parts(AccountManager& manager, std::shared_ptr<CredentialStore> credential_store)
         : tokens(manager, std::move(credential_store)), store(manager, tokens), editor(manager, store, tokens),
-          refresher(manager, tokens), sign_in(manager, store), status(manager), heads(manager, store)
+          refresher(manager, tokens, store), sign_in(manager, store), status(manager), heads(manager, store)
     {}
 
     TokenStore tokens;
@@ -139,8 +139,11 @@ bool AccountManager::is_modified() const
 
 AccountManager::LoadResult AccountManager::load(const std::optional<fs::path>& path, bool return_value)
 {
-    if (!parts_->store.load(path.value_or(default_account_path())))
+    if (!parts_->store.load(path.value_or(default_account_path()))) {
+        if (parts_->store.waiting_move())
+            parts_->refresher.await_store_for_move();
         return {false, std::nullopt};
+    }
     Q_EMIT accounts_changed();
     start_token_refresh_daemon();
     return {true, return_value ? std::make_optional<Json>(*accounts()) : std::optional<Json>()};

@@ -4,6 +4,7 @@
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/account.hpp"
 #include "core_lib/qt/hack.hpp"
+#include "manager/accounts/store_outage.hpp"
 #include "manager/accounts/token_store.hpp"
 #include "manager/app.hpp"
 #include "manager/widget/widget_manager.hpp"
@@ -85,6 +86,11 @@ bool AccountStore::ensure_loaded()
 
 bool AccountStore::load(const fs::path& target)
 {
+    {
+        // Whatever this load finds takes the place of a move that waited.
+        const std::scoped_lock lock(mutex_);
+        waiting_move_.reset();
+    }
     return reporting(manager_, "Unable to load account file: ", "load_failed", [&] {
         if (is_modified() && !settle_unsaved_changes())
             return false;
@@ -129,6 +135,17 @@ bool AccountStore::create(const fs::path& target)
     });
 }
 
+std::optional<fs::path> AccountStore::waiting_move() const
+{
+    const auto waiting = [this] {
+        const std::scoped_lock lock(mutex_);
+        return waiting_move_;
+    }();
+    if (!waiting || !manager_.token_setting_in_force() || manager_.settings_use_system_keyring() != waiting->to_store)
+        return std::nullopt;
+    return waiting->target;
+}
+
 AccountStore::State AccountStore::state() const
 {
     const std::scoped_lock lock(mutex_);
@@ -159,8 +176,14 @@ bool AccountStore::migrate_tokens(Json& document, const fs::path& target)
 {
     if (!manager_.token_setting_in_force())
         return true;
-    const auto migration = manager_.settings_use_system_keyring() ? tokens_.migrate_to_store(document)
-                                                                  : tokens_.migrate_to_document(document);
+    const bool to_store = manager_.settings_use_system_keyring();
+    const StoreFailureWatch watch;
+    const auto migration = to_store ? tokens_.migrate_to_store(document) : tokens_.migrate_to_document(document);
+    if (!migration && watch.failure()) {
+        // Not a refusal, such as an entry that is missing: the move can wait for the store to answer again.
+        const std::scoped_lock lock(mutex_);
+        waiting_move_ = WaitingMove{.target = target, .to_store = to_store};
+    }
     if (migration && migration->changed) {
         account_document::create_or_save_account_file(document, target, {.backup_skipped = std::ref(backup_warning_)});
         tokens_.remove_entries(migration->spent_entries);

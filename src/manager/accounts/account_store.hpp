@@ -27,6 +27,9 @@ public:
     bool ensure_loaded();
 
     bool load(const fs::path& target);
+    /// The file whose tokens the last load could not move because the credential store could not be reached: they are
+    /// to move once it answers again. Nothing once the storage setting has changed since.
+    std::optional<fs::path> waiting_move() const;
     bool save(const fs::path& target, bool create_backup);
     bool create(const fs::path& target);
 
@@ -36,6 +39,12 @@ private:
         fs::path path;
         bool modified = false;
         bool account_removed = false; ///< The file still holds an account that the document has lost.
+    };
+
+    /// Where the tokens of `target` were to go.
+    struct WaitingMove {
+        fs::path target;
+        bool to_store = true;
     };
 
     State state() const;
@@ -51,6 +60,7 @@ private:
     GuiChannel gui_;
     mutable std::mutex mutex_;
     State state_;
+    std::optional<WaitingMove> waiting_move_;
 };
 
 } // namespace brackwood

@@ -3,9 +3,12 @@
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/constant.hpp"
 #include "core_lib/platform/platform.hpp"
+#include "manager/app.hpp"
 #include "manager/widget/request.hpp"
 
 #include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingReply>
 #include <QDBusReply>
@@ -13,22 +16,36 @@
 #include <QThread>
 #include <qt6keychain/keychain.h>
 
+#include <atomic>
+
 namespace brackwood {
 
 namespace {
 
 /// Long enough for the player to answer the system's prompt to unlock the store.
 constexpr std::chrono::minutes STORE_PATIENCE{2};
+/// A job that takes longer than this may be waiting for that prompt, or for a store that hangs: the service is asked.
+constexpr std::chrono::milliseconds QUICK_ANSWER{500};
+/// A service that is up answers a question that needs no prompt in milliseconds, even on a busy machine.
+constexpr std::chrono::milliseconds SERVICE_PATIENCE{1000};
+
+constexpr const char* NO_ANSWER = "The system keyring does not answer.";
+
+/// Jobs that were given up and have not ended. The keychain thread runs one job at a time, so while there are any, a
+/// new job would only wait behind them.
+std::atomic<int> jobs_in_limbo{0};
 
 /// QtKeychain's jobs need an event loop, and its job queue belongs for good to the first thread that used it. So they
 /// get one thread for the life of the process, which no worker could be. A nested loop on the GUI thread would let
 /// other results land in the middle of an edit.
+///
+/// A job that hangs in the store cannot be called off, so the thread is never joined: the process ends under it.
 class KeychainThread {
 public:
     static QObject* context()
     {
-        static KeychainThread instance;
-        return &instance.context_;
+        static auto* instance = new KeychainThread; // Never destroyed, see above.
+        return &instance->context_;
     }
 
 private:
@@ -37,12 +54,6 @@ private:
         thread_.setObjectName("keychain");
         context_.moveToThread(&thread_);
         thread_.start();
-    }
-
-    ~KeychainThread()
-    {
-        thread_.quit();
-        thread_.wait();
     }
 
     QThread thread_;
@@ -71,29 +82,113 @@ void forget_secret_service()
         disconnect();
 }
 
+QDBusMessage secret_service_call(const QString& path, const QString& interface, const QString& method)
+{
+    auto message = QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
+    message.setAutoStartService(false); // If it is not running, QtKeychain uses another store.
+    return message;
+}
+
+/// The Secret Service's answer, or an error after `SERVICE_PATIENCE` at the latest, so that a store that hangs holds
+/// up no caller.
+QDBusMessage ask_secret_service(const QDBusMessage& question)
+{
+    return QDBusConnection::sessionBus().call(question, QDBus::Block, static_cast<int>(SERVICE_PATIENCE.count()));
+}
+
+/// The service holds its name on the bus and let the question go unanswered.
+bool went_unanswered(const QDBusMessage& reply)
+{
+    const auto error = QDBusError(reply).type();
+    return error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut;
+}
+
+/// On a desktop with another store, there is no telling, and that store is taken to be busy with its prompt.
+bool store_answers()
+{
+    return !get_platform_info().is_linux() || !went_unanswered(ask_secret_service(secret_service_call(
+                                                  "/org/freedesktop/secrets", "org.freedesktop.DBus.Peer", "Ping")));
+}
+
+/// A job that the caller gave up on counts until it ends, whenever that is; its answer is for nobody.
+class JobWatch {
+public:
+    /// On the keychain thread, once the job has answered.
+    void ended()
+    {
+        if (state_.exchange(State::Ended) == State::GivenUp)
+            --jobs_in_limbo;
+    }
+
+    /// On the caller's thread. False when the job ended first, and its answer is there.
+    bool give_up()
+    {
+        auto pending = State::Pending;
+        if (!state_.compare_exchange_strong(pending, State::GivenUp))
+            return false;
+        ++jobs_in_limbo;
+        return true;
+    }
+
+private:
+    enum class State { Pending, Ended, GivenUp };
+    std::atomic<State> state_{State::Pending};
+};
+
+/// Waits while the store may still be showing its prompt, and gives up as soon as it hangs instead, or the process
+/// stops. Throws `CredentialStoreError` then, or `Cancelled`.
+template <typename Outcome>
+Outcome await_job(SignalTransferItem<Outcome>& request, JobWatch& watch)
+{
+    const auto deadline = std::chrono::steady_clock::now() + STORE_PATIENCE;
+    const auto give_up = [&](const char* reason) {
+        if (!watch.give_up())
+            return;
+        App::logger.warning("Gave up on the system keyring: {}", reason);
+        throw CredentialStoreError(NO_ANSWER);
+    };
+    try {
+        for (auto patience = QUICK_ANSWER;; patience = SERVICE_PATIENCE) {
+            if (auto outcome = request.take(patience))
+                return std::move(*outcome);
+            if (std::chrono::steady_clock::now() >= deadline)
+                give_up("it took too long");
+            else if (!store_answers())
+                give_up("it hangs");
+            if (auto outcome = request.take(std::chrono::milliseconds::zero()))
+                return std::move(*outcome);
+        }
+    } catch (const Cancelled&) {
+        watch.give_up();
+        throw;
+    }
+}
+
 /// Absent when there is no such entry; otherwise what a read found.
 template <typename Job>
 std::optional<std::string> run_job(const std::string& name, const std::function<void(Job&)>& prepare = {})
 {
+    if (jobs_in_limbo > 0)
+        throw CredentialStoreError(NO_ANSWER);
     const auto request = std::make_shared<SignalTransferItem<JobOutcome>>();
+    const auto watch = std::make_shared<JobWatch>();
     QMetaObject::invokeMethod(KeychainThread::context(), [=] {
         auto* job = new Job(to_qt(credential_service_name())); // It deletes itself.
         job->setKey(to_qt(name));
         job->setInsecureFallback(false);
         if (prepare)
             prepare(*job);
-        QObject::connect(job, &Job::finished, [request, job] {
+        QObject::connect(job, &Job::finished, [request, watch, job] {
             if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound &&
                 get_platform_info().is_linux())
                 forget_secret_service();
             request->answer(outcome_of(job));
+            watch->ended();
         });
         job->start();
     });
-    if (!request->wait(STORE_PATIENCE))
-        throw CredentialStoreError("The credential store did not answer.");
 
-    const JobOutcome outcome = request->result().value();
+    const JobOutcome outcome = await_job(*request, *watch);
     if (outcome.error == QKeychain::EntryNotFound)
         return std::nullopt;
     if (outcome.error != QKeychain::NoError)
@@ -111,11 +206,13 @@ bool is_locked_away(const std::string& name)
         return false;
 
     qDBusRegisterMetaType<Attributes>();
-    auto search = QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
-                                                 "org.freedesktop.Secret.Service", "SearchItems");
-    search.setAutoStartService(false); // If it is not running, QtKeychain uses another store.
+    auto search = secret_service_call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "SearchItems");
     search << QVariant::fromValue(Attributes{{"server", to_qt(credential_service_name())}, {"user", to_qt(name)}});
-    const QDBusPendingReply<Items, Items> unlocked_and_locked = QDBusConnection::sessionBus().call(search);
+    const auto reply = ask_secret_service(search);
+    // Then there is no telling whether the entry is there.
+    if (went_unanswered(reply))
+        throw CredentialStoreError(NO_ANSWER);
+    const QDBusPendingReply<Items, Items> unlocked_and_locked = reply;
     return unlocked_and_locked.isValid() && !unlocked_and_locked.argumentAt<1>().empty();
 }
 
@@ -124,19 +221,14 @@ bool is_default_collection_locked()
 {
     if (!get_platform_info().is_linux())
         return false;
-    const auto call = [](const QString& path, const QString& interface, const QString& method) {
-        auto message = QDBusMessage::createMethodCall("org.freedesktop.secrets", path, interface, method);
-        message.setAutoStartService(false);
-        return message;
-    };
-    auto alias = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias");
+    auto alias = secret_service_call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias");
     alias << QString("default");
-    const QDBusReply<QDBusObjectPath> collection = QDBusConnection::sessionBus().call(alias);
+    const QDBusReply<QDBusObjectPath> collection = ask_secret_service(alias);
     if (!collection.isValid() || collection.value().path() == "/")
         return false;
-    auto property = call(collection.value().path(), "org.freedesktop.DBus.Properties", "Get");
+    auto property = secret_service_call(collection.value().path(), "org.freedesktop.DBus.Properties", "Get");
     property << QString("org.freedesktop.Secret.Collection") << QString("Locked");
-    const QDBusReply<QVariant> locked = QDBusConnection::sessionBus().call(property);
+    const QDBusReply<QVariant> locked = ask_secret_service(property);
     return locked.isValid() && locked.value().toBool();
 }
 

@@ -4,6 +4,7 @@
 #include "core_lib/common/timestamp.hpp"
 #include "core_lib/qt/async.hpp"
 #include "manager/accounts/account_manager.hpp"
+#include "manager/accounts/account_store.hpp"
 #include "manager/accounts/credential_chain.hpp"
 #include "manager/accounts/store_outage.hpp"
 #include "manager/accounts/token_lookup.hpp"
@@ -18,12 +19,23 @@
 
 namespace brackwood {
 
-TokenRefresher::TokenRefresher(AccountManager& manager, TokenStore& tokens) : manager_(manager), tokens_(tokens)
+namespace {
+
+/// What one retry found out about the store.
+struct StoreRetry {
+    TokenStore::HeldStorage held;
+    bool answers_for_move = false;
+};
+
+} // namespace
+
+TokenRefresher::TokenRefresher(AccountManager& manager, TokenStore& tokens, AccountStore& store)
+    : manager_(manager), tokens_(tokens), store_(store)
 {
     set_interval(std::chrono::seconds(manager.settings_token_refresh_interval()));
     QObject::connect(&timer_, &QTimer::timeout, &manager, [this] { guarded([this] { check(); }); });
     retry_timer_.setInterval(HELD_RETRY_INTERVAL);
-    QObject::connect(&retry_timer_, &QTimer::timeout, &manager, [this] { guarded([this] { retry_held(); }); });
+    QObject::connect(&retry_timer_, &QTimer::timeout, &manager, [this] { guarded([this] { retry_store(); }); });
 }
 
 void TokenRefresher::start_checking()
@@ -187,18 +199,51 @@ void TokenRefresher::hold(const std::string& account_id, const UpdateAccountRequ
         Q_EMIT manager_.app().widget_manager().signal.show_warning_message(message);
 }
 
-/// On a worker, as a store that is down may take its time to say so, and one attempt at a time.
-void TokenRefresher::retry_held()
+void TokenRefresher::await_store_for_move()
+{
+    if (!retry_timer_.isActive())
+        retry_timer_.start();
+}
+
+/// On a worker, as a store that is down may take its time to say so, and one attempt at a time. The move itself runs
+/// on the GUI thread, as every load does, and only once the store has answered.
+void TokenRefresher::retry_store()
 {
     if (std::exchange(retrying_, true))
         return;
     run_async(
-        &manager_, "held-tokens", [&tokens = tokens_] { return tokens.store_held(); },
-        [this](const TokenStore::HeldStorage& storage) {
+        &manager_, "store-retry",
+        [&tokens = tokens_, move_waits = store_.waiting_move().has_value()] {
+            StoreRetry retry{.held = tokens.store_held()};
+            retry.answers_for_move = move_waits && tokens.answers_unasked();
+            return retry;
+        },
+        [this](const StoreRetry& retry) {
             retrying_ = false;
-            finish_held(storage);
+            finish_held(retry.held);
+            if (retry.answers_for_move)
+                move_waiting_tokens();
+            stop_retrying_when_done();
         },
         [this](const std::exception_ptr&) { retrying_ = false; });
+}
+
+/// Quietly: the player has been told of the outage once, when the move first failed. Unsaved edits wait for the
+/// player, whom only a load that they asked for questions about them.
+void TokenRefresher::move_waiting_tokens()
+{
+    const auto target = store_.waiting_move();
+    if (!target || manager_.is_modified())
+        return;
+    const StoreFailureWatch watch(/*tells_player=*/true);
+    if (manager_.load(*target).first)
+        App::logger.info("Moved the tokens that waited for the credential store.");
+}
+
+void TokenRefresher::stop_retrying_when_done()
+{
+    if (!tokens_.holds_any() && !store_.waiting_move())
+        retry_timer_.stop();
 }
 
 void TokenRefresher::store_held_now(std::chrono::milliseconds patience)
@@ -235,10 +280,8 @@ void TokenRefresher::finish_held(const TokenStore::HeldStorage& storage)
             Q_EMIT manager_.token_refreshed(to_qt(account_id));
         }
     }
-    if (!storage.still_held) {
-        retry_timer_.stop();
+    if (!storage.still_held)
         held_renewals_.clear();
-    }
 }
 
 void TokenRefresher::fail(const std::string& account_id, const std::string& message)

@@ -12,6 +12,7 @@
 namespace brackwood {
 
 class AccountManager;
+class AccountStore;
 
 /// Renews the tokens of Microsoft accounts, strictly one account at a time: in the background, and for a launch that
 /// would otherwise hand the game a token that has expired.
@@ -23,10 +24,11 @@ public:
 
     /// How close to its expiry a token is too old to start a game with, since a game checks it only once started.
     static constexpr std::chrono::minutes LAUNCH_MARGIN{1};
-    /// How often renewed tokens that the credential store refused are offered to it again, while there are any.
+    /// How often renewed tokens that the credential store refused are offered to it again, while there are any, and
+    /// how often it is asked whether it answers while a move of tokens waits for it.
     static constexpr std::chrono::seconds HELD_RETRY_INTERVAL{3};
 
-    TokenRefresher(AccountManager& manager, TokenStore& tokens);
+    TokenRefresher(AccountManager& manager, TokenStore& tokens, AccountStore& store);
 
     /// Checks on the next turn of the event loop, and from then on at every interval.
     void start_checking();
@@ -44,6 +46,8 @@ public:
 
     /// Offers the held tokens to the store once more, as the launcher quits, and waits for at most `patience`.
     void store_held_now(std::chrono::milliseconds patience);
+    /// Loads the file again once the store answers, for the move of its tokens that waits for it.
+    void await_store_for_move();
 
 private:
     void check();
@@ -55,15 +59,18 @@ private:
     void renew(const std::string& account_id, const std::string& client_id, const std::string& refresh_token);
     void store(const std::string& account_id, const UpdateAccountRequest& renewed);
     void hold(const std::string& account_id, const UpdateAccountRequest& renewed);
-    void retry_held();
+    void retry_store();
     /// Brings the document up to date with the renewals whose tokens are now in the store.
     void finish_held(const TokenStore::HeldStorage& storage);
+    void move_waiting_tokens();
+    void stop_retrying_when_done();
     void fail(const std::string& account_id, const std::string& message);
     void end_turn();
     void settle(const std::string& account_id, const Outcome& outcome);
 
     AccountManager& manager_;
     TokenStore& tokens_;
+    AccountStore& store_;
     QTimer timer_;
     QTimer retry_timer_;
     bool retrying_ = false;

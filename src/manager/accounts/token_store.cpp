@@ -190,6 +190,20 @@ TokenStore::HeldStorage TokenStore::store_held()
     return storage;
 }
 
+bool TokenStore::answers_unasked()
+{
+    if (!store_->takes_writes_unasked())
+        return false;
+    try {
+        // Any entry will do: a store that answers says whether it is there.
+        store_->read(AccountManager::get_token_full_name("", ACCESS_TOKEN_KEYWORD));
+        return true;
+    } catch (const CredentialStoreError& error) {
+        App::logger.info("The credential store still cannot be reached: {}", error.what());
+        return false;
+    }
+}
+
 std::map<std::string, std::map<std::string, std::string>> TokenStore::held() const
 {
     const std::scoped_lock lock(held_mutex_);
@@ -246,15 +260,17 @@ bool TokenStore::deposit(const std::string& account_id, Json& record)
 std::optional<TokenStore::Migration> TokenStore::migrate_to_store(Json& accounts)
 {
     Migration migration{.changed = contains_plaintext_tokens(accounts)};
+    const bool told_elsewhere = StoreFailureWatch::someone_tells_player();
     const StoreFailureWatch watch(/*tells_player=*/true);
     for (const auto& entry : account_document::list_accounts(accounts).items()) {
         const std::string& id = entry.key();
         if (!deposit(id, account_document::get_account(accounts, id))) {
-            manager_.report_error(
-                watch.failure()
-                    ? to_std(outage_message(manager_.app(), Outage::Unmoved))
-                    : fmt::format("Unable to migrate credentials for account {} to the system keyring.", id),
-                MIGRATION_FAILED);
+            if (watch.failure())
+                report_unmoved(told_elsewhere);
+            else
+                manager_.report_error(
+                    fmt::format("Unable to migrate credentials for account {} to the system keyring.", id),
+                    MIGRATION_FAILED);
             return std::nullopt;
         }
     }
@@ -277,7 +293,8 @@ std::optional<TokenStore::Migration> TokenStore::migrate_to_document(Json& accou
                 token = read(id, kind);
             } catch (const CredentialStoreError& error) {
                 App::logger.error("Unable to move the tokens of account {} to the file. Error: {}", id, error.what());
-                manager_.report_error(to_std(outage_message(manager_.app(), Outage::Unmoved)), MIGRATION_FAILED);
+                StoreFailureWatch::note(error.what());
+                report_unmoved(StoreFailureWatch::someone_tells_player());
                 return std::nullopt;
             }
             if (token) {
@@ -312,6 +329,13 @@ void TokenStore::remove_entries(const std::vector<std::string>& names)
             app.tr_text("Your tokens are now in the account file, but some could not be removed from the system "
                         "keyring. You can remove them there yourself."));
     }
+}
+
+/// The player is told of an outage once, and a watch that tells them is one that has done so already.
+void TokenStore::report_unmoved(bool told_elsewhere)
+{
+    if (!told_elsewhere)
+        manager_.report_error(to_std(outage_message(manager_.app(), Outage::Unmoved)), MIGRATION_FAILED);
 }
 
 /// The record may belong to an account that is being created, and so is not in the document yet.

@@ -54,8 +54,12 @@ public:
     /// Writes every held token to the store and lets go of it, stopping at the first refusal. Blocks, so it is for a
     /// worker. The player is told nothing: the outage has been named already.
     HeldStorage store_held();
+    /// Whether the store answers, and would take a write without asking the player to unlock it. Blocks for as long
+    /// as a store that hangs takes to be given up, so it is for a worker.
+    bool answers_unasked();
 
-    // Absent after a failure, which has been reported and has lost no token; the document is then to be dropped.
+    // Absent after a failure, which has been reported and has lost no token; the document is then to be dropped. A
+    // store that cannot be reached is noted for a watch, and is not reported within one that tells the player.
     std::optional<Migration> migrate_to_store(Json& accounts);
     std::optional<Migration> migrate_to_document(Json& accounts);
 
@@ -66,6 +70,7 @@ private:
     /// The held token, else the store's entry. Throws `CredentialStoreError`.
     std::optional<std::string> read(const std::string& account_id, const std::string& kind);
     void show_failure(const std::string& account_id, const Json& record);
+    void report_unmoved(bool told_elsewhere);
     void release(const std::string& account_id, const std::string& kind);
     bool is_held(const std::string& account_id, const std::string& kind, const std::string& token) const;
     /// Unless another token has taken its place meanwhile.

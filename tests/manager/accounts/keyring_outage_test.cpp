@@ -131,6 +131,39 @@ TEST_F(KeyringOutage, DuringARefreshTheRenewedTokensAreHeldLaunchAndAreStoredOnc
     }
 }
 
+TEST_F(KeyringOutage, AStartThatCouldNotMoveTheTokensMovesThemOnceItIsBackAndSaysSoOnce)
+{
+    const auto start_with_plain_tokens = [&](const Outage& outage) {
+        write_accounts_file(app.work_dir(), {player.account()});
+        (keyring.*outage.begin)();
+        auto started = std::make_unique<AccountManager>(app);
+        EXPECT_FALSE(started->load().first) << outage.name;
+        // Retries while it is out change nothing, say nothing more, and ask nobody to unlock it.
+        EXPECT_FALSE(wait_until([] { return false; }, TokenRefresher::HELD_RETRY_INTERVAL * 2));
+        EXPECT_THAT(read_file(file), HasSubstr(player.refresh_token())) << outage.name;
+        EXPECT_THAT(app.ui().errors(), ElementsAre(HasSubstr("the tokens could not be moved"))) << outage.name;
+        app.ui().clear();
+        return started;
+    };
+    for (const auto& outage : OUTAGES) {
+        const auto started = start_with_plain_tokens(outage);
+        (keyring.*outage.end)();
+        const auto back = std::chrono::steady_clock::now();
+        ASSERT_TRUE(wait_until([&] { return started->is_loaded(); }, 20s)) << outage.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - back, TokenRefresher::HELD_RETRY_INTERVAL * 3) << outage.name;
+        EXPECT_FALSE(contains_text(read_file(file), TOKEN_MARK)) << outage.name;
+        EXPECT_EQ(started->get_launch_account()->access_token, player.access_token()) << outage.name;
+        EXPECT_THAT(app.ui().errors(), IsEmpty()) << outage.name;
+    }
+
+    // The player has chosen anew since: the tokens stay where they are.
+    const auto started = start_with_plain_tokens(OUTAGES[1]);
+    app.configure<AccountSettings>([](auto& settings) { settings.credentials_save_method = "file"; });
+    (keyring.*OUTAGES[1].end)();
+    EXPECT_FALSE(wait_until([&] { return started->is_loaded(); }, TokenRefresher::HELD_RETRY_INTERVAL * 2));
+    EXPECT_THAT(read_file(file), HasSubstr(player.refresh_token()));
+}
+
 TEST_F(KeyringOutage, ASignInARemovalAndAStartAgainstAKilledKeyringLoseNothingOfWhatIsThere)
 {
     const auto before = read_file(file);
