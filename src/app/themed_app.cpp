@@ -1,8 +1,10 @@
 #include "app/themed_app.hpp"
 
+#include "core_lib/common/confine.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/style_sheet.hpp"
 #include "manager/settings/settings_manager.hpp"
 
@@ -37,7 +39,9 @@ QPixmap load_picture(const fs::path& path)
     return load_pixmap(path);
 }
 
-QIcon load_icon(const fs::path& path, bool no_color_change)
+/// `own` for a file of the program itself: a drawing from anywhere else is drawn by the launcher's reader, never by
+/// Qt's icon engine, which would follow what it names.
+QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
 {
     if (!no_color_change && path.extension() == ".png" && is_light_theme())
         return recolor_icon(path);
@@ -46,8 +50,8 @@ QIcon load_icon(const fs::path& path, bool no_color_change)
     const auto picture = load_picture(path);
     if (picture.isNull())
         return {};
-    return to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
-                                                                   : QIcon(picture);
+    return own && to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
+                                                                          : QIcon(picture);
 }
 
 /// A package has no colour for links. The platform's blue would be a second accent, and unreadable on a dark window.
@@ -59,7 +63,13 @@ void colour_links(QPalette& palette)
 
 } // namespace
 
-ThemedApp::ThemedApp(Options options) : GuiApp(std::move(options)), system_palette_(QApplication::palette()) {}
+ThemedApp::ThemedApp(Options options)
+    : GuiApp(std::move(options)), system_palette_(QApplication::palette()), style_pictures_([this] {
+          if (!style_pictures_folder_)
+              style_pictures_folder_.emplace("style-pictures-", temp_dir());
+          return style_pictures_folder_->path();
+      })
+{}
 
 std::vector<ThemeEntry> ThemedApp::available_themes()
 {
@@ -120,7 +130,7 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
         if (!is_valid_utf8(sheet))
             throw ValueError("The file is not UTF-8.");
         const QPointer<QWidget> guard(owner);
-        install(expand_style_sheet(to_qt(sheet), icon_dir()));
+        install(expand_style_sheet(to_qt(sheet), icon_dir(), &style_pictures_));
         if (guard)
             owner->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
     } catch (const std::exception& error) {
@@ -132,7 +142,10 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
 QIcon ThemedApp::get_icon(const fs::path& path, bool no_color_change)
 {
     QIcon icon;
-    return load_image(path, {}, [&] { icon = load_icon(path, no_color_change); }) ? icon : warning_icon();
+    return load_image(path, {},
+                      [&] { icon = load_icon(path, no_color_change, resolves_inside(resources_dir(), path)); })
+               ? icon
+               : warning_icon();
 }
 
 QPixmap ThemedApp::get_picture(const fs::path& path, QSize size, const QString& custom_error)

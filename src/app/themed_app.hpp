@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_lib/common/temporary_folder.hpp"
+#include "core_lib/qt/style_sheet.hpp"
 #include "core_lib/qt/theme_package.hpp"
 #include "pages/gui_app.hpp"
 
@@ -44,6 +46,8 @@ private:
 
     const QPalette system_palette_;
     std::optional<std::string> active_theme_;
+    std::optional<TemporaryFolder> style_pictures_folder_; ///< Made when a sheet first names a picture.
+    StylePictures style_pictures_;
     bool warned_of_themes_folder_ = false;
 };
 

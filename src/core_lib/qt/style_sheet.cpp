@@ -1,8 +1,10 @@
 #include "core_lib/qt/style_sheet.hpp"
 
+#include "core_lib/common/digest.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/log/logger.hpp"
+#include "core_lib/qt/picture.hpp"
 
 #include <QApplication>
 #include <QMetaEnum>
@@ -72,7 +74,7 @@ QString quoted_url(const fs::path& path)
 /// Qt reads a picture that a sheet names before any window shows, and a pipe there would hold it for as long as nobody
 /// writes to it. What is missing it shows as nothing, and a picture built into the program is always one. A name that
 /// escapes a character is written out plainly, so that Qt reads the very file that was looked at.
-QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_dir)
+QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_dir, StylePictures* pictures)
 {
     const bool icon = match.hasCaptured("icon");
     // The patterns are possessive, so that an unclosed url() costs linear time; a bare name takes its closing blanks.
@@ -87,12 +89,41 @@ QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_di
         core_logger.warning("Ignoring the picture {} that a style sheet names: it is not a regular file", path);
         return "url(\"\")";
     }
+    if (!icon && pictures && is_file(path)) {
+        try {
+            const auto copy = pictures->copy_of(path);
+            if (copy)
+                return quoted_url(*copy);
+            core_logger.warning("Ignoring the picture {} that a style sheet names: it cannot be decoded", path);
+        } catch (const std::exception& error) {
+            core_logger.warning("Ignoring the picture {} that a style sheet names: {}", path, error.what());
+        }
+        return "url(\"\")";
+    }
     return icon || named != written ? quoted_url(path) : match.captured();
 }
 
 } // namespace
 
-QString expand_style_sheet(const QString& sheet, const fs::path& icon_dir)
+StylePictures::StylePictures(std::function<fs::path()> folder) : folder_(std::move(folder)) {}
+
+std::optional<fs::path> StylePictures::copy_of(const fs::path& path)
+{
+    // No picture that a sheet names is shown larger than a screen.
+    const QSize fit = largest_screen();
+    // Named by what it is, so that the same picture is read once for every sheet and every change of theme.
+    const auto name = fmt::format("{}-{}x{}.png", digest_of_file(path), fit.width(), fit.height());
+    const auto copy = folder_() / name;
+    if (is_plain_file(copy))
+        return copy;
+    const QImage picture = read_picture(path, {.fit = fit});
+    if (picture.isNull())
+        return std::nullopt;
+    replace_file(copy, png_of(picture), {.sync = false});
+    return copy;
+}
+
+QString expand_style_sheet(const QString& sheet, const fs::path& icon_dir, StylePictures* pictures)
 {
     static const QRegularExpression extension(
         R"(palette\((?<role>[a-z-]+)(?:,\s*(?<opacity>\d+)%)?\)|url\(icons:(?<icon>(?:\\[\s\S]|[^)\\])++)\)|)"
@@ -102,7 +133,7 @@ QString expand_style_sheet(const QString& sheet, const fs::path& icon_dir)
     qsizetype copied = 0;
     for (const QRegularExpressionMatch& match : extension.globalMatch(sheet)) {
         expanded += sheet.sliced(copied, match.capturedStart() - copied);
-        expanded += match.hasCaptured("role") ? expand_color(match) : expand_url(match, icon_dir);
+        expanded += match.hasCaptured("role") ? expand_color(match) : expand_url(match, icon_dir, pictures);
         copied = match.capturedEnd();
     }
     return expanded + sheet.sliced(copied);
