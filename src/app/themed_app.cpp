@@ -94,6 +94,7 @@ void ThemedApp::apply_theme(const std::string& theme)
     if (palette)
         QApplication::setPalette(*palette);
 
+    style_pictures_.begin_theme();
     install_qss("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
     restyle_widgets();
     reload_toolbutton_icons();
