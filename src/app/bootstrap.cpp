@@ -25,7 +25,7 @@ std::unique_ptr<SettingsManager> read_settings(const App& folders)
 }
 
 /// The player's theme, palette and style sheet, so that the box looks as the launcher's own boxes do.
-void apply_theme(const App& folders, const std::string& theme)
+void apply_theme(const App& folders, const std::string& theme, StylePictures& pictures)
 {
     const auto packages = find_theme_packages({folders.built_in_themes_dir(), folders.user_themes_dir()});
     std::optional<fs::path> package;
@@ -39,7 +39,7 @@ void apply_theme(const App& folders, const std::string& theme)
     }
     const auto sheet = locate_style_sheet(folders, package, "main.qss");
     try {
-        qApp->setStyleSheet(read_style_sheet(folders, sheet));
+        qApp->setStyleSheet(read_style_sheet(folders, sheet, &pictures));
     } catch (const std::exception& error) {
         fmt::print(stderr, "Unable to apply QSS stylesheet {}: {}\n", sheet, error.what());
     }
@@ -60,7 +60,10 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     const QApplication bootstrapper(qt.count, qt.words.data());
     QApplication::setApplicationName(LAUNCHER_NAME);
     const auto settings = read_settings(folders);
-    apply_theme(folders, settings->get<AppearanceSettings>().theme);
+    // The copies of the theme's pictures go outside the work directory, which may be another launcher's.
+    const TemporaryFolder pictures_folder("style-pictures-");
+    StylePictures pictures([&pictures_folder] { return pictures_folder.path(); });
+    apply_theme(folders, settings->get<AppearanceSettings>().theme, pictures);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;
     if (load_qt_texts(buttons, i18n.language()))

@@ -1,8 +1,10 @@
 #include "app/themed_app.hpp"
 
+#include "core_lib/common/confine.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/style_sheet.hpp"
 #include "manager/settings/settings_manager.hpp"
 
@@ -37,7 +39,9 @@ QPixmap load_picture(const fs::path& path)
     return load_pixmap(path);
 }
 
-QIcon load_icon(const fs::path& path, bool no_color_change)
+/// `own` for a file of the program itself: a drawing from anywhere else is drawn by the launcher's reader, never by
+/// Qt's icon engine, which would follow what it names.
+QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
 {
     if (!no_color_change && path.extension() == ".png" && is_light_theme())
         return recolor_icon(path);
@@ -46,8 +50,8 @@ QIcon load_icon(const fs::path& path, bool no_color_change)
     const auto picture = load_picture(path);
     if (picture.isNull())
         return {};
-    return to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
-                                                                   : QIcon(picture);
+    return own && to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
+                                                                          : QIcon(picture);
 }
 
 /// A package has no colour for links. The platform's blue would be a second accent, and unreadable on a dark window.
@@ -66,15 +70,21 @@ fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& p
     return folders.styles_path() / relative_path;
 }
 
-QString read_style_sheet(const App& folders, const fs::path& path)
+QString read_style_sheet(const App& folders, const fs::path& path, StylePictures* pictures)
 {
     const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
     if (!is_valid_utf8(sheet))
         throw ValueError("The file is not UTF-8.");
-    return expand_style_sheet(to_qt(sheet), folders.icon_dir());
+    return expand_style_sheet(to_qt(sheet), folders.icon_dir(), pictures);
 }
 
-ThemedApp::ThemedApp(Options options) : GuiApp(std::move(options)), system_palette_(QApplication::palette()) {}
+ThemedApp::ThemedApp(Options options)
+    : GuiApp(std::move(options)), system_palette_(QApplication::palette()), style_pictures_([this] {
+          if (!style_pictures_folder_)
+              style_pictures_folder_.emplace("style-pictures-", temp_dir());
+          return style_pictures_folder_->path();
+      })
+{}
 
 std::vector<ThemeEntry> ThemedApp::available_themes()
 {
@@ -99,6 +109,7 @@ void ThemedApp::apply_theme(const std::string& theme)
     if (palette)
         QApplication::setPalette(*palette);
 
+    style_pictures_.begin_theme();
     install_qss("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
     restyle_widgets();
     reload_toolbutton_icons();
@@ -128,7 +139,7 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
         return;
     }
     try {
-        const auto sheet = read_style_sheet(*this, path);
+        const auto sheet = read_style_sheet(*this, path, &style_pictures_);
         const QPointer<QWidget> guard(owner);
         install(sheet);
         if (guard)
@@ -142,7 +153,10 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
 QIcon ThemedApp::get_icon(const fs::path& path, bool no_color_change)
 {
     QIcon icon;
-    return load_image(path, {}, [&] { icon = load_icon(path, no_color_change); }) ? icon : warning_icon();
+    return load_image(path, {},
+                      [&] { icon = load_icon(path, no_color_change, resolves_inside(resources_dir(), path)); })
+               ? icon
+               : warning_icon();
 }
 
 QPixmap ThemedApp::get_picture(const fs::path& path, QSize size, const QString& custom_error)

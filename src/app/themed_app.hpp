@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core_lib/common/temporary_folder.hpp"
+#include "core_lib/qt/style_sheet.hpp"
 #include "core_lib/qt/theme_package.hpp"
 #include "pages/gui_app.hpp"
 
@@ -9,8 +11,9 @@ namespace brackwood {
 
 /// The style sheet of that name that a theme uses: the package's own, else the shipped one.
 fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& package, const fs::path& relative_path);
-/// The sheet as Qt takes it, under the present palette. Throws when it cannot be read or is not UTF-8.
-QString read_style_sheet(const App& folders, const fs::path& path);
+/// The sheet as Qt takes it, under the present palette, its pictures from outside replaced by their copies in
+/// `pictures`, or left out where there is none to make them. Throws when it cannot be read or is not UTF-8.
+QString read_style_sheet(const App& folders, const fs::path& path, StylePictures* pictures = nullptr);
 
 /// The application's look: themes, style sheets, icons, pictures and the language.
 /// The `QApplication` must exist before it, and the settings and the catalogue before its first use.
@@ -49,6 +52,8 @@ private:
 
     const QPalette system_palette_;
     std::optional<std::string> active_theme_;
+    std::optional<TemporaryFolder> style_pictures_folder_; ///< Made when a sheet first names a picture.
+    StylePictures style_pictures_;
     bool warned_of_themes_folder_ = false;
 };
 

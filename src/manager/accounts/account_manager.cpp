@@ -4,6 +4,7 @@
 #include "core_lib/game/account.hpp"
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/hack.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "manager/accounts/account_editor.hpp"
 #include "manager/accounts/account_store.hpp"
 #include "manager/accounts/account_validation.hpp"

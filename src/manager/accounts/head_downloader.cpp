@@ -3,7 +3,7 @@
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/account.hpp"
 #include "core_lib/game/third_party.hpp"
-#include "core_lib/qt/hack.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "manager/accounts/account_store.hpp"
 #include "manager/app.hpp"
 

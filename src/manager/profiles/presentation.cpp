@@ -3,7 +3,7 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/version_list.hpp"
-#include "core_lib/qt/hack.hpp"
+#include "core_lib/qt/picture.hpp"
 
 #include <QPixmap>
 
@@ -62,7 +62,7 @@ QIcon profile_icon(const std::string& value, const fs::path& icon_dir)
     auto icon = base64_to_qicon(value);
     // Through a pixmap, since an icon made from a file's name is not null even when the file holds no image.
     if (icon.isNull() && !value.starts_with("data:") && is_file(value))
-        icon = load_pixmap(value);
+        icon = load_pixmap(value, {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}});
     return icon.isNull() ? QIcon(QPixmap(to_qt(icon_dir / "profile_default_small.png"))) : icon;
 }
 

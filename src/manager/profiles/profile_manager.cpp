@@ -3,6 +3,7 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/game/profile.hpp"
 #include "core_lib/qt/async.hpp"
+#include "core_lib/qt/hack.hpp"
 #include "manager/app.hpp"
 #include "manager/profiles/presentation.hpp"
 #include "manager/profiles/queries.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core_lib/qt/hack.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "manager/backup_warning.hpp"
 #include "manager/profiles/records.hpp"
 #include "manager/profiles/store.hpp"

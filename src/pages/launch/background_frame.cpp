@@ -1,6 +1,8 @@
 #include "pages/launch/background_frame.hpp"
 
-#include "core_lib/common/qstring.hpp"
+#include "core_lib/common/files.hpp"
+#include "core_lib/i18n.hpp"
+#include "core_lib/qt/picture.hpp"
 
 #include <QPainter>
 
@@ -23,17 +25,30 @@ ProfileBackgroundFrame::ProfileBackgroundFrame(const fs::path& image_path, QWidg
     : QFrame(parent), image_path_(image_path)
 {}
 
-void ProfileBackgroundFrame::set_background(const fs::path& path, const fs::path& default_path)
+std::optional<std::string> ProfileBackgroundFrame::set_background(const fs::path& path, const fs::path& default_path)
 {
-    if (!background_.emplace().load(to_qt(path)))
-        background_->load(to_qt(default_path));
+    std::optional<std::string> refused;
+    if (!path.empty() && !is_file(path)) {
+        refused = tr_key("There is no picture at that path.");
+    } else if (!path.empty()) {
+        try {
+            background_ = QPixmap::fromImage(read_picture(path, screen_cover()));
+            if (background_->isNull())
+                refused = tr_key("Image format is not supported.");
+        } catch (const ValueError& error) {
+            refused = error.what();
+        }
+    }
+    if (path.empty() || refused)
+        background_ = load_pixmap(default_path, screen_cover());
     cropped_ = {};
     update();
+    return refused;
 }
 
 const QPixmap& ProfileBackgroundFrame::background() const
 {
-    return background_ ? *background_ : background_.emplace(to_qt(image_path_));
+    return background_ ? *background_ : background_.emplace(load_pixmap(image_path_, screen_cover()));
 }
 
 void ProfileBackgroundFrame::paintEvent(QPaintEvent* event)

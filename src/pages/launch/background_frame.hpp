@@ -14,10 +14,11 @@ class ProfileBackgroundFrame : public QFrame {
 public:
     explicit ProfileBackgroundFrame(const fs::path& image_path, QWidget* parent = nullptr);
 
-    /// Takes `default_path` when `path` is empty or names no picture.
-    void set_background(const fs::path& path, const fs::path& default_path);
+    /// Takes `default_path` when `path` is empty or names no picture that can be shown, and then says why, in words to
+    /// be translated.
+    std::optional<std::string> set_background(const fs::path& path, const fs::path& default_path);
 
-    /// At its full size; null when no picture could be read.
+    /// Decoded to cover the largest screen, or at its own size if that is smaller; null when no picture could be read.
     const QPixmap& background() const;
 
 protected:

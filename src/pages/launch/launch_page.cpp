@@ -128,7 +128,12 @@ void LaunchProfilePage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     guarded([this] {
         const auto appearance = app.settings_manager().get<AppearanceSettings>();
-        profile_frame->set_background(appearance.launch_background, default_background(app));
+        const auto refused = profile_frame->set_background(appearance.launch_background, default_background(app));
+        if (refused) {
+            status_label->setText(
+                app.tr_text("The background {path} cannot be shown, so the default picture is: {reason}",
+                            {{"path", appearance.launch_background}, {"reason", app.tr_text(to_qt(*refused))}}));
+        }
     });
 }
 

@@ -6,6 +6,7 @@
 #include "core_lib/qt/messagebox.hpp"
 #include "core_lib/qt/metrics.hpp"
 #include "core_lib/qt/modal.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/widgets.hpp"
 #include "manager/game/game_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"

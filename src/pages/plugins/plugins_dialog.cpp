@@ -2,6 +2,7 @@
 
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/desktop.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/widgets.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
@@ -11,6 +12,7 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMovie>
@@ -20,6 +22,17 @@
 
 namespace brackwood {
 namespace {
+
+/// A movie decodes each frame at its full size, so only a GIF of about an icon's size moves.
+constexpr int MAX_MOVING_ICON_SIDE = 512;
+
+bool moves(const QString& file)
+{
+    QImageReader reader(file);
+    reader.setDecideFormatFromContent(true);
+    const QSize size = reader.format() == "gif" ? reader.size() : QSize();
+    return size.isValid() && size.width() <= MAX_MOVING_ICON_SIDE && size.height() <= MAX_MOVING_ICON_SIDE;
+}
 
 struct Filter {
     const char* state;
@@ -275,11 +288,11 @@ void PluginsDialog::load_plugin_icon(QListWidgetItem* row, const Plugin& plugin)
     if (!plugin.icon_path)
         return;
     const auto file = to_qt(*plugin.icon_path);
-    const QPixmap still(file);
+    const QPixmap still = load_pixmap(*plugin.icon_path, {.fit = PluginDetails::ICON_SIZE * devicePixelRatio()});
     if (still.isNull())
         return;
     row->setIcon(still);
-    if (!file.endsWith(".gif", Qt::CaseInsensitive))
+    if (!file.endsWith(".gif", Qt::CaseInsensitive) || !moves(file))
         return;
 
     auto* movie = new QMovie(file, {}, this);

@@ -3,8 +3,8 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/qt/async.hpp"
-#include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "pages/gui_app.hpp"
 #include "pages/settings/editable_settings.hpp"
 
@@ -88,9 +88,10 @@ void AppearanceSubPage::add_background_section()
 void AppearanceSubPage::update_background_preview()
 {
     const auto path = launch_background.empty() ? app_.icon_dir() / "profile_default.png" : fs::path(launch_background);
-    auto picture = load_pixmap(path);
+    const QSize shown = PREVIEW_SIZE * devicePixelRatio();
+    auto picture = load_pixmap(path, {.fit = shown, .auto_transform = true});
     if (!picture.isNull()) {
-        picture = picture.scaled(PREVIEW_SIZE * devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        picture = picture.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         picture.setDevicePixelRatio(devicePixelRatio());
     }
     background_preview->setPixmap(picture);
@@ -115,7 +116,8 @@ void AppearanceSubPage::choose_launch_background()
 
 std::string AppearanceSubPage::copy_background(const QString& source) const
 {
-    const auto image = read_picture(to_path(source), true);
+    // Kept at the size at which the launch page can show it: a phone's photo would be a PNG of hundreds of megabytes.
+    const auto image = read_picture(to_path(source), screen_cover());
     if (image.isNull())
         throw ValueError(to_std(app_.tr_text("Image format is not supported.")));
 

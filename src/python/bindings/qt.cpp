@@ -1,6 +1,7 @@
 #include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/item_button.hpp"
 #include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/progress_dialog.hpp"
 #include "python/bridge/module.hpp"
 

@@ -1,9 +1,7 @@
 #include "core_lib/qt/hack.hpp"
 
 #include "core_lib/common/qstring.hpp"
-#include "core_lib/i18n.hpp"
 #include "support/expect.hpp"
-#include "support/fake_sign_in.hpp"
 #include "support/sandbox.hpp"
 
 #include <QCommonStyle>
@@ -101,108 +99,6 @@ TEST_F(Images, PaddingIsATransparentMargin)
     EXPECT_EQ(padded.size(), QSize(44, 44));
     EXPECT_EQ(padded.pixelColor(5, 5).alpha() + padded.pixelColor(38, 38).alpha(), 0);
     EXPECT_EQ(padded.pixelColor(6, 6), QColor(Qt::red));
-}
-
-TEST_F(Images, ABadDataUrlIsExplainedOrGivesNoIcon)
-{
-    const std::pair<std::string, std::string> cases[] = {
-        {"data:image/png;base64", "Not a valid data url"},
-        {"data:image/png,AAAA", "Unsupported data url. Supported data urls are base64"},
-        {"data:image/png;base64,AA-_", "Invalid image data"},
-        {"data:image/png;base64,AAA", "Invalid image data"},
-        {"data:image/png;base64,", "Qt does not support this image"},
-        {"data:image/png;base64,AAAA", "Qt does not support this image"}};
-    for (const auto& [url, message] : cases) {
-        EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), message);
-        EXPECT_TRUE(base64_to_qicon(url).isNull()) << url;
-    }
-}
-
-TEST_F(Images, AHeadIsKeptAsTheSmallPictureThatItIs)
-{
-    const auto head = head_picture(Qt::darkGreen, 8);
-    const auto padded = padded_picture(head, std::size_t{4} << 20U);
-    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(padded)), QImage::fromData(QByteArray::fromStdString(head)));
-    EXPECT_EQ(prepare_head(padded), head);
-    EXPECT_EQ(prepare_head(head), head);
-
-    const std::pair<std::string, std::string> refused[] = {
-        {head_picture(Qt::red, 1025), "A head of 1025 x 1025 pixels is far larger than any real one"},
-        {"<html>", "Downloaded account head is not a supported image."},
-        {std::string(head).erase(40), "Downloaded account head is not a supported image."},
-    };
-    for (const auto& [picture, message] : refused)
-        EXPECT_EQ(error_of<ValueError>([&] { prepare_head(picture); }), message);
-}
-
-TEST_F(Images, OnlyIconsMayBeBareOrLineWrapped)
-{
-    const std::string url = image_to_data_url(picture("a.png", {5, 7}), "text/plain");
-    const std::string payload = url.substr(url.find(',') + 1);
-    const std::string wrapped = std::string(url).insert(40, "\r\n ");
-
-    EXPECT_EQ(data_url_to_qt_image(url).size(), QSize(5, 7));
-    EXPECT_EQ(error_of([&] { data_url_to_qt_image(wrapped); }), "Invalid image data");
-    for (const auto& value : {url, payload, wrapped})
-        EXPECT_EQ(base64_to_qicon(value).pixmap(64).size(), QSize(5, 7));
-    EXPECT_TRUE(base64_to_qicon("DATA:image/png;base64," + payload).isNull());
-    EXPECT_EQ(image_to_data_url(write_file(folder / "empty", ""), "image/png"), "data:image/png;base64,");
-}
-
-TEST_F(Images, TheFormatIsToldByTheContent)
-{
-    const ImageSupport disguised = is_qt_supported_image(picture("photo.png", {9, 9}, Qt::red, "JPEG"));
-    EXPECT_TRUE(disguised.supported);
-    EXPECT_EQ(disguised.format, "jpeg");
-
-    const auto cut = write_file(folder / "cut.png", read_file(picture("a.png", {99, 99})).substr(0, 60));
-    EXPECT_FALSE(is_qt_supported_image(cut).supported);
-    EXPECT_EQ(is_qt_supported_image(cut).format, "png");
-    EXPECT_EQ(is_qt_supported_image(folder.path()).format, std::nullopt);
-}
-
-TEST_F(Images, AProfileIconBecomesASquarePngOf128Pixels)
-{
-    for (const int side : {128, 512}) {
-        const PreparedIcon icon = prepare_profile_icon(picture("a.jpg", {side, side}, Qt::red, "JPEG"));
-        EXPECT_EQ(icon.resized, side > 128);
-        EXPECT_TRUE(icon.data_url.starts_with("data:image/png;base64,iVBOR"));
-        EXPECT_EQ(data_url_to_qt_image(icon.data_url).size(), QSize(128, 128));
-    }
-    for (const QSize size : {QSize(127, 127), QSize(128, 129)}) {
-        EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(picture("b.png", size)); }),
-                  "Profile icons must be square and at least 128 x 128 pixels.");
-    }
-    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(write_file(folder / "c.png", "text")); }),
-              "Image format is not supported.");
-}
-
-TEST_F(Images, APictureOfFarTooManyPixelsIsRefusedFromItsHeader)
-{
-    // Each a few kilobytes that would decode to 64 million pixels.
-    QImage blank(8000, 8000, QImage::Format_Mono);
-    blank.fill(0);
-    ASSERT_TRUE(blank.save(to_qt(folder / "blank.png"), "PNG"));
-    const auto drawing =
-        write_file(folder / "drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="8000">)"
-                                           R"(<rect width="8000" height="8000" fill="red"/></svg>)");
-    const auto too_large = tr_key("This picture has far more pixels than any that the launcher shows.");
-    for (const auto& path : {folder / "blank.png", drawing}) {
-        SCOPED_TRACE(path.filename().string());
-        EXPECT_LT(fs::file_size(path), 100'000U);
-        EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(path); }), too_large);
-        EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), too_large);
-        EXPECT_FALSE(is_qt_supported_image(path).supported);
-        EXPECT_TRUE(load_pixmap(path).isNull());
-        const auto url = image_to_data_url(path, "image/png");
-        EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), too_large);
-        EXPECT_TRUE(base64_to_qicon(url).isNull());
-    }
-
-    // A large photo, as a player picks for a background, is well within.
-    const auto photo = picture("photo.jpg", {4000, 4000}, Qt::red, "JPEG");
-    EXPECT_EQ(read_picture(photo).size(), QSize(4000, 4000));
-    EXPECT_TRUE(prepare_profile_icon(photo).resized);
 }
 
 } // namespace

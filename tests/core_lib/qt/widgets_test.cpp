@@ -12,6 +12,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QPixmapCache>
 
 namespace brackwood {
 namespace {
@@ -106,6 +107,51 @@ TEST(StyleSheet, ReadsAPictureThatIsNeverClosedInTimeLinearInTheSheet)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(expand_style_sheet(sheet, {}), sheet);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogether)
+{
+    const TempDir folder;
+    const auto copies = folder / "copies";
+    fs::create_directories(copies);
+    const auto picture = [&](const std::string& name, QColor color) {
+        QImage image(600, 600, QImage::Format_RGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(to_qt(folder / name)));
+        return fmt::format("url({})", posix_path(folder / name));
+    };
+    const auto copy_in = [](const QString& sheet) {
+        static const QRegularExpression named(R"re(url\("([^"]*)"\))re");
+        return named.match(sheet).captured(1);
+    };
+    // As though the screen were so large that one copy filled Qt's own cache.
+    const int qt_limit = QPixmapCache::cacheLimit();
+    QPixmapCache::setCacheLimit(1);
+    const LogRecorder log;
+    StylePictures pictures([&] { return copies; }, 900'000);
+    const auto expanded = [&](const std::string& named) {
+        return expand_style_sheet(to_qt("QPushButton { border-image: " + named + "; }"), {}, &pictures);
+    };
+
+    const auto first = picture("first.png", Qt::red);
+    const QString shared = copy_in(expanded(first));
+    EXPECT_EQ(QPixmap(shared).cacheKey(), QPixmap(shared).cacheKey()) << "Each widget would hold a copy of its own.";
+    EXPECT_EQ(copy_in(expanded(first)), shared) << "Named again by another sheet, it costs nothing more.";
+    EXPECT_EQ(QImageReader(copy_in(expanded(picture("second.png", Qt::green)))).size(), QSize(600, 600));
+
+    // What the first two leave is half of the third.
+    const QString smaller = copy_in(expanded(picture("third.png", Qt::blue)));
+    EXPECT_EQ(QImageReader(smaller).size(), QSize(424, 424));
+    EXPECT_EQ(QImage(smaller).pixelColor(200, 200), QColor(Qt::blue));
+    EXPECT_EQ(QPixmap(smaller).cacheKey(), QPixmap(smaller).cacheKey());
+    EXPECT_THAT(log.text(), HasSubstr("is shown at 424 x 424 rather than 600 x 600"));
+    const auto fourth = picture("fourth.png", Qt::yellow);
+    EXPECT_EQ(expanded(fourth), "QPushButton { border-image: url(\"\"); }");
+    EXPECT_THAT(log.text(), HasSubstr("already take all the memory that a theme may use"));
+
+    pictures.begin_theme();
+    EXPECT_EQ(QImageReader(copy_in(expanded(fourth))).size(), QSize(600, 600));
+    QPixmapCache::setCacheLimit(qt_limit);
 }
 
 TEST(Desktop, OpensOnlyFoldersAndWebAddresses)

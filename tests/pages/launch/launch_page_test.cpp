@@ -1,6 +1,7 @@
 #include "pages/launch/launch_page.hpp"
 
 #include "core_lib/common/data_url.hpp"
+#include "core_lib/qt/picture.hpp"
 #include "manager/game/game_manager.hpp"
 #include "manager/profiles/profile_manager.hpp"
 #include "pages/launch/background_frame.hpp"
@@ -192,8 +193,19 @@ TEST_F(LaunchPage, CoversItselfWithTheChosenPictureOrElseTheDefault)
     EXPECT_EQ(painted.pixelColor(1, painted.height() / 2), Qt::red) << "The sides are cut off, not squeezed in.";
     EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() - 2), Qt::red);
 
-    show_with(profiles.path());
-    EXPECT_EQ(page.profile_frame->background().size(), QImage(to_qt(app.icon_dir() / "profile_default.png")).size());
+    // At no more than covers the screen, and with the reason when the chosen picture cannot be shown.
+    const auto shown_default = read_picture(app.icon_dir() / "profile_default.png", screen_cover()).size();
+    const std::pair<fs::path, std::string> refused[] = {
+        {app.work_dir(), "There is no picture at that path."},
+        {profiles.path(), "Image format is not supported."},
+    };
+    for (const auto& [path, reason] : refused) {
+        show_with(path);
+        EXPECT_EQ(page.profile_frame->background().size(), shown_default);
+        EXPECT_EQ(page.status_label->text(),
+                  to_qt(fmt::format("The background {} cannot be shown, so the default picture is: {}", path.string(),
+                                    reason)));
+    }
 }
 
 TEST_F(LaunchPage, ReportsAFailedLaunchAndGoesIdleAgain)

@@ -1,0 +1,204 @@
+#include "core_lib/qt/picture.hpp"
+
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/i18n.hpp"
+#include "support/expect.hpp"
+#include "support/fake_sign_in.hpp"
+#include "support/sandbox.hpp"
+
+#include "core_lib/common/data_url.hpp"
+
+#include <sys/stat.h>
+
+namespace brackwood {
+namespace {
+
+class Pictures : public ::testing::Test {
+protected:
+    fs::path picture(const std::string& name, QSize size, QColor color = Qt::red, const char* format = "PNG") const
+    {
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(color);
+        EXPECT_TRUE(image.save(to_qt(folder / name), format));
+        return folder / name;
+    }
+
+    TempDir folder;
+};
+
+TEST_F(Pictures, ABadDataUrlIsExplainedOrGivesNoIcon)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"data:image/png;base64", "Not a valid data url"},
+        {"data:image/png,AAAA", "Unsupported data url. Supported data urls are base64"},
+        {"data:image/png;base64,AA-_", "Invalid image data"},
+        {"data:image/png;base64,AAA", "Invalid image data"},
+        {"data:image/png;base64,", "Qt does not support this image"},
+        {"data:image/png;base64,AAAA", "Qt does not support this image"}};
+    for (const auto& [url, message] : cases) {
+        EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), message);
+        EXPECT_TRUE(base64_to_qicon(url).isNull()) << url;
+    }
+}
+
+TEST_F(Pictures, AHeadIsKeptAsTheSmallPictureThatItIs)
+{
+    const auto head = head_picture(Qt::darkGreen, 8);
+    const auto padded = padded_picture(head, std::size_t{4} << 20U);
+    EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(padded)), QImage::fromData(QByteArray::fromStdString(head)));
+    EXPECT_EQ(prepare_head(padded), head);
+    EXPECT_EQ(prepare_head(head), head);
+
+    const std::pair<std::string, std::string> refused[] = {
+        {head_picture(Qt::red, 1025), "A head of 1025 x 1025 pixels is far larger than any real one"},
+        {"<html>", "Downloaded account head is not a supported image."},
+        {std::string(head).erase(40), "Downloaded account head is not a supported image."},
+    };
+    for (const auto& [picture, message] : refused)
+        EXPECT_EQ(error_of<ValueError>([&] { prepare_head(picture); }), message);
+}
+
+TEST_F(Pictures, OnlyIconsMayBeBareOrLineWrapped)
+{
+    const std::string url = image_to_data_url(picture("a.png", {5, 7}), "text/plain");
+    const std::string payload = url.substr(url.find(',') + 1);
+    const std::string wrapped = std::string(url).insert(40, "\r\n ");
+
+    EXPECT_EQ(data_url_to_qt_image(url).size(), QSize(5, 7));
+    EXPECT_EQ(error_of([&] { data_url_to_qt_image(wrapped); }), "Invalid image data");
+    for (const auto& value : {url, payload, wrapped})
+        EXPECT_EQ(base64_to_qicon(value).pixmap(64).size(), QSize(5, 7));
+    EXPECT_TRUE(base64_to_qicon("DATA:image/png;base64," + payload).isNull());
+    EXPECT_EQ(image_to_data_url(write_file(folder / "empty", ""), "image/png"), "data:image/png;base64,");
+}
+
+TEST_F(Pictures, TheFormatIsToldByTheContent)
+{
+    const ImageSupport disguised = is_qt_supported_image(picture("photo.png", {9, 9}, Qt::red, "JPEG"));
+    EXPECT_TRUE(disguised.supported);
+    EXPECT_EQ(disguised.format, "jpeg");
+
+    const auto cut = write_file(folder / "cut.png", read_file(picture("a.png", {99, 99})).substr(0, 60));
+    EXPECT_FALSE(is_qt_supported_image(cut).supported);
+    EXPECT_EQ(is_qt_supported_image(cut).format, "png");
+    EXPECT_EQ(is_qt_supported_image(folder.path()).format, std::nullopt);
+}
+
+TEST_F(Pictures, AProfileIconBecomesASquarePngOf128Pixels)
+{
+    for (const int side : {128, 512}) {
+        const PreparedIcon icon = prepare_profile_icon(picture("a.jpg", {side, side}, Qt::red, "JPEG"));
+        EXPECT_EQ(icon.resized, side > 128);
+        EXPECT_TRUE(icon.data_url.starts_with("data:image/png;base64,iVBOR"));
+        EXPECT_EQ(data_url_to_qt_image(icon.data_url).size(), QSize(128, 128));
+    }
+    for (const QSize size : {QSize(127, 127), QSize(128, 129)}) {
+        EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(picture("b.png", size)); }),
+                  "Profile icons must be square and at least 128 x 128 pixels.");
+    }
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(write_file(folder / "c.png", "text")); }),
+              "Image format is not supported.");
+}
+
+TEST_F(Pictures, APictureOfFarTooManyPixelsIsRefusedFromItsHeader)
+{
+    // Each a few kilobytes that would decode to 64 million pixels.
+    QImage blank(8000, 8000, QImage::Format_Mono);
+    blank.fill(0);
+    ASSERT_TRUE(blank.save(to_qt(folder / "blank.png"), "PNG"));
+    const auto drawing =
+        write_file(folder / "drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="8000">)"
+                                           R"(<rect width="8000" height="8000" fill="red"/></svg>)");
+    const auto too_large = tr_key("This picture has far more pixels than any that the launcher shows.");
+    for (const auto& path : {folder / "blank.png", drawing}) {
+        SCOPED_TRACE(path.filename().string());
+        EXPECT_LT(fs::file_size(path), 100'000U);
+        EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), too_large);
+        EXPECT_TRUE(load_pixmap(path).isNull());
+        const auto url = image_to_data_url(path, "image/png");
+        EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), too_large);
+        EXPECT_TRUE(base64_to_qicon(url).isNull());
+    }
+    // Only a drawing costs no more than the size at which it is shown.
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(folder / "blank.png"); }), too_large);
+    EXPECT_FALSE(is_qt_supported_image(folder / "blank.png").supported);
+    EXPECT_EQ(data_url_to_qt_image(prepare_profile_icon(drawing).data_url).size(), QSize(128, 128));
+    EXPECT_TRUE(is_qt_supported_image(drawing).supported);
+
+    // A large photo, as a player picks for a background, is well within.
+    const auto photo = picture("photo.jpg", {4000, 4000}, Qt::red, "JPEG");
+    EXPECT_EQ(read_picture(photo).size(), QSize(4000, 4000));
+    EXPECT_TRUE(prepare_profile_icon(photo).resized);
+}
+
+TEST_F(Pictures, ARealPictureIsDecodedAtTheSizeAtWhichItIsShown)
+{
+    // Each beyond Qt's own limit of 128 MiB once decoded at its full size.
+    const auto photo = picture("photo.jpg", {8064, 6048}, Qt::blue, "JPEG");
+    const auto square = picture("square.png", {6000, 6000}, Qt::blue);
+    QImage gray(9000, 9000, QImage::Format_Grayscale8);
+    gray.fill(90);
+    ASSERT_TRUE(gray.save(to_qt(folder / "square.jpg"), "JPEG"));
+
+    const QImage background = read_picture(photo, {.fit = {1920, 1080}, .cover = true});
+    EXPECT_EQ(background.size(), QSize(1920, 1440));
+    EXPECT_GT(background.pixelColor(960, 720).blue(), 250);
+    EXPECT_EQ(read_picture(photo, {.fit = {1920, 1080}}).size(), QSize(1440, 1080));
+    for (const auto& icon : {square, folder / "square.jpg"}) {
+        const PreparedIcon prepared = prepare_profile_icon(icon);
+        EXPECT_TRUE(prepared.resized);
+        EXPECT_EQ(data_url_to_qt_image(prepared.data_url).size(), QSize(128, 128)) << icon;
+    }
+}
+
+TEST_F(Pictures, ADrawingIsDrawnFromWhatItHoldsAloneAndWithinTheBound)
+{
+    const auto pipe = folder / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    const auto embedded = [&](QSize size) {
+        QImage blank(size, QImage::Format_Mono);
+        blank.fill(1);
+        return "data:image/png;base64," + encode_base64(png_of(blank));
+    };
+    const auto drawing = [&](const std::string& name, const std::string& body, const std::string& before = "") {
+        return write_file(folder / name, before +
+                                             R"(<svg xmlns="http://www.w3.org/2000/svg" )"
+                                             R"(xmlns:xlink="http://www.w3.org/1999/xlink" width="128" )"
+                                             R"(height="128">)" +
+                                             body + "</svg>");
+    };
+    const auto red = image_to_data_url(picture("red.png", {64, 64}), "image/png");
+    const std::string named = fmt::format(R"(<image x="64" width="64" height="64" xlink:href="{}"/>)", pipe);
+    const auto linked = drawing(
+        "linked.svg",
+        fmt::format(R"(<image width="64" height="64" xlink:href="{}
+          "/>{}<image y="64" width="64" height="64" href="{}"/>)",
+                    red, named, pipe),
+        fmt::format(R"(<?xml version="1.0" encoding="UTF-8"?><?xml-stylesheet type="text/css" href="{}"?>)", pipe));
+
+    const QImage drawn = read_picture(linked);
+    ASSERT_EQ(drawn.size(), QSize(128, 128));
+    EXPECT_EQ(drawn.pixelColor(32, 32), QColor(Qt::red)) << "What it embeds is drawn.";
+    EXPECT_EQ(drawn.pixelColor(96, 32).alpha() + drawn.pixelColor(32, 96).alpha(), 0);
+
+    // Eight pictures of 25 million pixels each, in a few kilobytes, in a drawing of an icon's size.
+    std::string pictures;
+    for (int index = 0; index < 8; ++index)
+        pictures += fmt::format(R"(<image width="128" height="128" href="{}"/>)", embedded({5000, 5000}));
+    const auto heavy = drawing("heavy.svg", pictures);
+    EXPECT_LT(fs::file_size(heavy), 200'000U);
+    const auto too_large = tr_key("This picture has far more pixels than any that the launcher shows.");
+    EXPECT_EQ(error_of<ValueError>([&] { read_picture(heavy); }), too_large);
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), too_large);
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_head(read_file(heavy)); }), too_large);
+
+    // What a document type declares could name a picture, so a drawing that relies on it is not drawn.
+    for (const std::string before : {R"(<!DOCTYPE svg [<!ENTITY picture "<image href='/dev/zero'/>">]>)",
+                                     R"(<!DOCTYPE svg SYSTEM "/dev/zero">)"}) {
+        const auto path = drawing("refused.svg", "&picture;", before);
+        EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), "This drawing cannot be read.") << before;
+    }
+}
+
+} // namespace
+} // namespace brackwood
