@@ -154,7 +154,9 @@ OutputFile StagedFile::create(bool owner_only)
 {
     claim_.emplace(path_);
     try {
-        return OutputFile(path_, owner_only, true, target_);
+        auto output = OutputFile(path_, owner_only, true, target_);
+        claim_->made();
+        return output;
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::file_exists)
             claim_->disown();

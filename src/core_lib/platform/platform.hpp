@@ -49,6 +49,18 @@ std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, 
 /// Whether this process may create files in the folder, as far as the system says without trying.
 bool can_write_in(const std::filesystem::path& folder);
 
+/// What tells one file or folder from every other while it exists, whatever its name: a copy has another, and a link
+/// another than what it leads to.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t file;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// Of the entry at `path` itself: a link is never followed. Absent when nothing is there, or it cannot be looked at.
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
 /// Waits until what was flushed is on the disk. False on failure, with `errno` set.
 bool sync_to_disk(std::FILE* stream);
 

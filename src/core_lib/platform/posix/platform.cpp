@@ -132,6 +132,15 @@ bool can_write_in(const fs::path& folder)
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+std::optional<FileIdentity> file_identity(const fs::path& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0)
+        return std::nullopt;
+    return FileIdentity{.device = static_cast<std::uint64_t>(status.st_dev),
+                        .file = static_cast<std::uint64_t>(status.st_ino)};
+}
+
 bool sync_to_disk(std::FILE* stream)
 {
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
