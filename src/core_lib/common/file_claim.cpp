@@ -212,7 +212,9 @@ Judgement judge(const Record& record, const Sweep& sweep)
         path = *inside;
     }
     // A copy of the folder of records has the same paths and contents, but not the same identity.
-    if (!record.written_by || record.written_by != file_identity(claims_folder()))
+    if (!record.written_by)
+        return refuse("it does not tell which folder of records wrote it");
+    if (record.written_by != file_identity(claims_folder()))
         return refuse("another folder's records wrote it, as in a copy of the work directory");
     // Outside the work directory, as through a link in it, only a download into its folder knows that folder for one
     // of this launcher's.
