@@ -15,8 +15,10 @@
 // path in the same form, so that the sweep before a download reads only the records of that folder. A record is
 // written as "<random part>.new", locked, and only then given its name, so that a sweep never meets one that is
 // half-written or not yet locked. Once the file is made, a record with its identity takes the name in one rename, and
-// the lock of the earlier one is let go only after that. The content of a record never changes, which matters on
-// Windows: there a locked file cannot be read.
+// the lock of the earlier one is let go only after that. Where the system can, a file is made without a name and given
+// one only after that, so a kill never leaves it unknown at its name; a folder, or a file on another system, is
+// recorded at once after it is made, and what a kill leaves in that instant stays. The content of a record never
+// changes, which matters on Windows: there a locked file cannot be read.
 //
 // Whatever can write in the folder of records can write a record, and a copy of the work directory carries records
 // that no process holds, naming what their links lead to as well. So a record is obeyed only for what this launcher
@@ -121,14 +123,11 @@ struct Record {
 
 std::string identity_text(const FileIdentity& identity)
 {
-    return fmt::format("{}:{}", identity.device, identity.file);
+    return fmt::format("{}:{}:{}", identity.device, identity.file, identity.born);
 }
 
 std::optional<FileIdentity> identity_from(std::string_view text)
 {
-    const auto colon = text.find(':');
-    if (colon == std::string_view::npos)
-        return std::nullopt;
     const auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
         std::uint64_t value = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
@@ -136,11 +135,15 @@ std::optional<FileIdentity> identity_from(std::string_view text)
             return std::nullopt;
         return value;
     };
-    const auto device = number(text.substr(0, colon));
-    const auto file = number(text.substr(colon + 1));
-    if (!device || !file)
+    const auto parts = split(text, ':');
+    if (parts.size() != 3)
         return std::nullopt;
-    return FileIdentity{.device = *device, .file = *file};
+    const auto device = number(parts[0]);
+    const auto file = number(parts[1]);
+    const auto born = number(parts[2]);
+    if (!device || !file || !born)
+        return std::nullopt;
+    return FileIdentity{.device = *device, .file = *file, .born = *born};
 }
 
 /// A well-formed record. Absent for anything else, which is left as it is.
@@ -371,16 +374,13 @@ FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path)
     record_ = record;
 }
 
-void FileClaim::made()
+void FileClaim::made(const FileIdentity& identity)
 {
     if (record_.empty())
         return;
     // Until the record holds what was made, a kill leaves it where it is: it is only ever cleared as what it is.
-    const auto identity = file_identity(path_);
-    if (!identity)
-        return;
     try {
-        auto lock = write_record(record_.parent_path(), content_ + identity_text(*identity) + "\n", record_);
+        auto lock = write_record(record_.parent_path(), content_ + identity_text(identity) + "\n", record_);
         lock_ = std::move(lock);
     } catch (const std::system_error& error) {
         core_logger.warning("Unable to record {} as made: {}. Should the launcher be killed, it stays.", path_,

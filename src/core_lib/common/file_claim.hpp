@@ -21,9 +21,9 @@ public:
     FileClaim(const FileClaim&) = delete;
     FileClaim& operator=(const FileClaim&) = delete;
 
-    /// Records the identity of what now stands at the path, which this process has just made. Until then the record
-    /// clears nothing, so a failure here costs nothing but what a kill leaves.
-    void made();
+    /// Records the identity of what this process has made for the path: what stands there, or is about to be given its
+    /// name. Until then the record clears nothing, so a failure here costs nothing but what a kill leaves.
+    void made(const FileIdentity& identity);
 
     /// Something stood at the path before this could make it, and so is another's: the record goes at once.
     void disown();

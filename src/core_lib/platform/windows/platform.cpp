@@ -139,7 +139,21 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path)
     if (!known)
         return std::nullopt;
     return FileIdentity{.device = information.dwVolumeSerialNumber,
-                        .file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+                        .file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                        .born = (std::uint64_t{information.ftCreationTime.dwHighDateTime} << 32) |
+                                information.ftCreationTime.dwLowDateTime};
+}
+
+// A file cannot be made without a name here.
+std::FILE* create_known_file(const std::filesystem::path& path, bool owner_only,
+                             const std::function<void(const FileIdentity&)>& made)
+{
+    std::FILE* stream = open_for_writing(path, owner_only, true);
+    if (stream) {
+        if (const auto known = file_identity(path))
+            made(*known);
+    }
+    return stream;
 }
 
 bool sync_to_disk(std::FILE* stream)
