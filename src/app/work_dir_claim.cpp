@@ -31,6 +31,23 @@ QString why_not_taken(const fs::path& lock, const std::system_error& error, cons
     }
 }
 
+/// The launcher's own folders in the work directory, in the order in which each launcher looks for one to lock where
+/// the top of the folder cannot be locked: every launcher of the folder finds the same one.
+constexpr std::array<const char*, 8> KNOWN_FOLDERS{"data", "game",    "temp",     "config",
+                                                   "log",  "plugins", "profiles", "runtimes"};
+
+/// The first of the known folders that is a folder of the work directory's own, not a link, and can be written.
+std::optional<fs::path> writable_known_folder(const fs::path& work_dir)
+{
+    for (const auto* name : KNOWN_FOLDERS) {
+        const auto folder = work_dir / name;
+        std::error_code unknown;
+        if (fs::symlink_status(folder, unknown).type() == fs::file_type::directory && can_write_in(folder))
+            return folder;
+    }
+    return std::nullopt;
+}
+
 /// Far more than a work directory holds: the folders that the launcher makes are a handful.
 constexpr std::size_t MOST_ENTRIES_LOOKED_AT = 1000;
 
@@ -40,6 +57,12 @@ bool can_write_anything(const fs::path& work_dir)
 {
     if (can_write_in(work_dir))
         return true;
+    // By name, since a folder that can be entered but not read lists nothing, though what is in it may be written.
+    for (const auto* name : KNOWN_FOLDERS) {
+        std::error_code unknown;
+        if (fs::is_directory(work_dir / name, unknown) && can_write_in(work_dir / name))
+            return true;
+    }
     std::error_code unreadable;
     std::size_t looked_at = 0;
     for (fs::directory_iterator entry(work_dir, unreadable), end; !unreadable && entry != end;
@@ -58,38 +81,63 @@ bool can_write_anything(const fs::path& work_dir)
 WorkDirClaim WorkDirClaim::take(const App& folders, QtArguments& qt)
 {
     const auto& work_dir = folders.work_dir();
-    const auto path = work_dir / LOCK_FILE_NAME;
     WorkDirClaim claim;
+    auto attempt = claim.lock_in(work_dir);
+    // Where the top belongs to another user, with its folders the player's, it may be entered but neither read nor
+    // written, and so neither lock is had there. The first of those folders that can be written is then where every
+    // launcher of the folder locks. Whatever stands at the name of the lock at the top still keeps every one out.
+    if (attempt.outcome == Outcome::Failed && !attempt.obstacle) {
+        if (const auto folder = writable_known_folder(work_dir)) {
+            if (const auto instead = claim.lock_in(*folder); instead.outcome != Outcome::Failed || instead.obstacle)
+                attempt = instead;
+        }
+    }
+    switch (attempt.outcome) {
+    case Outcome::Taken:
+        return claim;
+    case Outcome::Held:
+        return already_running(folders, qt);
+    case Outcome::Failed:
+        break;
+    }
+    if (attempt.obstacle)
+        return refused(folders, qt, *attempt.failure, *attempt.obstacle,
+                       tr_key("Brackwood could not take launcher.lock in this folder:\n{path}\n\n"
+                              "{reason}\n\nWithout it, another launcher could undo the changes "
+                              "of this one, so Brackwood will not start here. If no program "
+                              "uses launcher.lock, move it away, then start Brackwood again."));
+    return refused(folders, qt, *attempt.failure, work_dir / LOCK_FILE_NAME,
+                   tr_key("Brackwood could not lock this folder:\n{path}\n\n{reason}\n\nWithout a lock, another "
+                          "launcher could undo the changes of this one, so Brackwood will not start here. Let "
+                          "Brackwood write in this folder, or start it with a work directory of your own."));
+}
+
+WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder)
+{
+    const auto path = folder / LOCK_FILE_NAME;
     // Both locks, where the system gives them: the folder itself needs no write anywhere, and launcher.lock is what a
     // file system without locks on folders, and an earlier launcher, go by.
     std::optional<std::system_error> failure;
     try {
-        claim.lock_ = FileLock::try_lock(path);
-        if (!claim.lock_)
-            return already_running(folders, qt);
+        lock_ = FileLock::try_lock(path);
+        if (!lock_)
+            return {.outcome = Outcome::Held};
     } catch (const std::system_error& error) {
         if (is_obstacle(path))
-            return refused(folders, qt, error,
-                           tr_key("Brackwood could not take launcher.lock in this folder:\n{path}\n\n"
-                                  "{reason}\n\nWithout it, another launcher could undo the changes "
-                                  "of this one, so Brackwood will not start here. If no program "
-                                  "uses launcher.lock, move it away, then start Brackwood again."));
+            return {.outcome = Outcome::Failed, .failure = error, .obstacle = path};
         failure = error;
     }
     try {
-        claim.folder_lock_ = FileLock::try_lock_folder(work_dir);
-        if (!claim.folder_lock_)
-            return already_running(folders, qt);
-    } catch (const std::system_error&) {
+        folder_lock_ = FileLock::try_lock_folder(folder);
+        if (!folder_lock_)
+            return {.outcome = Outcome::Held};
+    } catch (const std::system_error& error) {
         if (!failure)
-            return claim;
+            failure = error;
     }
-    if (claim.lock_ || claim.folder_lock_)
-        return claim;
-    return refused(folders, qt, *failure,
-                   tr_key("Brackwood could not lock this folder:\n{path}\n\n{reason}\n\nWithout a lock, another "
-                          "launcher could undo the changes of this one, so Brackwood will not start here. Let "
-                          "Brackwood write in this folder, or start it with a work directory of your own."));
+    if (lock_ || folder_lock_)
+        return {.outcome = Outcome::Taken};
+    return {.outcome = Outcome::Failed, .failure = failure};
 }
 
 WorkDirClaim WorkDirClaim::already_running(const App& folders, QtArguments& qt)
@@ -106,7 +154,7 @@ WorkDirClaim WorkDirClaim::already_running(const App& folders, QtArguments& qt)
 }
 
 WorkDirClaim WorkDirClaim::refused(const App& folders, QtArguments& qt, const std::system_error& error,
-                                   const char* message)
+                                   const fs::path& lock, const char* message)
 {
     const auto& work_dir = folders.work_dir();
     WorkDirClaim claim;
@@ -116,8 +164,8 @@ WorkDirClaim WorkDirClaim::refused(const App& folders, QtArguments& qt, const st
     }
     fmt::print(stderr, "Unable to lock the work directory: {}\n", error.what());
     tell_before_start(folders, qt, tr_key("Folder Cannot Be Locked"), [&](const TranslationManager& i18n) {
-        return i18n.translate(
-            message, {{"path", work_dir.string()}, {"reason", why_not_taken(work_dir / LOCK_FILE_NAME, error, i18n)}});
+        return i18n.translate(message,
+                              {{"path", lock.parent_path().string()}, {"reason", why_not_taken(lock, error, i18n)}});
     });
     claim.refusal_ = EXIT_NO_WORK_DIR;
     return claim;

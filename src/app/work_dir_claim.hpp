@@ -6,7 +6,9 @@ namespace brackwood {
 
 /// Two launchers that saved the same documents would lose each other's changes, so one at a time uses a work
 /// directory: the one that holds the locks on the folder itself and on its `launcher.lock`, which the system gives up
-/// however the process ends. A launcher that can take neither runs only where it can write nothing at all.
+/// however the process ends. Where neither can be had at the top of the folder, as where it is another user's and
+/// only the folders in it are the player's, the same two are taken in the first of the launcher's own
+/// folders there that can be written. A launcher that can take none runs only where it can write nothing at all.
 class WorkDirClaim {
 public:
     static constexpr const char* LOCK_FILE_NAME = "launcher.lock";
@@ -19,10 +21,21 @@ public:
     std::optional<int> refusal() const { return refusal_; }
 
 private:
+    enum class Outcome { Taken, Held, Failed };
+    struct Attempt {
+        Outcome outcome;
+        std::optional<std::system_error> failure; ///< For `Failed`.
+        std::optional<fs::path> obstacle;         ///< Whatever stands at the lock's name that is not a plain file.
+    };
+
+    /// Takes what the system gives of the two locks of `folder`.
+    Attempt lock_in(const fs::path& folder);
+
     static WorkDirClaim already_running(const App& folders, QtArguments& qt);
-    /// Runs unlocked where nothing can be written, and so nothing lost; else tells the player `message` and refuses.
+    /// Runs unlocked where nothing can be written, and so nothing lost; else tells the player `message` about `lock`
+    /// and refuses.
     static WorkDirClaim refused(const App& folders, QtArguments& qt, const std::system_error& error,
-                                const char* message);
+                                const fs::path& lock, const char* message);
 
     /// Either may be absent where the system cannot give it, but not both, unless nothing can be written.
     std::optional<FileLock> lock_;

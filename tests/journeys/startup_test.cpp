@@ -1,3 +1,4 @@
+#include "core_lib/common/process.hpp"
 #include "core_lib/constant.hpp"
 #include "core_lib/game/profile_file.hpp"
 #include "support/deep_documents.hpp"
@@ -6,6 +7,8 @@
 #include "support/keyring.hpp"
 #include "support/running_launcher.hpp"
 #include "support/spyglass.hpp"
+
+#include <unistd.h>
 
 namespace brackwood {
 namespace {
@@ -194,6 +197,75 @@ TEST_F(Startup, TheLockOnTheFolderItselfKeepsASecondLauncherOutWhateverBecomesOf
     EXPECT_EQ(second.wait_for_exit(), 0);
     EXPECT_EQ(display.count(WINDOW), 1U);
     EXPECT_EQ(first.close(), 0);
+}
+
+/// Makes a work directory one that its launchers may enter but neither list nor write in, while the folders in it can
+/// be written: as where its top is another user's, and its folders the player's. Root passes every mode, so where the
+/// test is root, the folders go to another user, whom the launchers then run as.
+class EnteredButNotRead {
+public:
+    explicit EnteredButNotRead(fs::path work_dir) : work_dir_(std::move(work_dir))
+    {
+        if (::geteuid() != 0) {
+            fs::permissions(work_dir_, fs::perms(0111));
+            return;
+        }
+        user_ = NOBODY;
+        for (const auto& entry : fs::recursive_directory_iterator(work_dir_))
+            EXPECT_EQ(::lchown(entry.path().c_str(), NOBODY, NOBODY), 0) << entry.path();
+        fs::permissions(work_dir_, fs::perms(0711));
+    }
+    ~EnteredButNotRead() { fs::permissions(work_dir_, fs::perms::owner_all); }
+    EnteredButNotRead(const EnteredButNotRead&) = delete;
+    EnteredButNotRead& operator=(const EnteredButNotRead&) = delete;
+
+    /// Whom the launchers run as: absent for this process's own.
+    std::optional<unsigned> user() const { return user_; }
+
+    /// Whether that user can run the built program at all, which a build in a private folder keeps from another.
+    bool can_run_launcher() const
+    {
+        if (!user_)
+            return true;
+        const auto id = std::to_string(*user_);
+        return run_process({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-x",
+                            (build_dir() / "brackwood").string()})
+                   .exit_code == 0;
+    }
+
+private:
+    static constexpr unsigned NOBODY = 65534;
+
+    fs::path work_dir_;
+    std::optional<unsigned> user_;
+};
+
+TEST_F(Startup, AWorkDirectoryThatCanBeEnteredButNotReadStillTakesOneLauncherAtATime)
+{
+    const auto lock = folder / "launcher.lock";
+    // Nothing at the top, or a launcher.lock there that the launchers cannot open, such as another user's.
+    for (const bool unopenable_lock : {false, true}) {
+        SCOPED_TRACE(unopenable_lock);
+        fs::permissions(folder.path(), fs::perms::owner_all);
+        fs::remove_all(folder.path());
+        fs::create_directories(folder / "game");
+        write_english_settings(folder.path());
+        if (unopenable_lock) {
+            write_file(lock, "");
+            fs::permissions(lock, fs::perms::none);
+        }
+        const EnteredButNotRead top(folder.path());
+        if (!top.can_run_launcher())
+            GTEST_SKIP() << "The built program cannot be run as another user.";
+
+        const RunningLauncher first({.work_dir = folder.path(), .display = &display, .user = top.user()});
+        ASSERT_TRUE(display.wait_for(WINDOW));
+        const RunningLauncher second({.work_dir = folder.path(), .display = &display, .user = top.user()});
+        display.close("Already Running");
+        EXPECT_EQ(second.wait_for_exit(), 0);
+        EXPECT_EQ(display.count(WINDOW), 1U);
+        EXPECT_THAT(first.output(), Not(HasSubstr("Unable to lock")));
+    }
 }
 
 TEST_F(Startup, ALockThatCannotBeTakenKeepsEveryLauncherOutAndSaysWhy)

@@ -10,7 +10,12 @@ RunningLauncher::RunningLauncher(const LauncherSetup& setup) : display_(setup.di
 {
     // Into a file, since a pipe that nobody reads would bring the program to a halt.
     const auto log = write_file(folder_ / "output", "").string();
-    std::vector<std::string> command{"sh", "-c", R"(exec "$@" >"$0" 2>&1)", log, "env", "NO_COLOR=1"};
+    std::vector<std::string> command{"sh", "-c", R"(exec "$@" >"$0" 2>&1)", log};
+    if (setup.user) {
+        const auto id = std::to_string(*setup.user);
+        command.insert(command.end(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    }
+    command.insert(command.end(), {"env", "NO_COLOR=1"});
     if (display_)
         command.insert(command.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display_->name()});
     command.push_back((build_dir() / "brackwood").string());

@@ -14,6 +14,8 @@ struct LauncherSetup {
     /// Null runs it offscreen, where only a plugin can make it quit.
     const VirtualDisplay* display = nullptr;
     fs::path current_dir;
+    /// Runs it as this user instead, which only root may ask for.
+    std::optional<unsigned> user;
 };
 
 /// The built program in a process of its own, which inherits the test's environment and so reaches a `StandIn`.

@@ -6,19 +6,25 @@
 #include "core_lib/log/logger.hpp"
 
 #include <atomic>
+#include <charconv>
 #include <mutex>
 
 // A record is a file "<group>.<random part>" that holds, each on a line, the kind, the folder of records that it was
-// written in, and the path: relative to the work directory when it lies inside, else absolute. The group names the
-// folder of the path in the same form, so that the sweep before a download reads only the records of that folder. A
-// record is written as "<random part>.new", locked, and only then given its name, so that a sweep never meets one that
-// is half-written or not yet locked. Its content never changes after that, which matters on Windows: there a locked
-// file cannot be read.
+// written in, the path (relative to the work directory when it lies inside, else absolute), the identity of the folder
+// of records, and, once the file or folder is made, the identity of what was made. The group names the folder of the
+// path in the same form, so that the sweep before a download reads only the records of that folder. A record is
+// written as "<random part>.new", locked, and only then given its name, so that a sweep never meets one that is
+// half-written or not yet locked. Once the file is made, a record with its identity takes the name in one rename, and
+// the lock of the earlier one is let go only after that. Where the system can, a file is made without a name and given
+// one only after that, so a kill never leaves it unknown at its name; a folder, or a file on another system, is
+// recorded at once after it is made, and what a kill leaves in that instant stays. The content of a record never
+// changes, which matters on Windows: there a locked file cannot be read.
 //
 // Whatever can write in the folder of records can write a record, and a copy of the work directory carries records
-// that no process holds. So a record is obeyed only for what this launcher itself makes, where it makes it: a staged
-// sibling or a workspace, inside the work directory or the folder being downloaded into, never older than the record,
-// and never a path that another folder of records wrote. What else a record names is left as it is.
+// that no process holds, naming what their links lead to as well. So a record is obeyed only for what this launcher
+// itself made, where it makes it: a staged sibling or a workspace, inside the work directory or the folder being
+// downloaded into, never older than the record, only while it is the very file or folder that was made, and only by
+// the folder of records that wrote it. A copy of that folder is another. What else a record names is left as it is.
 
 namespace brackwood {
 
@@ -109,7 +115,36 @@ struct Record {
     FileClaim::Kind kind;
     fs::path written_in; ///< Empty in a record of an earlier launcher, which held only the kind and an absolute path.
     std::string path;    ///< As it was recorded.
+    /// Absent in the records of earlier launchers, which are never obeyed.
+    std::optional<FileIdentity> written_by;
+    /// Absent until what the record names was made.
+    std::optional<FileIdentity> made;
 };
+
+std::string identity_text(const FileIdentity& identity)
+{
+    return fmt::format("{}:{}:{}", identity.device, identity.file, identity.born);
+}
+
+std::optional<FileIdentity> identity_from(std::string_view text)
+{
+    const auto number = [](std::string_view digits) -> std::optional<std::uint64_t> {
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || digits.empty())
+            return std::nullopt;
+        return value;
+    };
+    const auto parts = split(text, ':');
+    if (parts.size() != 3)
+        return std::nullopt;
+    const auto device = number(parts[0]);
+    const auto file = number(parts[1]);
+    const auto born = number(parts[2]);
+    if (!device || !file || !born)
+        return std::nullopt;
+    return FileIdentity{.device = *device, .file = *file, .born = *born};
+}
 
 /// A well-formed record. Absent for anything else, which is left as it is.
 std::optional<Record> read_record(const fs::path& record)
@@ -119,12 +154,17 @@ std::optional<Record> read_record(const fs::path& record)
     if (!plain || fs::file_size(record, error) > MAX_RECORD_SIZE || error)
         return std::nullopt;
     auto lines = split(read_file(record), '\n');
-    if (lines.size() < 3 || lines.size() > 4 || !lines.back().empty() || (lines[0] != "file" && lines[0] != "folder"))
+    if (lines.size() < 3 || lines.size() > 6 || !lines.back().empty() || (lines[0] != "file" && lines[0] != "folder"))
         return std::nullopt;
     const auto kind = lines[0] == "folder" ? FileClaim::Kind::Folder : FileClaim::Kind::File;
     if (lines.size() == 3)
         return Record{.kind = kind, .path = std::move(lines[1])};
-    return Record{.kind = kind, .written_in = lines[1], .path = std::move(lines[2])};
+    Record read{.kind = kind, .written_in = lines[1], .path = std::move(lines[2])};
+    if (lines.size() >= 5 && !(read.written_by = identity_from(lines[3])))
+        return std::nullopt;
+    if (lines.size() == 6 && !(read.made = identity_from(lines[4])))
+        return std::nullopt;
+    return read;
 }
 
 /// Whether `name` is of the shape that a staged sibling has: the target's name, then a random part among its points,
@@ -173,14 +213,16 @@ Judgement judge(const Record& record, const Sweep& sweep)
         if (!inside)
             return refuse("it leads out of the work directory");
         path = *inside;
-    } else {
-        std::error_code unknown;
-        if (record.written_in.empty() || !fs::equivalent(record.written_in, claims_folder(), unknown))
-            return refuse("another folder's records wrote it, as in a copy of the work directory");
     }
-    // Outside the work directory only a download into its folder knows that folder for one of this launcher's.
+    // A copy of the folder of records has the same paths and contents, but not the same identity.
+    if (!record.written_by)
+        return refuse("it does not tell which folder of records wrote it");
+    if (record.written_by != file_identity(claims_folder()))
+        return refuse("another folder's records wrote it, as in a copy of the work directory");
+    // Outside the work directory, as through a link in it, only a download into its folder knows that folder for one
+    // of this launcher's.
     const auto act =
-        fs::path(record.path).is_relative() || sweep.folder ? Judgement::Act::Clear : Judgement::Act::Later;
+        sweep.folder || resolves_inside(claimed_work_dir(), path) ? Judgement::Act::Clear : Judgement::Act::Later;
     if (sweep.folder && path.parent_path() != normal(*sweep.folder))
         return refuse("it lies outside the folder that it is filed under");
     const auto name = path.filename().string();
@@ -225,6 +267,9 @@ void clear_if_abandoned(const fs::path& record, const Sweep& sweep)
         if (judgement.act == Judgement::Act::Clear && claim->kind == FileClaim::Kind::File &&
             anything_at(judgement.path) && !is_plain_file(judgement.path))
             judgement = refuse("it is not a regular file");
+        if (judgement.act == Judgement::Act::Clear && anything_at(judgement.path) &&
+            (!claim->made || claim->made != file_identity(judgement.path)))
+            judgement = refuse("it is not what the launcher made there");
         if (judgement.act == Judgement::Act::Clear && holds(judgement.path, claim->kind) &&
             older_than(judgement.path, record))
             judgement = refuse("it is older than the record");
@@ -291,6 +336,26 @@ std::optional<fs::path> usable_claims_folder()
     return std::nullopt;
 }
 
+/// Writes `content` as a record, locked, and gives it the name `record`, in place of any record there.
+FileLock write_record(const fs::path& folder, std::string_view content, const fs::path& record)
+{
+    const auto unnamed = folder / (generate_random_suffix() + std::string(BEING_WRITTEN));
+    try {
+        auto output = OutputFile(unnamed, true, true);
+        output.write(content);
+        output.close();
+        auto lock = FileLock::try_lock(unnamed, {.create = false});
+        if (!lock)
+            throw FileError(std::errc::device_or_resource_busy, fmt::format("Unable to lock the claim {}", unnamed));
+        fs::rename(unnamed, record);
+        return std::move(*lock);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(unnamed, ignored);
+        throw;
+    }
+}
+
 } // namespace
 
 FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path))
@@ -299,21 +364,27 @@ FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path)
     const auto folder = usable_claims_folder();
     if (!folder)
         return;
-    const auto unnamed = *folder / (generate_random_suffix() + std::string(BEING_WRITTEN));
+    const auto written_by = file_identity(*folder);
+    if (!written_by)
+        return;
+    content_ = fmt::format("{}\n{}\n{}\n{}\n", name_of(kind), folder->string(), recorded_form(path_).generic_string(),
+                           identity_text(*written_by));
+    const auto record = *folder / (group_of(path_.parent_path()) + "." + generate_random_suffix());
+    lock_ = write_record(*folder, content_, record);
+    record_ = record;
+}
+
+void FileClaim::made(const FileIdentity& identity)
+{
+    if (record_.empty())
+        return;
+    // Until the record holds what was made, a kill leaves it where it is: it is only ever cleared as what it is.
     try {
-        auto output = OutputFile(unnamed, true, true);
-        output.write(
-            fmt::format("{}\n{}\n{}\n", name_of(kind), folder->string(), recorded_form(path_).generic_string()));
-        output.close();
-        lock_ = FileLock::try_lock(unnamed, {.create = false});
-        if (!lock_)
-            throw FileError(std::errc::device_or_resource_busy, fmt::format("Unable to lock the claim {}", unnamed));
-        record_ = *folder / (group_of(path_.parent_path()) + "." + generate_random_suffix());
-        fs::rename(unnamed, record_);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(unnamed, ignored);
-        throw;
+        auto lock = write_record(record_.parent_path(), content_ + identity_text(identity) + "\n", record_);
+        lock_ = std::move(lock);
+    } catch (const std::system_error& error) {
+        core_logger.warning("Unable to record {} as made: {}. Should the launcher be killed, it stays.", path_,
+                            error.what());
     }
 }
 

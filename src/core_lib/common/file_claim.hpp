@@ -8,8 +8,8 @@ namespace brackwood {
 /// A record that this process is making a file or a folder, kept in the launcher's own folder of claims. It is made
 /// before anything stands at the path and stays on the disk however the process ends, while its lock goes with the
 /// process. So what a killed process began can be told from what a living one is making, and from a player's file
-/// that happens to have such a name: only what a record names is ever cleared, only once its maker is gone, and only
-/// what the launcher itself makes, where it makes it.
+/// that happens to have such a name: only what a record names is ever cleared, only once its maker is gone, only what
+/// the launcher itself made, where it makes it, and only while it is the very file or folder that was made.
 class FileClaim {
 public:
     enum class Kind { File, Folder };
@@ -21,12 +21,17 @@ public:
     FileClaim(const FileClaim&) = delete;
     FileClaim& operator=(const FileClaim&) = delete;
 
+    /// Records the identity of what this process has made for the path: what stands there, or is about to be given its
+    /// name. Until then the record clears nothing, so a failure here costs nothing but what a kill leaves.
+    void made(const FileIdentity& identity);
+
     /// Something stood at the path before this could make it, and so is another's: the record goes at once.
     void disown();
 
 private:
     fs::path path_;
     fs::path record_;
+    std::string content_; ///< Of the record, before what it names was made.
     std::optional<FileLock> lock_;
 };
 

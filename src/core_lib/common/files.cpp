@@ -120,6 +120,13 @@ OutputFile::OutputFile(fs::path path, bool owner_only, bool new_file, fs::path s
         throw_errno("write", shown_as_);
 }
 
+OutputFile::OutputFile(std::FILE* stream, fs::path path, fs::path shown_as)
+    : path_(std::move(path)), shown_as_(std::move(shown_as)), stream_(stream, close_stream)
+{
+    if (!stream_)
+        throw_errno("write", shown_as_);
+}
+
 void OutputFile::write(std::string_view bytes)
 {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) != bytes.size())
@@ -154,7 +161,9 @@ OutputFile StagedFile::create(bool owner_only)
 {
     claim_.emplace(path_);
     try {
-        return OutputFile(path_, owner_only, true, target_);
+        // The record knows the file by what it is before a kill could leave it at its name.
+        return OutputFile(create_known_file(path_, owner_only, [&](const FileIdentity& made) { claim_->made(made); }),
+                          path_, target_);
     } catch (const std::system_error& error) {
         if (error.code() == std::errc::file_exists)
             claim_->disown();

@@ -39,6 +39,8 @@ public:
     /// A `new_file` is created, and is an error if anything is there already, even a link. Errors name `shown_as`
     /// where one is given: the file that the written one stands in for.
     explicit OutputFile(fs::path path, bool owner_only = false, bool new_file = false, fs::path shown_as = {});
+    /// Takes `stream`, just opened on `path`. A null one throws the error in `errno`.
+    OutputFile(std::FILE* stream, fs::path path, fs::path shown_as);
 
     void write(std::string_view bytes);
     void sync();

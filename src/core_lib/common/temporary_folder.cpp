@@ -10,8 +10,11 @@ TemporaryFolder::TemporaryFolder(std::string_view prefix, const fs::path& parent
     for (;;) {
         path_ = fs::absolute(parent) / (std::string(prefix) + generate_random_suffix());
         claim_.emplace(path_, FileClaim::Kind::Folder);
-        if (fs::create_directory(path_))
+        if (fs::create_directory(path_)) {
+            if (const auto made = file_identity(path_))
+                claim_->made(*made);
             break;
+        }
         claim_->disown();
     }
 

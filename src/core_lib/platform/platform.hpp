@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,27 @@ std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, 
 
 /// Whether this process may create files in the folder, as far as the system says without trying.
 bool can_write_in(const std::filesystem::path& folder);
+
+/// What tells one file or folder from every other while it exists, whatever its name: a copy has another, and a link
+/// another than what it leads to.
+struct FileIdentity {
+    std::uint64_t device;
+    std::uint64_t file;
+    /// When it was made, where the system keeps that, in its own units: the number of a file that has gone is soon
+    /// given to another.
+    std::uint64_t born = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+/// Of the entry at `path` itself: a link is never followed. Absent when nothing is there, or it cannot be looked at.
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path);
+
+/// As `open_for_writing` of a `new_file`, but `made` is told the identity of the file before its name is given to it,
+/// where the system can make a file without a name: so no instant shows the file at its name unknown. Elsewhere the
+/// file is made at its name, and `made` is told at once after.
+std::FILE* create_known_file(const std::filesystem::path& path, bool owner_only,
+                             const std::function<void(const FileIdentity&)>& made);
 
 /// Waits until what was flushed is on the disk. False on failure, with `errno` set.
 bool sync_to_disk(std::FILE* stream);

@@ -123,11 +123,18 @@ JavaManager::JavaManager(App& app) : app_(app), registry_(app.work_dir() / "jvms
     if (!failure)
         return;
     unreadable_file_notice_ = std::make_shared<UnreadableFileNotice>();
+    const TextValues fields{{"path", to_qt(registry_.path())}, {"reason", to_qt(*failure)}};
     unreadable_file_notice_->text =
-        app.tr_text("The list of Java runtimes in {path} could not be read: {reason}\n"
-                    "The file is left as it is, and the launcher starts without the runtimes that it lists. Should the "
-                    "list change, the file is first renamed, so that nothing in it is lost.",
-                    {{"path", to_qt(registry_.path())}, {"reason", to_qt(*failure)}});
+        registry_.is_kept_aside_on_save()
+            ? app.tr_text("The list of Java runtimes in {path} could not be read: {reason}\n"
+                          "The file is left as it is, and the launcher starts without the runtimes that it lists. "
+                          "Should the list change, the file is first renamed, so that nothing in it is lost.",
+                          fields)
+            // A folder, or what a link leads to, is the player's: it is never moved to make room for the list.
+            : app.tr_text("The list of Java runtimes in {path} could not be read: {reason}\n"
+                          "It is left as it is, and the launcher goes on without it. Changes to the list of Java "
+                          "runtimes are not kept until it is moved away.",
+                          fields);
     // Posted, so that the main window is there to show it.
     QMetaObject::invokeMethod(
         &app.widget_manager(), [notice = unreadable_file_notice_, &app] { notice->give(app); }, Qt::QueuedConnection);

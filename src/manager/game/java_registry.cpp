@@ -83,12 +83,32 @@ JavaRegistry::Runtimes read_runtimes(const fs::path& path)
     return runtimes;
 }
 
+/// Whether what stands at `path` can be kept aside as `set_aside` keeps it. A folder is the player's, whatever its
+/// name, and so is what a link leads to: that is only ever copied, never moved.
+bool can_set_aside(const fs::path& path)
+{
+    std::error_code unknown;
+    const auto type = fs::symlink_status(path, unknown).type();
+    if (type == fs::file_type::symlink) {
+        const auto target = fs::canonical(path, unknown);
+        if (unknown)
+            return true; // A link that leads nowhere is never replaced, and `linked_file` says why.
+        return is_plain_file(target) && fs::file_size(target, unknown) <= MAX_BYTES_IN_MEMORY && !unknown;
+    }
+    return type != fs::file_type::directory;
+}
+
 /// The player's link stays where it is: a copy of the file that it leads to goes aside, and the new list is written
 /// to where the link leads. A file larger than any list could be is renamed instead, since a sparse file of gigabytes
 /// would become a full copy on disk. A link that leads nowhere throws here, and so is never replaced. Gives the path
 /// to write the new list to.
 fs::path set_aside(const fs::path& path)
 {
+    if (!can_set_aside(path))
+        throw FileError(std::errc::is_a_directory,
+                        fmt::format("Unable to save the JVM settings: {} is left as it is, since it is not a file "
+                                    "that the launcher may keep aside",
+                                    path));
     const auto unreadable = linked_file(path);
     auto aside = with_suffix(unreadable, ".unreadable");
     if (anything_at(aside))
@@ -130,6 +150,11 @@ std::optional<std::string> JavaRegistry::read_failure() const
 {
     const std::scoped_lock lock(mutex_);
     return read_failure_;
+}
+
+bool JavaRegistry::is_kept_aside_on_save() const
+{
+    return can_set_aside(path_);
 }
 
 JavaRegistry::Runtimes JavaRegistry::list() const

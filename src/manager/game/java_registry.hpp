@@ -42,6 +42,9 @@ public:
     const fs::path& path() const { return path_; }
     /// Why the file was there but could not be read, until the next save.
     std::optional<std::string> read_failure() const;
+    /// Whether a file that could not be read is kept aside by the next save. A folder, or anything but a small file at
+    /// the end of a link, is not: it stays as it is, and no save replaces it.
+    bool is_kept_aside_on_save() const;
 
     /// A copy, with `valid` tested anew.
     Runtimes list() const;
@@ -50,7 +53,7 @@ public:
     void edit(const std::function<void(Runtimes&)>& change);
 
     /// A file that could not be read is first set aside, as it may hold the only record of a hand-picked runtime.
-    /// The player must have been told of it by then.
+    /// The player must have been told of it by then. Throws where it cannot be set aside.
     void save();
 
 private:

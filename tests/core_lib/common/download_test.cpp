@@ -242,9 +242,13 @@ TEST_F(Download, OfACopyOfTheFolderLeavesTheOriginalsToFinish)
                 names.push_back(name);
         return names;
     };
-    // One download in the work directory, and a save staged in a game folder outside it, which a copy shares.
-    const ClaimHolder download({"download", slow_url, (work / "game/slow.jar").string()});
-    ASSERT_TRUE(wait_until([&] { return partials(work / "game").size() == 1; }, 10s));
+    // One download into the game folder, which is on another drive and linked from the work directory, and a save
+    // staged in a folder outside it: a copy of the work directory shares both.
+    const TempDir drive;
+    fs::create_directories(drive / "mods");
+    fs::create_directory_symlink(drive.path(), work / "game");
+    const ClaimHolder download({"download", slow_url, (work / "game/mods/slow.jar").string()});
+    ASSERT_TRUE(wait_until([&] { return partials(drive / "mods").size() == 1; }, 10s));
     const ClaimHolder save({"stage", (folder / "options.json").string()});
     const auto staged = save.made();
 
@@ -252,17 +256,18 @@ TEST_F(Download, OfACopyOfTheFolderLeavesTheOriginalsToFinish)
     const auto copy = backups / "copy";
     ASSERT_EQ(run_process({"cp", "-a", work.path().string(), copy.string()}).exit_code, 0);
     {
-        // As the copy's launcher does when it starts, and before it downloads into the shared folder.
+        // As the copy's launcher does when it starts, and before it downloads into the shared folders.
         const ClaimsOf of_the_copy(copy);
         remove_all_abandoned();
+        remove_abandoned(copy / "game/mods");
         remove_abandoned(folder.path());
-        EXPECT_THAT(partials(copy / "game"), IsEmpty()) << "The copy's own leftover goes.";
-        EXPECT_THAT(files_under(claims_folder()), IsEmpty());
+        EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "The copied records go.";
     }
 
+    EXPECT_THAT(partials(drive / "mods"), testing::SizeIs(1));
     EXPECT_TRUE(path_exists(staged));
     EXPECT_EQ(download.wait(), 0);
-    EXPECT_EQ(read_file(work / "game/slow.jar"), slow_body);
+    EXPECT_EQ(read_file(work / "game/mods/slow.jar"), slow_body);
 }
 
 TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)

@@ -187,23 +187,71 @@ TEST(AbandonedFiles, AreClearedOnlyWhereARecordNamesThemAndItsMakerIsGone)
     EXPECT_EQ(files_under(claims_folder()).size(), 2U) << "The living ones' records.";
 }
 
-TEST(AbandonedFiles, ALinkThatTookTheNameOfAKilledSaveIsNotCleared)
+TEST(AbandonedFiles, WhatTookTheNameOfAKilledSaveIsNotCleared)
 {
-    // The launcher only ever makes a regular file there, so a link is another's, and so is what it leads to.
+    // The record names the very file that the launcher made: a link that took its name is another's, and so is what it
+    // leads to, and so is a file of the player's of that name, however new.
     const TempDir folder;
     const ClaimsOf claims(folder.path());
     write_file(folder / "outside/file", "kept");
     fs::create_directory(folder / "work");
-    const ClaimHolder killed_save({"stage", (folder / "work/a.json").string()});
-    const auto left = killed_save.made();
-    killed_save.kill();
-    fs::remove(left);
-    fs::create_symlink(folder / "outside/file", left);
+    const std::function<void(const fs::path&)> replacements[]{
+        [&](const fs::path& left) { fs::create_symlink(folder / "outside/file", left); },
+        [&](const fs::path& left) { write_file(left, "kept"); },
+    };
+    for (const auto& replace : replacements) {
+        const ClaimHolder killed_save({"stage", (folder / "work/a.json").string()});
+        const auto left = killed_save.made();
+        killed_save.kill();
+        fs::remove(left);
+        replace(left);
 
-    remove_all_abandoned();
-    EXPECT_TRUE(fs::is_symlink(left));
+        remove_all_abandoned();
+        remove_abandoned(folder / "work");
+        EXPECT_EQ(read_file(left), "kept");
+        EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "The record goes.";
+        fs::remove(left);
+    }
     EXPECT_EQ(read_file(folder / "outside/file"), "kept");
-    EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "The record goes.";
+}
+
+TEST(AbandonedFiles, ACopyOfTheWorkDirectoryClearsNothingThatTheOriginalsRecordsName)
+{
+    // The game folder is on another drive, linked from the work directory as many players keep it, so a copy of the
+    // work directory shares it.
+    const TempDir folder;
+    const auto work = folder / "work";
+    const auto copy = folder / "copy";
+    fs::create_directories(folder / "drive");
+    fs::create_directories(work / "data");
+    fs::create_directory_symlink(folder / "drive", work / "game");
+    std::array<fs::path, 2> left;
+    {
+        const ClaimsOf claims(work);
+        const ClaimHolder linked({"stage", (work / "game/options.txt").string()});
+        const ClaimHolder inside({"stage", (work / "data/settings.toml").string()});
+        left = {linked.made(), inside.made()};
+        linked.kill();
+        inside.kill();
+    }
+    ASSERT_EQ(run_process({"cp", "-a", work.string(), copy.string()}).exit_code, 0);
+    {
+        const ClaimsOf claims(copy);
+        remove_all_abandoned();
+        remove_abandoned(copy / "game");
+        remove_abandoned(copy / "data");
+        EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "The copied records go.";
+    }
+    EXPECT_TRUE(path_exists(left[0]));
+    EXPECT_TRUE(path_exists(copy / "data" / left[1].filename())) << "A copy of what was made is not what was made.";
+
+    const ClaimsOf claims(work);
+    remove_all_abandoned();
+    EXPECT_FALSE(path_exists(left[1]));
+    EXPECT_TRUE(path_exists(left[0])) << "Through a link, only a download into its folder knows it for this one's.";
+    remove_abandoned(work / "game");
+    EXPECT_FALSE(path_exists(left[0]));
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty());
 }
 
 TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
@@ -285,6 +333,9 @@ TEST(AbandonedFiles, ARecordClearsOnlyWhatTheLauncherMakesWhereItMakesIt)
         {"work/game/mods/mod.jar.abcdefgh", File},
         {"work/game/mods/workspace-abcdefgh", Folder},
         {"work/temp/installers/workspace-abcdefgh", Folder},
+        {"work/profiles/p1/saves/World.backup01", File},
+        {"work/game/notes.txt.tmp.20261229", File},
+        {"work/game/photo.20261229", File},
     };
     const auto content = [&](const std::string& name, FileClaim::Kind kind) {
         return kind == Folder ? folder / name / "level.dat" : folder / name;
@@ -300,6 +351,9 @@ TEST(AbandonedFiles, ARecordClearsOnlyWhatTheLauncherMakesWhereItMakesIt)
     write_file(claims_folder() / "0123456789abcdef.aaaaaaaa",
                fmt::format("folder\n{}\n../beside\n", claims_folder().string()));
     write_file(claims_folder() / "0123456789abcdef.bbbbbbbb", fmt::format("folder\n{}\n", folder / "beside"));
+    // Older than the player's files, so that only what each record says it names keeps them.
+    for (const auto& record : fs::directory_iterator(claims_folder()))
+        fs::last_write_time(record.path(), fs::file_time_type::clock::now() - 2h);
 
     remove_all_abandoned();
     for (const auto& [name, kind] : players)

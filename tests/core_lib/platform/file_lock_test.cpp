@@ -89,5 +89,31 @@ TEST(OpenForReading, FailsAtOnceOnAPipeThatNobodyWritesTo)
     EXPECT_EQ(std::fgetc(file.get()), 'a');
 }
 
+TEST(CreateKnownFile, TellsWhatTheFileIsBeforeItHasItsNameAndTakesNoNameThatIsTaken)
+{
+    const TempDir folder;
+    const auto path = folder / "a.json.tmp.k3v9x0qa";
+    std::optional<FileIdentity> told;
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        create_known_file(path, true,
+                          [&](const FileIdentity& made) {
+                              EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << "Not named yet.";
+                              told = made;
+                          }),
+        std::fclose);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(told, file_identity(path));
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    write_file(folder / "theirs", "theirs");
+    fs::create_symlink(folder / "theirs", folder / "link");
+    for (const auto& taken : {path, folder / "link"}) {
+        EXPECT_EQ(create_known_file(taken, false, [](const FileIdentity&) {}), nullptr) << taken;
+        EXPECT_EQ(errno, EEXIST);
+    }
+    EXPECT_EQ(read_file(folder / "theirs"), "theirs");
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("a.json.tmp.k3v9x0qa", "link", "theirs"));
+}
+
 } // namespace
 } // namespace brackwood

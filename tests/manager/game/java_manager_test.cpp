@@ -98,7 +98,6 @@ TEST_F(JavaRuntimes, TellsOfAnUnreadableFileOnceAndSetsItAsideOnlyAfterwards)
     const std::function<void()> damage[]{
         [&] { write_file(file, "{}"); },
         [&] { write_file(file, "["); },
-        [&] { fs::create_directories(file / "inside"); },
     };
     for (const auto& place : damage) {
         fs::remove(file);
@@ -133,7 +132,7 @@ TEST_F(JavaRuntimes, TellsOfAnUnreadableFileOnceAndSetsItAsideOnlyAfterwards)
                        : entry.is_directory() ? "folder"
                                               : read_file(entry.path()));
     }
-    EXPECT_THAT(kept, UnorderedElementsAre("{}", "[", "[", "folder"));
+    EXPECT_THAT(kept, UnorderedElementsAre("{}", "[", "["));
 }
 
 TEST_F(JavaRuntimes, AnUnreadableFileLargerThanAnyListIsRenamedAsideNotCopied)
@@ -143,25 +142,62 @@ TEST_F(JavaRuntimes, AnUnreadableFileLargerThanAnyListIsRenamedAsideNotCopied)
         EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
         return status.st_ino;
     };
-    TempDir elsewhere;
-    const auto target = elsewhere.path() / "jvms.json";
-    for (const bool linked : {false, true}) {
-        SCOPED_TRACE(linked);
-        fs::remove(file);
-        const auto huge = linked ? target : file;
-        write_file(huge, "[");
-        fs::resize_file(huge, std::uintmax_t{64} << 30U); // sparse: no disk holds a second one
-        if (linked)
-            fs::create_symlink(target, file);
-        const auto inode = identity_of(huge);
+    write_file(file, "[");
+    fs::resize_file(file, std::uintmax_t{64} << 30U); // sparse: no disk holds a second one
+    const auto inode = identity_of(file);
 
-        restart().save_runtimes();
-        const auto aside = with_suffix(huge, ".unreadable");
-        EXPECT_EQ(identity_of(aside), inode);
-        EXPECT_EQ(read_file(huge), "[]");
-        EXPECT_EQ(fs::is_symlink(file), linked);
-        fs::remove(aside);
+    restart().save_runtimes();
+    const auto aside = with_suffix(file, ".unreadable");
+    EXPECT_EQ(identity_of(aside), inode);
+    EXPECT_EQ(read_file(file), "[]");
+}
+
+TEST_F(JavaRuntimes, AFolderOrWhatALinkLeadsToIsNeverMovedAsideAndTheLauncherGoesOnWithoutIt)
+{
+    // What the player keeps there, and what the launcher keeps in the work directory, such as its game folder.
+    const TempDir elsewhere;
+    const auto documents = elsewhere / "Documents";
+    const auto game = app.work_dir() / "game";
+    const auto huge = elsewhere / "huge.json";
+    write_file(documents / "letter.txt", "the player's");
+    write_file(game / "options.txt", "the player's");
+    write_file(huge, "[");
+    fs::resize_file(huge, std::uintmax_t{64} << 30U); // Too large to copy, and not the launcher's to move.
+    const std::function<void()> obstacles[]{
+        [&] { write_file(file / "letter.txt", "the player's"); },
+        [&] { fs::create_directory_symlink(documents, file); },
+        [&] { fs::create_directory_symlink(game, file); },
+        [&] { fs::create_symlink(huge, file); },
+    };
+    const auto everything = [&] {
+        std::vector<std::string> names;
+        for (const auto& folder : {app.work_dir(), elsewhere.path()})
+            for (const auto& entry : fs::recursive_directory_iterator(folder))
+                names.push_back(entry.path().lexically_relative(folder).generic_string());
+        std::ranges::sort(names);
+        return names;
+    };
+    for (const auto& place : obstacles) {
+        fs::remove_all(file);
+        place();
+        const auto before = everything();
+        const auto kind = fs::symlink_status(file).type();
+        app.ui().clear();
+
+        EXPECT_THAT(restart().list_runtimes(), IsEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_THAT(app.ui().warnings(), ElementsAre(HasSubstr("goes on without it")));
+        EXPECT_THROW(java->save_runtimes(), std::system_error);
+        EXPECT_NO_THROW(java->refresh_runtimes());
+        EXPECT_THROW(java->save_runtimes(), std::system_error) << "Nor at any later save.";
+
+        EXPECT_EQ(fs::symlink_status(file).type(), kind);
+        EXPECT_EQ(everything(), before);
+        EXPECT_EQ(app.ui().warnings().size(), 1U);
     }
+    EXPECT_EQ(read_file(documents / "letter.txt"), "the player's");
+    EXPECT_EQ(read_file(game / "options.txt"), "the player's");
+    EXPECT_EQ(fs::file_size(huge), std::uintmax_t{64} << 30U);
 }
 
 TEST_F(JavaRuntimes, KeepsThePlayersLinkWhenTheFileBehindItCannotBeRead)

@@ -37,6 +37,31 @@ PlatformInfo query_platform()
     return info;
 }
 
+/// Of `path` under `folder`, or of `folder` itself where `path` is empty. A link is never followed.
+std::optional<FileIdentity> identity_at(int folder, const char* path)
+{
+#ifdef __APPLE__
+    struct stat status {};
+    if ((*path ? ::fstatat(folder, path, &status, AT_SYMLINK_NOFOLLOW) : ::fstat(folder, &status)) != 0)
+        return std::nullopt;
+    const auto born = status.st_birthtimespec;
+    return FileIdentity{.device = static_cast<std::uint64_t>(status.st_dev),
+                        .file = static_cast<std::uint64_t>(status.st_ino),
+                        .born = static_cast<std::uint64_t>(born.tv_sec) * 1'000'000'000U +
+                                static_cast<std::uint64_t>(born.tv_nsec)};
+#else
+    struct statx status {};
+    const int flags = AT_SYMLINK_NOFOLLOW | (*path ? 0 : AT_EMPTY_PATH);
+    if (::statx(folder, path, flags, STATX_INO | STATX_BTIME, &status) != 0)
+        return std::nullopt;
+    // Where the file system keeps no time of birth, the number alone tells the file.
+    const auto born = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : statx_timestamp{};
+    return FileIdentity{.device = (std::uint64_t{status.stx_dev_major} << 32U) | status.stx_dev_minor,
+                        .file = static_cast<std::uint64_t>(status.stx_ino),
+                        .born = static_cast<std::uint64_t>(born.tv_sec) * 1'000'000'000U + born.tv_nsec};
+#endif
+}
+
 } // namespace
 
 const PlatformInfo& get_platform_info()
@@ -130,6 +155,45 @@ bool can_write_in(const fs::path& folder)
 {
     // A read-only file system answers EROFS, which is a no as well.
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+std::optional<FileIdentity> file_identity(const fs::path& path)
+{
+    return identity_at(AT_FDCWD, path.c_str());
+}
+
+std::FILE* create_known_file(const fs::path& path, bool owner_only,
+                             const std::function<void(const FileIdentity&)>& made)
+{
+    const auto identity = [](int file) { return identity_at(file, ""); };
+#ifdef O_TMPFILE
+    const auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (const int file = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, owner_only ? 0600 : 0666);
+        file >= 0) {
+        if (const auto known = identity(file)) {
+            made(*known);
+            // A name fails with EEXIST where anything stands, a link included, as O_EXCL does.
+            const auto unnamed = fmt::format("/proc/self/fd/{}", file);
+            if (::linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                if (owner_only)
+                    ::fchmod(file, 0600);
+                return ::fdopen(file, "wb");
+            }
+            if (errno == EEXIST) {
+                ::close(file);
+                errno = EEXIST;
+                return nullptr;
+            }
+        }
+        ::close(file); // Without /proc, for one: made at its name instead.
+    }
+#endif
+    std::FILE* stream = open_for_writing(path, owner_only, true);
+    if (stream) {
+        if (const auto known = identity(::fileno(stream)))
+            made(*known);
+    }
+    return stream;
 }
 
 bool sync_to_disk(std::FILE* stream)

@@ -125,6 +125,37 @@ bool can_write_in(const std::filesystem::path& folder)
     return _waccess(folder.c_str(), 2) == 0;
 }
 
+std::optional<FileIdentity> file_identity(const std::filesystem::path& path)
+{
+    // Backup semantics open a folder too, and the reparse point is the link itself. Nothing is read or written, so
+    // the handle takes no access, and shares everything.
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(file, &information);
+    CloseHandle(file);
+    if (!known)
+        return std::nullopt;
+    return FileIdentity{.device = information.dwVolumeSerialNumber,
+                        .file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
+                        .born = (std::uint64_t{information.ftCreationTime.dwHighDateTime} << 32) |
+                                information.ftCreationTime.dwLowDateTime};
+}
+
+// A file cannot be made without a name here.
+std::FILE* create_known_file(const std::filesystem::path& path, bool owner_only,
+                             const std::function<void(const FileIdentity&)>& made)
+{
+    std::FILE* stream = open_for_writing(path, owner_only, true);
+    if (stream) {
+        if (const auto known = file_identity(path))
+            made(*known);
+    }
+    return stream;
+}
+
 bool sync_to_disk(std::FILE* stream)
 {
     return _commit(_fileno(stream)) == 0;
