@@ -6,6 +6,8 @@
 #include "core_lib/qt/theme_package.hpp"
 #include "manager/settings/settings_manager.hpp"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTranslator>
 
 namespace brackwood {
@@ -60,9 +62,14 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     const QApplication bootstrapper(qt.count, qt.words.data());
     QApplication::setApplicationName(LAUNCHER_NAME);
     const auto settings = read_settings(folders);
-    // The copies of the theme's pictures go outside the work directory, which may be another launcher's.
-    const TemporaryFolder pictures_folder("style-pictures-");
-    StylePictures pictures([&pictures_folder] { return pictures_folder.path(); });
+    // The copies of the theme's pictures go to the system's temporary folder: the work directory may be another
+    // launcher's, and its records of files being made are not this process's to keep.
+    const QTemporaryDir pictures_folder(QDir::tempPath() + "/brackwood-style-pictures-XXXXXX");
+    StylePictures pictures([&pictures_folder] {
+        if (!pictures_folder.isValid())
+            throw std::runtime_error("no temporary folder can be made for the copies of the theme's pictures");
+        return to_path(pictures_folder.path());
+    });
     apply_theme(folders, settings->get<AppearanceSettings>().theme, pictures);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;
