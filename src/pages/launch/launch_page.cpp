@@ -131,7 +131,7 @@ void LaunchProfilePage::showEvent(QShowEvent* event)
         const auto refused = profile_frame->set_background(appearance.launch_background, default_background(app));
         if (refused) {
             status_label->setText(
-                app.tr_text("The background {path} cannot be shown, so the default picture is: {reason}",
+                app.tr_text("The background {path} cannot be shown, so the default picture is shown instead: {reason}",
                             {{"path", appearance.launch_background}, {"reason", app.tr_text(to_qt(*refused))}}));
         }
     });

@@ -203,8 +203,8 @@ TEST_F(LaunchPage, CoversItselfWithTheChosenPictureOrElseTheDefault)
         show_with(path);
         EXPECT_EQ(page.profile_frame->background().size(), shown_default);
         EXPECT_EQ(page.status_label->text(),
-                  to_qt(fmt::format("The background {} cannot be shown, so the default picture is: {}", path.string(),
-                                    reason)));
+                  to_qt(fmt::format("The background {} cannot be shown, so the default picture is shown instead: {}",
+                                    path.string(), reason)));
     }
 }
 
