@@ -41,7 +41,7 @@ void apply_theme(const App& folders, const std::string& theme, StylePictures& pi
     }
     const auto sheet = locate_style_sheet(folders, package, "main.qss");
     try {
-        qApp->setStyleSheet(read_style_sheet(folders, sheet, &pictures));
+        qApp->setStyleSheet(read_style_sheet(folders, sheet, pictures));
     } catch (const std::exception& error) {
         fmt::print(stderr, "Unable to apply QSS stylesheet {}: {}\n", sheet, error.what());
     }

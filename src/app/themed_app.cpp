@@ -70,12 +70,12 @@ fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& p
     return folders.styles_path() / relative_path;
 }
 
-QString read_style_sheet(const App& folders, const fs::path& path, StylePictures* pictures)
+QString read_style_sheet(const App& folders, const fs::path& path, StylePictures& pictures)
 {
     const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
     if (!is_valid_utf8(sheet))
         throw ValueError("The file is not UTF-8.");
-    return expand_style_sheet(to_qt(sheet), folders.icon_dir(), pictures);
+    return expand_style_sheet(to_qt(sheet), folders.icon_dir(), &pictures);
 }
 
 ThemedApp::ThemedApp(Options options)
@@ -139,7 +139,7 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
         return;
     }
     try {
-        const auto sheet = read_style_sheet(*this, path, &style_pictures_);
+        const auto sheet = read_style_sheet(*this, path, style_pictures_);
         const QPointer<QWidget> guard(owner);
         install(sheet);
         if (guard)

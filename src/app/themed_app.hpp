@@ -12,8 +12,8 @@ namespace brackwood {
 /// The style sheet of that name that a theme uses: the package's own, else the shipped one.
 fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& package, const fs::path& relative_path);
 /// The sheet as Qt takes it, under the present palette, its pictures from outside replaced by their copies in
-/// `pictures`, or left out where there is none to make them. Throws when it cannot be read or is not UTF-8.
-QString read_style_sheet(const App& folders, const fs::path& path, StylePictures* pictures = nullptr);
+/// `pictures`. Throws when it cannot be read or is not UTF-8.
+QString read_style_sheet(const App& folders, const fs::path& path, StylePictures& pictures);
 
 /// The application's look: themes, style sheets, icons, pictures and the language.
 /// The `QApplication` must exist before it, and the settings and the catalogue before its first use.
