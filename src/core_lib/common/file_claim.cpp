@@ -113,8 +113,7 @@ constexpr std::uintmax_t MAX_RECORD_SIZE = 64 * 1024;
 
 struct Record {
     FileClaim::Kind kind;
-    fs::path written_in; ///< Empty in a record of an earlier launcher, which held only the kind and an absolute path.
-    std::string path;    ///< As it was recorded.
+    std::string path; ///< As it was recorded.
     /// Absent in the records of earlier launchers, which are never obeyed.
     std::optional<FileIdentity> written_by;
     /// Absent until what the record names was made.
@@ -159,7 +158,8 @@ std::optional<Record> read_record(const fs::path& record)
     const auto kind = lines[0] == "folder" ? FileClaim::Kind::Folder : FileClaim::Kind::File;
     if (lines.size() == 3)
         return Record{.kind = kind, .path = std::move(lines[1])};
-    Record read{.kind = kind, .written_in = lines[1], .path = std::move(lines[2])};
+    // The folder of records is named on the second line for whoever reads the record; its identity is what counts.
+    Record read{.kind = kind, .path = std::move(lines[2])};
     if (lines.size() >= 5 && !(read.written_by = identity_from(lines[3])))
         return std::nullopt;
     if (lines.size() == 6 && !(read.made = identity_from(lines[4])))
