@@ -2,6 +2,7 @@
 
 #include "core_lib/common/qstring.hpp"
 #include "support/expect.hpp"
+#include "support/picture_folder.hpp"
 #include "support/sandbox.hpp"
 
 #include <QCommonStyle>
@@ -13,18 +14,7 @@
 namespace brackwood {
 namespace {
 
-class Images : public ::testing::Test {
-protected:
-    fs::path picture(const std::string& name, QSize size, QColor color = Qt::red, const char* format = "PNG") const
-    {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(color);
-        EXPECT_TRUE(image.save(to_qt(folder / name), format));
-        return folder / name;
-    }
-
-    TempDir folder;
-};
+using Images = PictureFolder;
 
 TEST(Hack, JudgesAThemeByTheLuminanceOfItsWindow)
 {

@@ -1,30 +1,19 @@
 #include "core_lib/qt/picture.hpp"
 
+#include "core_lib/common/data_url.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
+#include "support/picture_folder.hpp"
 #include "support/sandbox.hpp"
-
-#include "core_lib/common/data_url.hpp"
 
 #include <sys/stat.h>
 
 namespace brackwood {
 namespace {
 
-class Pictures : public ::testing::Test {
-protected:
-    fs::path picture(const std::string& name, QSize size, QColor color = Qt::red, const char* format = "PNG") const
-    {
-        QImage image(size, QImage::Format_ARGB32);
-        image.fill(color);
-        EXPECT_TRUE(image.save(to_qt(folder / name), format));
-        return folder / name;
-    }
-
-    TempDir folder;
-};
+using Pictures = PictureFolder;
 
 TEST_F(Pictures, ABadDataUrlIsExplainedOrGivesNoIcon)
 {
