@@ -194,6 +194,31 @@ TEST(WideDocument, EveryShapeOfMoreValuesThanAReaderTakesIsRefusedAsItIsRead)
     EXPECT_EQ(parse_json(many_keys(MAX_DOCUMENT_VALUES / 2 - 2)).size(), MAX_DOCUMENT_VALUES / 2 - 1);
 }
 
+TEST(WideDocument, WhatIsKeptIsWhatTheReadersTakeBack)
+{
+    const auto numbers = [](std::size_t count) { return Json(std::vector<int>(count, 0)); };
+    // The array itself is a value too.
+    EXPECT_EQ(parse_json(dump_stored_json(numbers(MAX_DOCUMENT_VALUES - 1))).size(), MAX_DOCUMENT_VALUES - 1);
+    EXPECT_THAT(error_of<JsonError>([&] { dump_stored_json(numbers(MAX_DOCUMENT_VALUES)); }),
+                HasSubstr("more than the 1000000 that are read back"));
+    // Keys count as the reader counts them.
+    auto keys = Json::object();
+    Json::object_t::Container& members = keys.get_ref<Json::object_t&>();
+    for (std::size_t key = 0; key < MAX_DOCUMENT_VALUES / 2; ++key)
+        members.emplace_back(std::to_string(key), 0);
+    EXPECT_THAT(error_of<JsonError>([&] { dump_stored_json(keys); }), HasSubstr("that are read back"));
+    members.pop_back();
+    EXPECT_EQ(parse_json(dump_stored_json(keys)).size(), MAX_DOCUMENT_VALUES / 2 - 1);
+
+    // A text of the document's own quotes and brackets, as the file takes it.
+    const auto text = [](std::size_t bytes) { return Json(std::string(bytes - 2, 'a')); };
+    const TempDir folder;
+    write_file(folder / "largest.json", dump_stored_json(text(MAX_BYTES_IN_MEMORY)));
+    EXPECT_EQ(read_json_file(folder / "largest.json").get_ref<const std::string&>().size(), MAX_BYTES_IN_MEMORY - 2);
+    EXPECT_THAT(error_of<JsonError>([&] { dump_stored_json(text(MAX_BYTES_IN_MEMORY + 1)); }),
+                HasSubstr("more than the 16 MiB that are read back"));
+}
+
 class DeepFile : public testing::Test, protected PlayableGame {};
 
 TEST_F(DeepFile, OfThePlayerIsReportedAndKeptByteForByte)

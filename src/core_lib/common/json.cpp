@@ -1,6 +1,7 @@
 #include "core_lib/common/json.hpp"
 
 #include "core_lib/common/files.hpp"
+#include "core_lib/platform/platform.hpp"
 
 #include <cmath>
 #include <unordered_map>
@@ -96,15 +97,18 @@ private:
     std::size_t values_ = 0;
 };
 
-/// Recursion is safe: no document nests deeper than the readers allow.
-void require_finite(const Json& value)
+/// The values of a document as `DocumentBuilder` counts them, its keys among them, once each is known to have a form in
+/// JSON. Recursion is safe: no document nests deeper than the readers allow.
+std::size_t storable_values(const Json& value)
 {
     if (value.is_number_float() && !std::isfinite(value.get<double>()))
         throw JsonError(fmt::format("{} cannot be written as JSON", value.get<double>()));
+    std::size_t values = value.is_object() ? 1 + value.size() : 1;
     if (value.is_structured()) {
         for (const auto& item : value)
-            require_finite(item);
+            values += storable_values(item);
     }
+    return values;
 }
 
 } // namespace
@@ -126,10 +130,17 @@ std::string dump_json(const Json& document, int indent)
     return document.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string dump_stored_json(const Json& document, int indent)
+std::string dump_stored_json(const Json& document, int indent, bool ascii_only)
 {
-    require_finite(document);
-    return dump_json(document, indent);
+    if (const auto values = storable_values(document); values > MAX_DOCUMENT_VALUES)
+        throw JsonError(fmt::format("The document holds {} values, more than the {} that are read back", values,
+                                    MAX_DOCUMENT_VALUES));
+    auto text = replace_all(document.dump(indent, ' ', ascii_only, Json::error_handler_t::replace), "\n",
+                            get_platform_info().line_ending());
+    if (text.size() > MAX_BYTES_IN_MEMORY)
+        throw JsonError(fmt::format("The document would take {} bytes, more than the {} MiB that are read back",
+                                    text.size(), MAX_BYTES_IN_MEMORY >> 20U));
+    return text;
 }
 
 const Json* find_member(const Json& parent, std::string_view key)

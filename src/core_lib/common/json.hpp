@@ -43,9 +43,11 @@ Json read_json_file(const std::filesystem::path& path);
 
 /// UTF-8 with non-ASCII characters kept. A negative indent gives one line.
 std::string dump_json(const Json& document, int indent = 4);
-/// `dump_json` for a document that is kept: JSON has no form for NaN or infinity, and a plain dump writes null in
-/// their place, so such a number throws `JsonError` instead.
-std::string dump_stored_json(const Json& document, int indent = 4);
+/// The file that a document that is kept becomes: `dump_json`, or ASCII alone with `ascii_only`, in the platform's line
+/// endings. Nothing is written that could not be read back: JSON has no form for NaN or infinity, which a plain dump
+/// writes as null, and no reader takes more than `MAX_DOCUMENT_VALUES` values or a file larger than
+/// `MAX_BYTES_IN_MEMORY`, so each throws `JsonError` instead.
+std::string dump_stored_json(const Json& document, int indent = 4, bool ascii_only = false);
 
 // Safe on any value: a missing key, a value of another type and a `parent` that is no object all read as absent.
 

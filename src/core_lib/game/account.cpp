@@ -3,7 +3,6 @@
 #include "core_lib/common/data_url.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/logger.hpp"
-#include "core_lib/platform/platform.hpp"
 
 #include <utility>
 
@@ -387,7 +386,7 @@ void create_or_save_account_file(const Json& accounts, const fs::path& account_f
     if (exists && !options.overwrite)
         throw AccountSaveException(fmt::format("Account file already exists: {}", account_filepath));
 
-    const auto text = replace_all(dump_json(accounts), "\n", get_platform_info().line_ending());
+    const auto text = dump_stored_json(accounts);
     // Named after the file, so that the next start finds and removes what a crash left behind: it may hold tokens.
     const ReplaceOptions privately{.owner_only = true, .keep_link = true, .temp_suffix = ".tmp"};
     if (exists && options.create_backup) {

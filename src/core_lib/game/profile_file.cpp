@@ -2,7 +2,6 @@
 
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/logger.hpp"
-#include "core_lib/platform/platform.hpp"
 
 namespace brackwood::profile_document {
 
@@ -31,7 +30,7 @@ bool has_both_sections(const Json& profiles)
 void write_document(const Json& profiles, StagedFile& staged)
 {
     try {
-        const auto text = replace_all(dump_stored_json(profiles), "\n", get_platform_info().line_ending());
+        const auto text = dump_stored_json(profiles);
         auto file = staged.create();
         file.write(text);
         file.sync();

@@ -3,7 +3,6 @@
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/in_memory.hpp"
 #include "core_lib/log/logger.hpp"
-#include "core_lib/platform/platform.hpp"
 
 #include <QUuid>
 
@@ -185,9 +184,7 @@ void JavaRegistry::save()
     for (const auto& runtime : runtimes_)
         document.push_back(runtime.to_dict());
     constexpr bool ASCII_ONLY = true;
-    const auto text = document.dump(4, ' ', ASCII_ONLY, Json::error_handler_t::replace);
-    replace_file(target, replace_all(text, "\n", get_platform_info().line_ending()),
-                 {.keep_link = true, .temp_suffix = ".tmp"});
+    replace_file(target, dump_stored_json(document, 4, ASCII_ONLY), {.keep_link = true, .temp_suffix = ".tmp"});
 }
 
 } // namespace brackwood

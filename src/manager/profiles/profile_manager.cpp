@@ -366,6 +366,8 @@ bool ProfileManager::reporting(const Wording& wording, const std::function<bool(
     } catch (const profile_document::ProfileFileChanged&) {
         throw; // For the edit that is saving, to make again.
     } catch (const std::exception&) {
+        // The player's text is the operation's; why it failed, down to its first cause, is for the log.
+        App::logger.warning("{}", error_report(std::current_exception()));
         return refuse(wording.text_for(std::current_exception()));
     }
 }

@@ -182,6 +182,25 @@ TEST_F(Profiles, AFailedSaveLeavesMemoryAndFileAsTheyWere)
               std::vector<std::string>(6, "Unable to save profile file: Unable to save profile. Try again later."));
 }
 
+TEST_F(Profiles, NoSaveWritesAFileThatTheNextStartCouldNotRead)
+{
+    load(OFFICIAL_FILE);
+    const std::string long_arguments(6 << 20, 'x');
+    ASSERT_TRUE(profiles.update_profile("aa", {.java_args = long_arguments}));
+    ASSERT_TRUE(profiles.update_profile("zz", {.java_args = long_arguments}));
+    const auto saved = read_file(profiles.path());
+    const auto kept = profiles.profiles();
+
+    const LogRecorder log;
+    EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21", .java_args = long_arguments}));
+    EXPECT_THAT(app.ui().errors(),
+                ElementsAre("Unable to save profile file: Unable to save profile. Try again later."));
+    EXPECT_THAT(log.text(), HasSubstr("more than the 16 MiB that are read back"));
+    EXPECT_EQ(profiles.profiles(), kept);
+    EXPECT_EQ(read_file(profiles.path()), saved);
+    EXPECT_EQ(parse_json(saved), kept);
+}
+
 TEST_F(Profiles, RefusedRequestsAreExplained)
 {
     load(OFFICIAL_FILE);
