@@ -26,24 +26,36 @@ std::optional<Json> artifact_of(const Json& library, const Json& source, const A
     return artifact;
 }
 
+std::string leaving_path_warning(const Json& artifact)
+{
+    return fmt::format("Library {} has a path that leaves the libraries folder: {}",
+                       display_text(member(artifact, "name")), text_at(artifact, "path").value_or(""));
+}
+
+std::optional<fs::path> confined_artifact_path(const fs::path& libraries_dir, const Json& artifact)
+{
+    return try_confine(libraries_dir, text_at(artifact, "path").value_or(""));
+}
+
 fs::path artifact_path(const fs::path& libraries_dir, const Json& artifact)
 {
-    const auto path = text_at(artifact, "path").value_or("");
-    if (auto confined = try_confine(libraries_dir, path))
+    if (auto confined = confined_artifact_path(libraries_dir, artifact))
         return *confined;
-    const auto message = fmt::format("Library {} has a path that leaves the libraries folder: {}",
-                                     display_text(member(artifact, "name")), path);
+    const auto message = leaving_path_warning(artifact);
     throw DependencyException(message, message);
 }
 
-FileObject artifact_file(const fs::path& libraries_dir, const Json& artifact)
+std::optional<FileObject> artifact_file(const fs::path& libraries_dir, const Json& artifact)
 {
-    return FileObject(artifact_path(libraries_dir, artifact), {.url = filled_text_at(artifact, "url"),
-                                                               .sha1 = filled_text_at(artifact, "sha1"),
-                                                               .sha256 = filled_text_at(artifact, "sha256"),
-                                                               .sha512 = filled_text_at(artifact, "sha512"),
-                                                               .md5 = filled_text_at(artifact, "md5"),
-                                                               .size = size_at(artifact, "size")});
+    auto path = confined_artifact_path(libraries_dir, artifact);
+    if (!path)
+        return std::nullopt;
+    return FileObject(std::move(*path), {.url = filled_text_at(artifact, "url"),
+                                         .sha1 = filled_text_at(artifact, "sha1"),
+                                         .sha256 = filled_text_at(artifact, "sha256"),
+                                         .sha512 = filled_text_at(artifact, "sha512"),
+                                         .md5 = filled_text_at(artifact, "md5"),
+                                         .size = size_at(artifact, "size")});
 }
 
 std::optional<HashAlgorithm> deciding_algorithm(const FileObject& file, const std::vector<HashAlgorithm>& algorithms)

@@ -16,11 +16,17 @@ Json normalized_library(const Json& library);
 /// The artifact for one of a normalised library's files. One that an installer makes has the flag for an address.
 std::optional<Json> artifact_of(const Json& library, const Json& source, const ArtifactOptions& options = {});
 
-/// Where an artifact is kept. Throws `DependencyException`, with its name, for a path that leaves the folder.
+/// What is said of an artifact whose path leaves the libraries folder: its name and that path.
+std::string leaving_path_warning(const Json& artifact);
+
+/// Where an artifact is kept, or nothing for a path that leaves the folder.
+std::optional<fs::path> confined_artifact_path(const fs::path& libraries_dir, const Json& artifact);
+
+/// The same, but throws `DependencyException` with `leaving_path_warning` for a path that leaves the folder.
 fs::path artifact_path(const fs::path& libraries_dir, const Json& artifact);
 
-/// The same, with the artifact's address and digests.
-FileObject artifact_file(const fs::path& libraries_dir, const Json& artifact);
+/// The file at `confined_artifact_path`, with the artifact's address and digests.
+std::optional<FileObject> artifact_file(const fs::path& libraries_dir, const Json& artifact);
 
 /// The first of the algorithms for which the file has an expected digest.
 std::optional<HashAlgorithm> deciding_algorithm(const FileObject& file, const std::vector<HashAlgorithm>& algorithms = {

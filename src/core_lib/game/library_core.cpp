@@ -45,6 +45,20 @@ Json select_artifacts(const Json& libraries, const PlatformInfo& platform,
     return artifacts;
 }
 
+/// The artifacts whose files lie inside the folder. The others are left out with a warning, so that one such record of
+/// a loader's document stops neither the check of the others nor the download that follows it.
+Json confined_artifacts(const Json& artifacts, const fs::path& libraries_dir)
+{
+    Json confined = Json::array();
+    for (const Json& artifact : artifacts) {
+        if (confined_artifact_path(libraries_dir, artifact))
+            confined.push_back(artifact);
+        else
+            core_logger.warning("Artifact {} are not valid. Skipping...", name_in(artifact));
+    }
+    return confined;
+}
+
 /// The positions of the artifacts, largest first, so that no core is left hashing a large jar while the others have
 /// finished.
 std::vector<std::size_t> largest_first(const Json& artifacts)
@@ -161,12 +175,17 @@ BatchResult download_libraries(const Json& artifacts, const fs::path& output_dir
             continue;
         }
         auto file = artifact_file(output_dir, artifact);
-        if (!file.expected_sha1)
-            core_logger.warning("File {} has no SHA1 hash.", file.path());
-        if (can_be_kept(artifact, file, verify_hash))
-            result.successes.push_back(std::move(file));
+        if (!file) {
+            // One such record of a loader's document must not stop the download of all the others.
+            core_logger.warning("{}. Skipping.", leaving_path_warning(artifact));
+            continue;
+        }
+        if (!file->expected_sha1)
+            core_logger.warning("File {} has no SHA1 hash.", file->path());
+        if (can_be_kept(artifact, *file, verify_hash))
+            result.successes.push_back(std::move(*file));
         else
-            (file.url ? wanted : result.fails).push_back(std::move(file));
+            (file->url ? wanted : result.fails).push_back(std::move(*file));
     }
 
     const auto batch = download_multiple_files(without_repeats(wanted),
@@ -181,7 +200,7 @@ std::vector<fs::path> check_libraries_exists_and_verify(const Json& manifest, co
                                                         const PlatformInfo& platform)
 {
     const auto algorithms = algorithms_of(options);
-    const Json artifacts = select_artifacts(libraries_of(manifest), platform);
+    const Json artifacts = confined_artifacts(select_artifacts(libraries_of(manifest), platform), libraries_dir);
     std::vector<std::optional<fs::path>> failed(artifacts.size());
     std::vector<std::exception_ptr> errors(artifacts.size());
     const auto order = largest_first(artifacts);
@@ -189,7 +208,9 @@ std::vector<fs::path> check_libraries_exists_and_verify(const Json& manifest, co
         order.size(), core_count(),
         [&](std::size_t i) {
             const Json& artifact = artifacts[order[i]];
-            if (auto file = artifact_file(libraries_dir, artifact); !passes_check(artifact, file, algorithms, options))
+            // `confined_artifacts` has kept only those inside the folder.
+            if (auto file = artifact_file(libraries_dir, artifact).value();
+                !passes_check(artifact, file, algorithms, options))
                 failed[order[i]] = file.path();
         },
         [&](std::size_t i, const std::exception_ptr& error) { errors[order[i]] = error; });

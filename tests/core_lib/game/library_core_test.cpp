@@ -79,10 +79,11 @@ TEST_F(Libraries, TheCheckAnswersInTheVersionsOrderThoughTheLargestAreHashedFirs
         damaged.push_back(write_file(add_sized(fmt::format("a:sized-{}:1", size), size * 1000), "damaged"));
     EXPECT_THAT(check_libraries_exists_and_verify(version.document, libraries), testing::ElementsAreArray(damaged));
 
+    // Those that would be read outside the folder are left out, and the order of the others holds.
     add_sized("a:first-evil:1", 1, "../first.jar");
     add_sized("a:second-evil:1", 1'000'000, "../second.jar");
-    EXPECT_THAT(error_of<DependencyException>([&] { check_libraries_exists_and_verify(version.document, libraries); }),
-                HasSubstr("a:first-evil:1"));
+    damaged.push_back(write_file(add_sized("a:sized-5:1", 5000), "damaged"));
+    EXPECT_THAT(check_libraries_exists_and_verify(version.document, libraries), testing::ElementsAreArray(damaged));
 }
 
 TEST_F(Libraries, OneThatAnInstallerMakesIsNeverAskedFor)
@@ -100,11 +101,12 @@ TEST_F(Libraries, OneThatAnInstallerMakesIsNeverAskedFor)
     EXPECT_THAT(classpath(), HasSubstr(made.string()));
 }
 
-TEST_F(Libraries, APathThatLeavesTheFolderFailsEverythingByName)
+TEST_F(Libraries, ARecordWhosePathLeavesTheFolderIsSkippedAndTheOthersGoOn)
 {
     fetch_libraries();
     const Json sound = version.document;
     const auto files = files_under(dir.path());
+    const auto other = game / version.libraries[0].path;
     for (const auto& path :
          {std::string("../../evil.jar"), std::string(R"(a\..\..\evil.jar)"), (dir / "evil").string()}) {
         for (const char* name : {"a:evil:1", "a:evil:1:natives-linux"}) {
@@ -113,13 +115,25 @@ TEST_F(Libraries, APathThatLeavesTheFolderFailsEverythingByName)
             artifact["path"] = path;
             version.document = sound;
             add_library({{"name", name}, {"downloads", {{"artifact", artifact}}}});
+            fs::remove(other);
+            const LogRecorder log;
 
-            EXPECT_THAT(error_of<DependencyException>([&] { has_libraries(); }), HasSubstr(name));
-            EXPECT_THAT(error_of<DependencyException>([&] { fetch_libraries(); }), HasSubstr(name));
-            if (contains_text(name, "natives"))
-                EXPECT_THROW(unzip_natives(Json::array({artifact}), libraries, natives), DependencyException);
-            else
+            if (contains_text(name, "natives")) {
+                // A native jar is unpacked, so it must be at hand: the unpacking refuses it by name.
+                EXPECT_THAT(error_of<DependencyException>([&] { fetch_libraries(); }), HasSubstr(name));
+                EXPECT_THAT(error_of<DependencyException>([&] { has_libraries(); }), HasSubstr(name));
+            } else {
+                EXPECT_THAT(check_libraries_exists_and_verify(version.document, libraries), ElementsAre(other));
+                fetch_libraries();
+                EXPECT_TRUE(has_libraries());
                 EXPECT_THAT(error_of<DependencyException>([&] { classpath(); }), HasSubstr(name));
+                EXPECT_THAT(log.text(),
+                            testing::AllOf(HasSubstr("Artifact a:evil:1 are not valid. Skipping..."),
+                                           HasSubstr(fmt::format("Library a:evil:1 has a path that leaves the "
+                                                                 "libraries folder: {}. Skipping.",
+                                                                 path))));
+            }
+            EXPECT_TRUE(is_file(other));
         }
     }
     EXPECT_EQ(files_under(dir.path()), files);
