@@ -16,13 +16,15 @@ std::optional<Json> ManifestRebuilder::rebuild(const std::string& version_id)
 {
     const auto turn = turns_.take();
     try {
+        // First, so that an id which can have no backup is refused before the player is asked anything.
+        const ManifestBackup backup({app_.game_dir()}, version_id);
         const auto document = cache_.confined_path(version_id);
         if (!path_exists(document) && !confirm(version_id, document))
             return std::nullopt;
         // Another launch may have rebuilt it before this one's turn, or the player while the question was open.
         if (path_exists(document))
             return cache_.read(version_id);
-        if (auto restored = restore_backup(version_id, document))
+        if (auto restored = restore_backup(backup, document))
             return restored;
         return download_again(version_id);
     } catch (const std::exception& error) {
@@ -46,11 +48,9 @@ bool ManifestRebuilder::confirm(const std::string& version_id, const fs::path& d
     return answer.value_or(false);
 }
 
-std::optional<Json> ManifestRebuilder::restore_backup(const std::string& version_id, const fs::path& document) const
+std::optional<Json> ManifestRebuilder::restore_backup(const ManifestBackup& backup, const fs::path& document)
 {
-    if (!ManifestBackup::is_possible(version_id))
-        return std::nullopt;
-    const auto bytes = ManifestBackup({app_.game_dir()}, version_id).load();
+    const auto bytes = backup.load();
     if (!bytes)
         return std::nullopt;
     return save_version_manifest(*bytes, document);

@@ -7,6 +7,7 @@
 namespace brackwood {
 
 class App;
+class ManifestBackup;
 class ManifestCache;
 class ManifestManager;
 
@@ -19,7 +20,7 @@ public:
 
 private:
     bool confirm(const std::string& version_id, const fs::path& document) const;
-    std::optional<Json> restore_backup(const std::string& version_id, const fs::path& document) const;
+    static std::optional<Json> restore_backup(const ManifestBackup& backup, const fs::path& document);
     std::optional<Json> download_again(const std::string& version_id) const;
 
     ManifestManager& manager_;

@@ -216,8 +216,8 @@ TEST_F(Manifests, NeitherReadsNorWritesOutsideTheVersionsFolder)
 
     ui.clear();
     EXPECT_FALSE(manifests.rebuild_missing_version_manifest(id));
-    EXPECT_THAT(ui.errors(), ElementsAre("Unable to rebuild the manifest for ../escape: Version manifest path is "
-                                         "outside the versions directory"));
+    EXPECT_THAT(ui.errors(),
+                ElementsAre("Unable to rebuild the manifest for ../escape: Invalid version ID: ../escape"));
     EXPECT_THAT(ui.questions(), IsEmpty());
 
     const TempDir elsewhere;
@@ -229,7 +229,6 @@ TEST_F(Manifests, NeitherReadsNorWritesOutsideTheVersionsFolder)
 
 TEST_F(Manifests, RebuildsFromTheVendorWhatHasNoUsableBackup)
 {
-    const auto with_blanks = publish({.id = "1.14 Pre-Release 5"});
     write_file(backup_of(VERSION), "{");
     write_file(backup_of("modded"), loader("another", VERSION).dump());
 
@@ -237,12 +236,22 @@ TEST_F(Manifests, RebuildsFromTheVendorWhatHasNoUsableBackup)
     EXPECT_EQ(stand_in.count(), 0);
     EXPECT_THAT(ui.questions(), ElementsAre(Field(&RecordedQuestion::details, document_of(VERSION).string())));
 
-    for (int question = 0; question < 3; ++question)
+    for (int question = 0; question < 2; ++question)
         ui.answer(true);
     EXPECT_EQ(manifests.rebuild_missing_version_manifest(VERSION), version.document);
-    EXPECT_EQ(manifests.rebuild_missing_version_manifest("1.14 Pre-Release 5"), with_blanks.document);
     EXPECT_FALSE(manifests.rebuild_missing_version_manifest("modded"));
     EXPECT_THAT(ui.errors(), ElementsAre(StartsWith("No valid backup is available for modded. ")));
+}
+
+TEST_F(Manifests, AnIdThatCanHaveNoBackupIsRefusedBeforeAnyQuestionEvenWhenTheVendorListsIt)
+{
+    publish({.id = "1.14 Pre-Release 5"});
+    ui.answer(true);
+    EXPECT_FALSE(manifests.rebuild_missing_version_manifest("1.14 Pre-Release 5"));
+    EXPECT_THAT(ui.errors(), ElementsAre("Unable to rebuild the manifest for 1.14 Pre-Release 5: Invalid version ID: "
+                                         "1.14 Pre-Release 5"));
+    EXPECT_THAT(ui.questions(), IsEmpty());
+    EXPECT_FALSE(path_exists(document_of("1.14 Pre-Release 5")));
 }
 
 TEST_F(Manifests, TwoLaunchesAskOnceForOneMissingDocument)
