@@ -148,8 +148,10 @@ Profile convert_profile_data_to_object(const Json& profile_data)
     const auto text = [&](std::string_view key) { return text_at(profile_data, key).value_or(""); };
     const auto created = time_at(profile_data, "created");
     const auto* resolution = find_member(profile_data, "resolution");
+    // With this machine's offset, as the times stored by the launcher and by the game's own have a zone: times with
+    // and without one cannot be compared, so a plugin could not sort profiles by when they were made.
     return {.version_id = text("lastVersionId"),
-            .created = created ? *created : DateTime{DateTime::local().wall_clock, std::nullopt},
+            .created = created ? *created : DateTime::local(),
             .last_used = time_at(profile_data, "lastUsed"),
             .name = text("name"),
             .icon = text("icon"),

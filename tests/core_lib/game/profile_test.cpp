@@ -173,7 +173,7 @@ TEST(ProfileObject, ReadsWronglyTypedValuesAsAbsentAndWritesAValidRecordBack)
         "lastUsed": 7, "type": [], "icon": false, "gameDir": {}, "javaArgs": 1.5}})");
     const auto profile = convert_profile_data_to_object(document, "a");
     const auto created = std::get<DateTime>(profile.created);
-    EXPECT_FALSE(created.utc_offset);
+    EXPECT_EQ(created.utc_offset, DateTime::local().utc_offset);
     EXPECT_LT(std::chrono::abs(utc_now() - created.instant().value()), 10min);
 
     auto record = create_profile_data_from_object(profile);
