@@ -86,8 +86,10 @@ void SettingsManager::register_section(const std::string& section, const Section
     const auto found = std::ranges::find(entries, section, &Entry::name);
     if (found != entries.end() && !replace)
         throw ModelRegistrationError(fmt::format("Section '{}' is already registered", section));
+    // A replaced section waits for a load or a `set`, so that a plugin may move it to a new shape: its old values need
+    // not pass the new model. The file keeps its table meanwhile, since a save refuses a section that is not loaded.
     const auto* before = found == entries.end() ? nullptr : &*found;
-    Entry entry{section, &model, carried_over(section, model, before ? before->loaded : nullptr)};
+    Entry entry{section, &model, before ? nullptr : carried_over(section, model)};
     entry.defaults_forced = before ? before->defaults_forced : prevent_save_;
 
     const std::scoped_lock lock(mutex_);
@@ -97,11 +99,11 @@ void SettingsManager::register_section(const std::string& section, const Section
         entries_.push_back(std::move(entry));
 }
 
-std::shared_ptr<const Section> SettingsManager::carried_over(const std::string& section, const SectionModel& model,
-                                                             const std::shared_ptr<const Section>& current) const
+std::shared_ptr<const Section> SettingsManager::carried_over(const std::string& section,
+                                                             const SectionModel& model) const
 {
-    auto stored = current ? current->values : Json::object();
-    if (!current) {
+    auto stored = Json::object();
+    {
         const std::scoped_lock lock(mutex_);
         if (!loaded_)
             return nullptr;

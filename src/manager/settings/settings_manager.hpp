@@ -34,9 +34,9 @@ public:
     std::vector<std::string> registered_sections() const;
 
     /// `model` must outlive the manager. A section registered once the settings are loaded, as a plugin's is, holds
-    /// what a start would have given it: its table in the file, or else its defaults. With `replace`, it keeps the
-    /// values that it holds, as `model` reads them. Throws `ConfigValidationError` when `model` refuses them, and
-    /// changes nothing.
+    /// what a start would have given it: its table in the file, or else its defaults; throws `ConfigValidationError`
+    /// when `model` refuses them, and changes nothing. With `replace`, a section that is registered already takes
+    /// `model` and is not loaded until `load` or `set`: `get` and `save` refuse it meanwhile.
     virtual void register_section(const std::string& section, const SectionModel& model, bool replace = false);
 
     /// Replaces every section, or none: `ConfigValidationError` lists the problems of all of them.
@@ -93,8 +93,7 @@ private:
         bool defaults_forced = false;
     };
 
-    std::shared_ptr<const Section> carried_over(const std::string& section, const SectionModel& model,
-                                                const std::shared_ptr<const Section>& current) const;
+    std::shared_ptr<const Section> carried_over(const std::string& section, const SectionModel& model) const;
     std::vector<Entry> snapshot() const;
     Entry entry(const std::string& section) const;
     std::vector<Entry> validated(const Json& data) const;

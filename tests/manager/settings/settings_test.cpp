@@ -255,7 +255,7 @@ TEST_F(Settings, AKeptTableGivesWayToTheSectionThatComesToKnowIt)
     EXPECT_THAT(saved, testing::EndsWith("\n[someplugin]\ncount = 2\n"));
 }
 
-TEST_F(Settings, ASectionRegisteredLateHoldsItsStoredTableAndKeepsItsValuesWhenRegisteredAgain)
+TEST_F(Settings, ASectionRegisteredLateHoldsItsStoredTableAndWaitsForALoadWhenRegisteredAgain)
 {
     const SectionModel own("OwnSettings", {{.name = "count", .kind = FieldKind::Integer, .default_value = 0}});
     const SectionModel grown("OwnSettings", {{.name = "count", .kind = FieldKind::Integer, .default_value = 0},
@@ -272,11 +272,21 @@ TEST_F(Settings, ASectionRegisteredLateHoldsItsStoredTableAndKeepsItsValuesWhenR
     EXPECT_EQ(settings.get("someplugin")->values["count"], 5);
 
     settings.set("someplugin", {{"count", 6}});
-    settings.register_section("someplugin", grown, true);
+    settings.save();
+    // Its values need not pass the new model, which it takes at once, and the file keeps them until it is loaded.
+    const auto sections = settings.registered_sections();
+    for (const auto* model : {&strict, &grown}) {
+        settings.register_section("someplugin", *model, true);
+        EXPECT_EQ(&settings.model_of("someplugin"), model);
+        EXPECT_EQ(error_of([&] { settings.get("someplugin"); }), "settings have not been loaded for 'someplugin'");
+        EXPECT_EQ(error_of([&] { settings.save(); }), "settings section(s) have not been loaded: someplugin");
+    }
+    EXPECT_EQ(settings.registered_sections(), sections);
+    settings.load();
     EXPECT_EQ(settings.get("someplugin")->values, parse_json(R"({"count": 6, "name": "x"})"));
-    EXPECT_THROW(settings.register_section("someplugin", strict, true), ConfigValidationError);
-    EXPECT_EQ(&settings.model_of("someplugin"), &grown);
-    EXPECT_THAT(read_file(settings.save()), HasSubstr("[someplugin]\ncount = 6\nname = \"x\"\n"));
+    settings.register_section("someplugin", own, true);
+    settings.set("someplugin", {{"count", 7}});
+    EXPECT_THAT(read_file(settings.save()), HasSubstr("[someplugin]\ncount = 7\n"));
 
     // Nothing stored: what a start gives it. Before the settings are loaded: nothing yet.
     load("[general]\n");
@@ -363,6 +373,7 @@ TEST_F(Settings, RegistryRefusesMisuse)
     settings.load_defaults();
     settings.register_section("general", model, true);
     EXPECT_EQ(settings.registered_sections().front(), "general");
+    settings.load_defaults();
     EXPECT_EQ(error_of<TypeError>([&] { settings.get<GeneralSettings>(); }),
               "section 'general' contains GameSettings, not GeneralSettings");
 }
