@@ -20,7 +20,7 @@ TEST_F(ApplicationFromPython, StyleSheetsGoToThePluginsOwnCallback)
             sheets = []
             def restyle(self, sheet): self.sheets.append(sheet)
         panel = Panel()
-        equal(app.apply_qss("toolbar.qss", panel.restyle), panel.sheets[0])
+        equal(app.apply_qss("toolbar.qss", panel.restyle), "")
         equal(app.apply_qss("absent.qss", panel.sheets.append), "")
         equal(app.apply_qss("toolbar.qss", lambda sheet: 1 / 0), "")
         equal(["QToolBar" in sheet for sheet in panel.sheets], [True])

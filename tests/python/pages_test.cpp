@@ -151,11 +151,14 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
     const DialogDriver dialogs;
     stand_in.serve("https://api.mcheads.org/head/Rowan/32", "<html>");
     stand_in.serve("https://files.example.org/client.jar", std::string(10'000, 'j'));
+    stand_in.serve("https://files.example.org/sound.jar", std::string("PK\x05\x06") + std::string(18, '\0'));
     const auto profile = add_profile({.game_dir = app.work_dir() / "own"});
+    const auto unstamped = add_profile({.name = "Unstamped"});
     app.open_window();
     PythonSession python(app);
     python.set("profile_id", profile.profile_id);
     python.set("player_id", player.id);
+    python.set("unstamped_id", unstamped.profile_id);
     python.run(R"py(
         import dataclasses, hashlib, importlib
 
@@ -183,12 +186,75 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
             assert heard and {len(name) for name in heard} == {len("client.jar.") + 8}, heard
             assert len(set(heard)) == 1 and heard[0].startswith("client.jar.") and target.read_bytes() == body
 
-        def a_style_sheet_is_answered_once_applied():
+        def a_style_sheet_is_applied_and_answered_with_the_empty_text():
             from PyQt6.QtWidgets import QWidget
             panel = QWidget()
-            sheet = app.apply_qss("toolbar.qss", panel.setStyleSheet)
-            assert "QToolBar" in sheet and sheet == panel.styleSheet()
-            equal((app.apply_qss("absent.qss", panel.setStyleSheet), panel.styleSheet()), ("", sheet))
+            equal(app.apply_qss("toolbar.qss", panel.setStyleSheet), "")
+            assert "QToolBar" in panel.styleSheet(), panel.styleSheet()
+            equal(panel.property("qssRelativePath"), "toolbar.qss")
+
+        def a_library_whose_path_climbs_out_is_skipped_and_the_others_go_on():
+            from core_lib.game.library_core import check_libraries_exists_and_verify, download_libraries
+            libraries, body = tmp / "game/libraries", b"PK\x05\x06" + bytes(18)
+            sound = {"name": "a:sound:1", "path": "a/sound/1/sound-1.jar", "url": "https://files.example.org/sound.jar",
+                     "sha1": hashlib.sha1(body).hexdigest()}
+            climbing = dict(sound, name="a:climbing:1", path="../../escape.jar")
+            app.log_capture_handler.clear()
+            fails, successes = download_libraries([climbing, sound], libraries)
+            equal((fails, [file.path for file in successes]), ([], [libraries / sound["path"]]))
+
+            (libraries / sound["path"]).unlink()
+            other = {"name": "a:other:1", "downloads": {"artifact": dict(sound, name="a:other:1", path="a/other-1.jar")}}
+            manifest = {"libraries": [{"name": "a:climbing:1", "downloads": {"artifact": climbing}}, other]}
+            equal(check_libraries_exists_and_verify(manifest, libraries), [libraries / "a/other-1.jar"])
+            warned = [line for line in app.log_capture_handler.get_messages() if ":WARNING:" in line]
+            assert [line for line in warned if line.endswith("Library a:climbing:1 has a path that leaves the "
+                                                             "libraries folder: ../../escape.jar. Skipping.")], warned
+            assert [line for line in warned if line.endswith("Artifact a:climbing:1 are not valid. Skipping...")], warned
+            assert not (tmp / "escape.jar").exists()
+
+        def a_section_registered_again_waits_until_it_is_loaded():
+            from typing import Literal
+            from manager.settings_models import WarnExtraModel
+            class Visits(WarnExtraModel):
+                count: int = 0
+            class Strict(WarnExtraModel):
+                count: Literal["one"] = "one"
+            class Grown(WarnExtraModel):
+                count: int = 0
+                note: str = "new"
+            settings = app.settings_manager
+            settings.register("visits", Visits)
+            settings.set("visits", {"count": 3})
+            settings.save()
+            for model in (Strict, Grown):
+                equal(settings.register("visits", model, replace=True), model)
+                for step in (lambda: settings.get("visits"), settings.save):
+                    with raises(Exception, "not been loaded"):
+                        step()
+            settings.load()
+            equal((settings.get("visits", Grown).count, settings.get("visits", Grown).note), (3, "new"))
+
+        def an_invalid_version_id_is_refused_before_anything_is_asked():
+            import threading
+            errors, answers = [], []
+            app.widget_manager.signal.show_error_message.connect(errors.append)
+            rebuild = app.game_manager.manifest.rebuild_missing_version_manifest
+            threading.Thread(target=lambda: answers.append(rebuild("bad id"))).start()
+            wait_until(lambda: answers and errors)
+            equal((answers, errors), ([None], ["Unable to rebuild the manifest for bad id: Invalid version ID: bad id"]))
+
+        def a_profile_without_a_stored_creation_time_sorts_with_the_others():
+            import json
+            path = app.profile_manager.path
+            document = json.loads(path.read_text())
+            del document["profiles"][unstamped_id]["created"]
+            path.write_text(json.dumps(document))
+            context.get_api("launcher.profiles.reload")()
+            get = app.profile_manager.get_profile
+            times = [get(profile_id).created, get(unstamped_id).created, get(unstamped_id).created]
+            assert all(when.tzinfo for when in times), times
+            equal(sorted(times)[0], times[0])
 
         def an_unchanged_natives_folder_is_the_very_value_passed():
             from core_lib.game.library_core import locate_natives_extract_dir, locate_natives_extract_dir_by_manifest
@@ -233,6 +299,10 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
                 "pages.install_java_dialog": ["InstallJavaDialog"],
                 "pages.loader_errors": ["format_unsupported_loader_version"],
                 "pages.add_modded_version": ["AddModdedVersionDialog"],
+                "pages.manage_profile": ["ManageProfilePage", "ManageProfileItem"],
+                "pages.plugins": ["PluginsDialog"],
+                "pages.launch_profile": ["LaunchProfilePage", "ProfileButton", "ProfileListItem", "ProfilePopup"],
+                "core_lib.qt.metrics": ["SPACE_S", "SPACE_L", "ICON_M"],
             }
             equal([f"{module}.{name}" for module, names in held.items() for name in names
                    if not hasattr(importlib.import_module(module), name)], [])
@@ -244,6 +314,18 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
             runtime = JavaRuntime("own", 21, "21.0.1", tmp / "java/bin/java", tmp / "java", "custom")
             dialog.runtime_installed.emit(runtime)
             equal(heard, [runtime])
+
+            from pages.forge_profile_install_dialog import INSTALL_STAGES
+            stages = list(INSTALL_STAGES.items())
+            equal((len(stages), stages[0], stages[-1]), (12, ("validating installation request", "Validating installation "
+                  "request..."), ("creating the profile", "Creating the launch profile...")))
+
+            from pages.plugins import PluginsDialog
+            dialog = PluginsDialog(app, app.plugin_manager)
+            total = len(app.plugin_manager.plugins)
+            equal((dialog.count_label.text(), sorted(dialog.field_values), type(dialog.field_labels["Version"]).__name__),
+                  (f"{total} of {total} plugins", ["Group", "Location", "Plugin ID", "Required API version", "Version"],
+                   "QLabel"))
 
             from core_lib.common.exception import LoaderUnsupportedSpecificVersion
             from pages.loader_errors import format_unsupported_loader_version
@@ -262,7 +344,12 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
 
         failed = []
         for case in [a_head_that_is_no_picture, a_refused_version_document_names_its_version_alone,
-                     a_client_jars_progress_names_its_staged_sibling, a_style_sheet_is_answered_once_applied,
+                     a_client_jars_progress_names_its_staged_sibling,
+                     a_style_sheet_is_applied_and_answered_with_the_empty_text,
+                     a_library_whose_path_climbs_out_is_skipped_and_the_others_go_on,
+                     a_section_registered_again_waits_until_it_is_loaded,
+                     an_invalid_version_id_is_refused_before_anything_is_asked,
+                     a_profile_without_a_stored_creation_time_sorts_with_the_others,
                      an_unchanged_natives_folder_is_the_very_value_passed, a_file_question_may_have_no_message,
                      a_launch_profile_without_a_game_folder_starts_in_the_temporary_one,
                      an_installer_patch_may_take_its_arguments_by_name_alone, the_pages_modules_hold_their_names,

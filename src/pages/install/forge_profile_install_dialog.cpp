@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <cmath>
-#include <map>
 
 namespace brackwood {
 namespace {
@@ -22,7 +21,9 @@ namespace {
 constexpr const char* SAVING_STAGE = "saving the loader manifest";
 constexpr const char* PROFILE_STAGE = "creating the profile";
 
-const std::map<std::string, const char*> INSTALL_STAGES{
+} // namespace
+
+const std::array<std::pair<std::string_view, const char*>, 12> INSTALL_STAGES{{
     {"validating installation request", tr_key("Validating installation request...")},
     {"loading the vanilla manifest", tr_key("Loading Minecraft version information...")},
     {"preparing the installer", tr_key("Downloading and preparing the loader installer...")},
@@ -35,7 +36,9 @@ const std::map<std::string, const char*> INSTALL_STAGES{
     {"cleaning installer workspace", tr_key("Cleaning up temporary installer files...")},
     {SAVING_STAGE, tr_key("Saving the installed version...")},
     {PROFILE_STAGE, tr_key("Creating the launch profile...")},
-};
+}};
+
+namespace {
 
 std::string version_type_of(const InstalledVersion& version)
 {
@@ -134,7 +137,8 @@ void ForgeProfileInstallDialog::start()
 
 QString ForgeProfileInstallDialog::stage_text(const std::string& stage) const
 {
-    const auto known = INSTALL_STAGES.find(stage);
+    const auto known =
+        std::ranges::find(INSTALL_STAGES, std::string_view(stage), &decltype(INSTALL_STAGES)::value_type::first);
     return app_.tr_text(known == INSTALL_STAGES.end() ? to_qt(stage) : known->second);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <array>
+
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
@@ -14,6 +16,10 @@ namespace brackwood {
 
 class App;
 struct InstalledVersion;
+
+/// The stages that the installer reports, in its order, and last the dialog's own, each with the English text shown
+/// for it. A stage that is not here is shown by its key.
+extern const std::array<std::pair<std::string_view, const char*>, 12> INSTALL_STAGES;
 
 /// The profile to make for a version once that is in place.
 struct NewProfile {

@@ -22,20 +22,16 @@ py::dict available_themes(GuiApp& app)
     return as_dict(app.available_themes());
 }
 
-/// `callback` is usually a widget's own `setStyleSheet`; that widget then follows every change of theme. Answers the
-/// text that the callback took, or the empty text when the sheet is missing or could not be applied.
-QString apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle callback)
+/// `callback` is usually a widget's own `setStyleSheet`; that widget then follows every change of theme. The answer
+/// is always the empty text, as it is for the launcher's own callers, which read the sheet from its target if at all.
+std::string apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle callback)
 {
     check_plugin_gui_thread();
     auto* owner = qobject_cast<QWidget*>(find_qt_object(py::getattr(callback, "__self__", callback)));
-    QString applied;
-    const auto install = [&](const QString& sheet) {
-        with_python([&] { callback(to_python(sheet)); });
-        applied = sheet;
-    };
+    const auto install = [&](const QString& sheet) { with_python([&] { callback(to_python(sheet)); }); };
     const Unlock unlock;
     app.install_qss(qss_relative_path, install, owner);
-    return applied;
+    return {};
 }
 
 py::dict palette_roles()

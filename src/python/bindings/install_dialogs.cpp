@@ -1,5 +1,6 @@
 #include "manager/game/game_manager.hpp"
 #include "pages/install/add_modded_version_dialog.hpp"
+#include "pages/install/forge_profile_install_dialog.hpp"
 #include "pages/install/install_java_dialog.hpp"
 #include "pages/install/loader_errors.hpp"
 #include "python/bindings/widget_fields.hpp"
@@ -33,6 +34,10 @@ py::object unsupported_loader_sentence(py::handle error, py::handle translate)
 BRACKWOOD_MODULE("pages.forge_profile_install_dialog")
 {
     module.constant("ForgeProfileInstallDialog", imported("pages.install", "ForgeProfileInstallDialog"));
+    py::dict stages;
+    for (const auto& [stage, text] : INSTALL_STAGES)
+        stages[py::str(stage.data(), stage.size())] = py::str(text);
+    module.constant("INSTALL_STAGES", stages);
 }
 
 BRACKWOOD_MODULE("pages.install_java_dialog")

@@ -97,4 +97,10 @@ BRACKWOOD_MODULE("pages.launch")
     bind_page(module);
 }
 
+BRACKWOOD_MODULE("pages.launch_profile")
+{
+    for (const auto* name : {"LaunchProfilePage", "ProfileButton", "ProfileListItem", "ProfilePopup"})
+        module.constant(name, imported("pages.launch", name));
+}
+
 } // namespace brackwood::python

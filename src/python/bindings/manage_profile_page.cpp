@@ -116,4 +116,10 @@ BRACKWOOD_MODULE("pages.manage_profiles")
     page.def("register_plugin_apis(self, plugin_manager)", plugin_apis_of("main_window.manage_profile_page"));
 }
 
+BRACKWOOD_MODULE("pages.manage_profile")
+{
+    for (const auto* name : {"ManageProfilePage", "ManageProfileItem"})
+        module.constant(name, imported("pages.manage_profiles", name));
+}
+
 } // namespace brackwood::python

@@ -1,6 +1,7 @@
 #include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/item_button.hpp"
 #include "core_lib/qt/messagebox.hpp"
+#include "core_lib/qt/metrics.hpp"
 #include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/progress_dialog.hpp"
 #include "python/bridge/module.hpp"
@@ -118,6 +119,20 @@ BRACKWOOD_MODULE("core_lib.qt.progress_dialog")
         .def("remove_task(self, task_id)", &ProgressDialog::remove_task)
         .def("all_tasks_finished(self)", &ProgressDialog::all_tasks_finished)
         .def("cleanup(self)", &ProgressDialog::cleanup);
+}
+
+/// The launcher's one scale, so that a plugin's page sits on it too: `SPACE_L` around a page, `SPACE_S` between
+/// related controls.
+BRACKWOOD_MODULE("core_lib.qt.metrics")
+{
+    using namespace metrics;
+    constexpr std::pair<const char*, int> SCALE[]{
+        {"SPACE_XS", SPACE_XS}, {"SPACE_S", SPACE_S},   {"SPACE_M", SPACE_M},
+        {"SPACE_L", SPACE_L},   {"SPACE_XL", SPACE_XL}, {"ICON_S", ICON_S},
+        {"ICON_M", ICON_M},     {"ICON_L", ICON_L},     {"ICON_XL", ICON_XL},
+    };
+    for (const auto& [name, value] : SCALE)
+        module.constant(name, value);
 }
 
 } // namespace brackwood::python
