@@ -438,6 +438,47 @@ TEST_F(Recipe, ADownloadOfThePluginsOwnLandsInItsFolderAtEachEnable)
     EXPECT_THAT(launcher->output(), Not(HasSubstr("ERROR")));
 }
 
+TEST_F(Recipe, ALaunchPatchHandsOnAChangedCopyOfTheFrozenProfile)
+{
+    add_recipe("memory");
+    const auto game_dir = work_dir / "game";
+    take_through_every_change("memory", [&](bool enabled) {
+        press_launch();
+        spyglass.find("Process exited with code 0.", "QPlainTextEdit");
+        display.close(LOG_WINDOW);
+        const auto report = GameReport::await(game_dir);
+        fs::remove(GameReport::file_in(game_dir));
+        EXPECT_EQ(std::ranges::count(report.jvm, "-Xmx2G"), enabled ? 1 : 0);
+    });
+    EXPECT_THAT(read_file(work_dir / "launcher_profiles.json"), Not(HasSubstr("Xmx")));
+    EXPECT_THAT(launcher->output(), Not(HasSubstr("Error")));
+}
+
+TEST_F(Recipe, AStyleSheetOverEveryPageHoldsWhileThePluginIsEnabledAndGivesTheThemeBack)
+{
+    add_recipe("outline");
+    // The application's sheet shows nowhere on the screen, so a plugin of the test's writes it out.
+    add_plugin("witness", R"py(
+        from PyQt6.QtCore import QTimer
+
+        def setup(context):
+            app = context.get_instance("main_window.app")
+            timer = QTimer(app)
+            timer.timeout.connect(lambda: (context.data_dir / "sheet.qss").write_text(app.styleSheet()))
+            timer.start(50)
+            context.on_cleanup(timer.deleteLater)
+    )py");
+    const auto written = work_dir / "data/plugins/test/witness/sheet.qss";
+    const std::string outline = "QPushButton:focus { border: 2px solid palette(highlight); }";
+    take_through_every_change("outline", [&](bool enabled) {
+        fs::remove(written);
+        EXPECT_TRUE(wait_until([&] {
+            const auto sheet = is_file(written) ? read_file(written) : "";
+            return contains_text(sheet, R"(QLabel[role="title"])") && contains_text(sheet, outline) == enabled;
+        })) << (is_file(written) ? read_file(written) : "");
+    });
+}
+
 /// Whatever the guide shows a plugin author must be a recipe that a journey here runs as it stands in the guide.
 TEST(PluginGuide, EveryBlockIsARecipeThatAJourneyRuns)
 {
