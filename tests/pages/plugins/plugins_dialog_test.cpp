@@ -5,6 +5,7 @@
 #include "support/python_session.hpp"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMovie>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -119,6 +120,19 @@ TEST_F(PluginsDialogTest, ALongDescriptionScrollsWithTheDetailsAndNotInABoxOfIts
     EXPECT_TRUE(wait_until([&] { return dialog->details->verticalScrollBar()->isVisible(); }));
     EXPECT_GE(browser->height(), browser->document()->size().height());
     EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+}
+
+TEST_F(PluginsDialogTest, OnAScreenSmallerThanItselfItLiesWhollyOnItWithItsButtons)
+{
+    open();
+    const QRect room = dialog->screen()->availableGeometry();
+    ASSERT_LT(room.width(), 960) << "The test's screen is narrower than the dialog would be.";
+    EXPECT_TRUE(room.contains(dialog->frameGeometry()));
+    for (const QWidget* button : std::initializer_list<const QWidget*>{
+             dialog->reload_button, dialog->folder_button, dialog->buttons->button(QDialogButtonBox::Close)}) {
+        EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << to_std(qobject_cast<const QPushButton*>(button)->text());
+    }
 }
 
 TEST_F(PluginsDialogTest, OpensThePluginsFolderAfterCreatingIt)
