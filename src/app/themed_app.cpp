@@ -33,10 +33,21 @@ QIcon warning_icon()
     return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
-/// A file that cannot be decoded gives a null pixmap: only the tinting of an icon reports it.
+/// A file that cannot be decoded, or that the reader refuses, gives a null pixmap.
 QPixmap load_picture(const fs::path& path)
 {
     return load_pixmap(path);
+}
+
+/// The tinting knows only that a picture could not be had. Where the reader refused it, its reason is what is told.
+QIcon tinted_icon(const fs::path& path)
+{
+    try {
+        return recolor_icon(path);
+    } catch (const FileError&) {
+        read_picture(path);
+        throw;
+    }
 }
 
 /// `own` for a file of the program itself: a drawing from anywhere else is drawn by the launcher's reader, never by
@@ -44,10 +55,11 @@ QPixmap load_picture(const fs::path& path)
 QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
 {
     if (!no_color_change && path.extension() == ".png" && is_light_theme())
-        return recolor_icon(path);
+        return tinted_icon(path);
     // Given a file name, a QIcon that cannot draw anything still claims to be an icon; one that cannot be decoded is
-    // empty instead. Only a drawing keeps its file name, to stay sharp at every size.
-    const auto picture = load_picture(path);
+    // empty instead. Only a drawing keeps its file name, to stay sharp at every size. A picture that the reader refuses
+    // for what it would cost throws its reason.
+    const auto picture = QPixmap::fromImage(read_picture(path));
     if (picture.isNull())
         return {};
     return own && to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
@@ -254,8 +266,9 @@ bool ThemedApp::load_image(const fs::path& path, const QString& when_missing, co
         load();
         return true;
     } catch (const std::exception& error) {
-        report_resource_error(
-            main_window(), tr_text("Failed to load icon {path}: {error}", {{"path", path}, {"error", error.what()}}));
+        // The picture reader's reasons are in the catalogue.
+        report_resource_error(main_window(), tr_text("Failed to load icon {path}: {error}",
+                                                     {{"path", path}, {"error", to_std(tr_text(error.what()))}}));
         return false;
     }
 }

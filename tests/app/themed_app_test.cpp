@@ -157,11 +157,19 @@ TEST_F(Themes, AnUnusableResourceIsReportedAndReplaced)
     EXPECT_FALSE(widget.property("qssRelativePath").isValid());
 }
 
-TEST_F(Themes, OnlyTintingReportsAPictureThatCannotBeDecoded)
+TEST_F(Themes, AnIconIsReportedWhenTheReaderRefusesItWithWhyAndWhenOnlyItsTintingCannotDecodeIt)
 {
     const auto damaged = write_file(app.work_dir() / "damaged.png", "no picture");
     const auto drawing = write_file(app.work_dir() / "damaged.svg", "<svg");
-    const auto failure = fmt::format("Failed to load icon {0}: Unable to load image: {0}", damaged);
+    // A few kilobytes that would decode to 64 million pixels.
+    QImage blank(8000, 8000, QImage::Format_Mono);
+    blank.fill(0);
+    const auto refused = app.work_dir() / "blank.png";
+    ASSERT_TRUE(blank.save(to_qt(refused), "PNG"));
+    const auto undecodable = fmt::format("Failed to load icon {0}: Unable to load image: {0}", damaged);
+    const auto too_large = fmt::format("Failed to load icon {}: This picture has far more pixels than any that the "
+                                       "launcher shows.",
+                                       refused);
     struct Case {
         std::string theme;
         fs::path path;
@@ -169,13 +177,16 @@ TEST_F(Themes, OnlyTintingReportsAPictureThatCannotBeDecoded)
         std::vector<std::string> boxes; ///< Those of the icon; the picture never has one.
     };
     for (const auto& [theme, path, no_color_change, boxes] : std::vector<Case>{
-             {"light", damaged, false, {failure}},
+             {"light", damaged, false, {undecodable}},
              {"light", damaged, true, {}},
              {"light", drawing, false, {}},
              {"dark", damaged, false, {}},
              {"dark", drawing, false, {}},
+             {"light", refused, false, {too_large}},
+             {"light", refused, true, {too_large}},
+             {"dark", refused, false, {too_large}},
          }) {
-        SCOPED_TRACE(theme + " " + path.filename().string());
+        SCOPED_TRACE(theme + " " + path.filename().string() + (no_color_change ? " untinted" : ""));
         app.apply_theme(theme);
         dialogs.clear();
         const auto icon = app.get_icon(path, no_color_change);
@@ -183,6 +194,11 @@ TEST_F(Themes, OnlyTintingReportsAPictureThatCannotBeDecoded)
         EXPECT_TRUE(app.get_picture(path, {16, 16}).isNull());
         EXPECT_EQ(dialogs.messages(), boxes);
     }
+
+    app.i18n().set_language("zh-TW");
+    dialogs.clear();
+    app.get_icon(refused);
+    EXPECT_THAT(dialogs.messages(), ElementsAre(HasSubstr("這張圖片的像素遠多於啟動器會顯示的任何圖片。")));
 }
 
 } // namespace

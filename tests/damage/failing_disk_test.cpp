@@ -95,7 +95,8 @@ TYPED_TEST(FailingDisk, FailsEverySaveClearlyAndLeavesTheOldFiles)
 
     EXPECT_FALSE(renamed || removed);
     EXPECT_THAT(app.ui().errors(), ElementsAre(HasSubstr("save"), HasSubstr("save")));
-    EXPECT_THAT(settings_error, HasSubstr(TypeParam::REASON));
+    // Not the record of the claim that comes first, nor the staged sibling: the player knows neither.
+    EXPECT_THAT(settings_error, HasSubstr(fmt::format("{}: {}", *app.settings_manager().path(), TypeParam::REASON)));
     EXPECT_EQ(this->contents(), before);
     EXPECT_EQ(app.profile_manager().get_launch_profile(profile.profile_id), profile);
 }

@@ -1,3 +1,5 @@
+#include "core_lib/game/profile_file.hpp"
+#include "core_lib/game/version_list.hpp"
 #include "support/fake_loaders.hpp"
 #include "support/keyring.hpp"
 #include "support/playable_game.hpp"
@@ -145,6 +147,29 @@ TEST_F(PlayerJourney, FromTheFirstStartToTheNextEverythingIsKept)
     play();
     EXPECT_EQ(launcher.close(), 0);
     expect_tokens_only_in_the_keyring(launcher);
+}
+
+TEST(FirstStart, TheManageProfilesPageOffersTheVersionsThatArriveMeanwhile)
+{
+    StandIn stand_in;
+    FakeVendor(stand_in).publish({.id = "1.21.1"});
+    const TempDir work_dir;
+    auto profiles = profile_document::get_profile_sample();
+    profiles["profiles"]["evening"] = {{"name", "Evening"}, {"lastVersionId", "1.21.1"}, {"type", "custom"}};
+    write_file(work_dir / "launcher_profiles.json", dump_json(profiles));
+    write_english_settings(work_dir.path());
+    const VirtualDisplay display;
+    const Spyglass screen(work_dir.path(), display);
+
+    // The list arrives while the player looks at the page.
+    stand_in.disturb(MOJANG_VERSION_MANIFEST_V2, [](Reply& reply) { reply.delay = 3s; });
+    const RunningLauncher launcher({.work_dir = work_dir.path(), .display = &display});
+    screen.click("Manage Profiles", "PageButton");
+    const auto opened = std::chrono::steady_clock::now();
+    screen.find("Minecraft 1.21.1", "QComboBox");
+    EXPECT_LT(std::chrono::steady_clock::now() - opened, 10s);
+    EXPECT_THAT(screen.look(), Not(Contains(Field(&Sight::text, HasSubstr("(Unavailable)")))));
+    EXPECT_EQ(launcher.close(), 0);
 }
 
 } // namespace

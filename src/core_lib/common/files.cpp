@@ -22,6 +22,19 @@ int close_stream(std::FILE* stream)
     return std::fclose(stream);
 }
 
+/// The record goes to the launcher's own folder of records, which shares the disk of the work directory. Its failure is
+/// told as the target's: the player knows neither the record nor the staged sibling, and the log keeps the record's
+/// own error.
+void claim(std::optional<FileClaim>& claim, const fs::path& staged, const fs::path& target)
+{
+    try {
+        claim.emplace(staged);
+    } catch (const std::system_error& error) {
+        std::throw_with_nested(
+            FileError(error.code(), fmt::format("Unable to write {}: {}", target, error.code().message())));
+    }
+}
+
 void replace(const fs::path& path, const ReplaceOptions& options, const std::function<void(OutputFile&)>& fill)
 {
     const auto target = options.keep_link ? linked_file(path) : path;
@@ -159,7 +172,7 @@ StagedFile::~StagedFile()
 
 OutputFile StagedFile::create(bool owner_only)
 {
-    claim_.emplace(path_);
+    claim(claim_, path_, target_);
     try {
         // The record knows the file by what it is before a kill could leave it at its name.
         return OutputFile(create_known_file(path_, owner_only, [&](const FileIdentity& made) { claim_->made(made); }),

@@ -1,6 +1,7 @@
 #include "core_lib/common/json.hpp"
 
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/oversized_document.hpp"
 #include "core_lib/platform/platform.hpp"
 
 #include <cmath>
@@ -132,14 +133,18 @@ std::string dump_json(const Json& document, int indent)
 
 std::string dump_stored_json(const Json& document, int indent, bool ascii_only)
 {
+    using enum OversizedDocumentError::Bound;
     if (const auto values = storable_values(document); values > MAX_DOCUMENT_VALUES)
-        throw JsonError(fmt::format("The document holds {} values, more than the {} that are read back", values,
-                                    MAX_DOCUMENT_VALUES));
+        throw OversizedDocumentError(Values, MAX_DOCUMENT_VALUES,
+                                     fmt::format("The document holds {} values, more than the {} that are read back",
+                                                 values, MAX_DOCUMENT_VALUES));
     auto text = replace_all(document.dump(indent, ' ', ascii_only, Json::error_handler_t::replace), "\n",
                             get_platform_info().line_ending());
     if (text.size() > MAX_BYTES_IN_MEMORY)
-        throw JsonError(fmt::format("The document would take {} bytes, more than the {} MiB that are read back",
-                                    text.size(), MAX_BYTES_IN_MEMORY >> 20U));
+        throw OversizedDocumentError(
+            Bytes, MAX_BYTES_IN_MEMORY,
+            fmt::format("The document would take {} bytes, more than the {} MiB that are read back", text.size(),
+                        MAX_BYTES_IN_MEMORY >> 20U));
     return text;
 }
 

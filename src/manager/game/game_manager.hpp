@@ -29,6 +29,10 @@ public:
     GameFileManager& game_file() const { return *parts_.game_file; }
     LaunchManager& launch() const { return *parts_.launch; }
 
+Q_SIGNALS:
+    /// The vendor's list of versions was fetched and saved anew, on the thread that fetched it.
+    void version_list_arrived();
+
 private:
     Parts parts_;
 };

@@ -5,6 +5,7 @@
 #include "core_lib/common/http.hpp"
 #include "core_lib/game/version_info.hpp"
 #include "manager/game/game_layout.hpp"
+#include "manager/game/game_manager.hpp"
 #include "manager/game/manifest_manager.hpp"
 #include "manager/game/player.hpp"
 #include "manager/game/version_document.hpp"
@@ -135,6 +136,8 @@ Json ManifestCache::refresh_from_vendor(const OptionalId& version_id, const std:
     require_readable_identity(document);
     if (version_id)
         manager_.backup_version_manifest(*version_id);
+    else
+        Q_EMIT app_.game_manager().version_list_arrived(); // Whoever fetched it, every list of versions can show it.
     return document;
 }
 

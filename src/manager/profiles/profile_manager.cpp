@@ -1,6 +1,8 @@
 #include "manager/profiles/profile_manager.hpp"
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/oversized_document.hpp"
 #include "core_lib/game/profile.hpp"
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/hack.hpp"
@@ -12,7 +14,26 @@
 #include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 
+#include <QLocale>
+
 namespace brackwood {
+
+namespace {
+
+/// Why a save was refused for its size, since trying again would not help and only the player can make them smaller.
+QString oversized_text(const App& app, const OversizedDocumentError& error)
+{
+    if (error.bound == OversizedDocumentError::Bound::Bytes)
+        return app.tr_text("Unable to save the profiles: they would take more than {size}, the most that the launcher "
+                           "can read back.",
+                           {{"size", byte_size_text(error.limit)}});
+    const auto count = QLocale(QLocale::English).toString(static_cast<qulonglong>(error.limit)).toStdString();
+    return app.tr_text("Unable to save the profiles: they would hold more than {count} values, the most that the "
+                       "launcher can read back.",
+                       {{"count", count}});
+}
+
+} // namespace
 
 /// How the report of a failure begins.
 struct ProfileManager::Wording {
@@ -365,9 +386,11 @@ bool ProfileManager::reporting(const Wording& wording, const std::function<bool(
         return action();
     } catch (const profile_document::ProfileFileChanged&) {
         throw; // For the edit that is saving, to make again.
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // The player's text is the operation's; why it failed, down to its first cause, is for the log.
         App::logger.warning("{}", error_report(std::current_exception()));
+        if (const auto* oversized = find_cause<OversizedDocumentError>(error))
+            return refuse(to_std(oversized_text(app_, *oversized)));
         return refuse(wording.text_for(std::current_exception()));
     }
 }

@@ -112,6 +112,9 @@ void ManageProfilePage::connect_controls()
     on(editor->delete_button, &QPushButton::clicked, [this] { delete_profile(); });
     on(editor->save_button, &QPushButton::clicked, [this] { save_profile(); });
     on(&app_.profile_manager(), &ProfileManager::profiles_changed, [this] { refresh_profiles(); });
+    // Hidden, the page fetches nothing itself, but the list that another page fetched is as good.
+    on(&app_.game_manager(), &GameManager::version_list_arrived,
+       [this] { editor->versions->update_options(app_.game_manager().manifest().list_cached_profile_versions()); });
 
     const auto on_row = [this](auto signal, auto action) {
         connect(list_content, signal, this,

@@ -7,9 +7,9 @@
 #include "manager/plugins/plugin.hpp"
 #include "pages/gui_app.hpp"
 
-#include <QAbstractTextDocumentLayout>
 #include <QFormLayout>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QtMath>
 
 namespace brackwood {
@@ -27,6 +27,35 @@ constexpr std::array<MetadataRow, 5> METADATA{{
     {tr_key("Required API version"), [](const Plugin& plugin) { return plugin.api_version_range.text(); }},
     {tr_key("Location"), [](const Plugin& plugin) { return plugin.path.string(); }},
 }};
+
+/// As high as its text at whatever width the layout offers, which the layout asks before it gives the width. Told only
+/// once the text had wrapped at its width, the pane above it would already have been sized without the wrapped lines,
+/// and the buttons below would stand cut off at its bottom.
+class DescriptionBrowser : public QTextBrowser {
+public:
+    DescriptionBrowser()
+    {
+        // The whole pane scrolls, so the description is never a second scrolling box inside it.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The room beyond its text goes to the description, above the metadata and the buttons.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+
+    int heightForWidth(int width) const override
+    {
+        // A copy, since laying out the shown text at a width that it does not have would move it under the reader.
+        const std::unique_ptr<QTextDocument> text(document()->clone());
+        text->setTextWidth(std::max(0, width - 2 * frameWidth()));
+        return std::max(fontMetrics().height(), qCeil(text->size().height())) + 2 * frameWidth();
+    }
+
+    QSize sizeHint() const override { return {QTextBrowser::sizeHint().width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height() + 2 * frameWidth()}; }
+};
 
 /// Even a word that is too long does not widen the page.
 void wrap_within_layout(QLabel* label)
@@ -47,7 +76,7 @@ QLabel* named_label(const char* object_name)
 PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     : QScrollArea(parent), plugin_icon(named_label("pluginIcon")), name_label(named_label("pluginName")),
       group_label(named_label("pluginsMuted")), status_label(named_label("pluginsMuted")),
-      overview_label(named_label("pluginsSectionTitle")), description_browser(new QTextBrowser),
+      overview_label(named_label("pluginsSectionTitle")), description_browser(new DescriptionBrowser),
       open_plugin_button(new QPushButton), toggle_plugin_button(primary_button()), app_(app)
 {
     setWidgetResizable(true);
@@ -55,15 +84,7 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
 
     description_browser->setFrameShape(QFrame::NoFrame);
-    description_browser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     description_browser->document()->setDocumentMargin(0);
-    // The whole pane scrolls, so the description is never a second scrolling box inside it.
-    description_browser->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(description_browser->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-            description_browser, [browser = description_browser](const QSizeF& size) {
-                // Only as high as its text, so that the buttons below stay in sight in a dialog of the usual size.
-                browser->setMinimumHeight(std::max(browser->fontMetrics().height(), qCeil(size.height())));
-            });
     // Left to itself, the browser would load a link's target in place of the description.
     description_browser->setOpenLinks(false);
     connect(description_browser, &QTextBrowser::anchorClicked, this,

@@ -4,6 +4,7 @@
 #include "core_lib/qt/desktop.hpp"
 #include "core_lib/qt/picture.hpp"
 #include "core_lib/qt/widgets.hpp"
+#include "core_lib/qt/window_fit.hpp"
 #include "manager/settings/settings_manager.hpp"
 #include "manager/widget/widget_manager.hpp"
 #include "pages/gui_app.hpp"
@@ -333,6 +334,9 @@ void PluginsDialog::release_icon_movies()
 
 void PluginsDialog::showEvent(QShowEvent* event)
 {
+    // Qt would only move a dialog that is larger than the screen to its corner, with the buttons off it.
+    if (!std::exchange(placed_, true))
+        fit_on_screen(this, parentWidget());
     QDialog::showEvent(event);
     for (auto* movie : icon_movies_)
         movie->start();

@@ -70,6 +70,7 @@ private:
     PluginManager& plugin_manager_;
     const QIcon default_plugin_icon_;
     std::vector<QMovie*> icon_movies_;
+    bool placed_ = false;
 };
 
 } // namespace brackwood

@@ -101,19 +101,24 @@ TEST(StagedFile, ItsErrorsNameTheFileThatItStandsFor)
         std::string reason;
         bool disk_full = false;
         bool folder_there = false;
+        bool records_there = false; ///< The records of claims share the full disk, as the launcher's own do.
     };
     const Case cases[] = {
         {.name = "mod.jar", .reason = FullFileSystem::REASON, .disk_full = true},
+        {.name = "settings.toml", .reason = FullFileSystem::REASON, .disk_full = true, .records_there = true},
         {.name = "mod.jar", .reason = "Is a directory", .folder_there = true},
         // The sibling's longer name is one that the folder cannot hold.
         {.name = std::string(250, 'm') + ".jar", .reason = "File name too long"},
     };
     const TempDir folder;
-    for (const auto& [name, reason, disk_full, folder_there] : cases) {
+    for (const auto& [name, reason, disk_full, folder_there, records_there] : cases) {
         const auto target = folder / name;
         if (folder_there)
             fs::create_directory(target);
         const auto message = [&] {
+            std::optional<ClaimsOf> records;
+            if (records_there)
+                records.emplace(folder.path());
             std::optional<FullFileSystem> full;
             if (disk_full)
                 full.emplace(folder.path());
@@ -121,6 +126,7 @@ TEST(StagedFile, ItsErrorsNameTheFileThatItStandsFor)
         }();
         EXPECT_THAT(message, HasSubstr(target.string() + ": " + reason));
         EXPECT_THAT(message, Not(HasSubstr(target.string() + "."))) << "A staged sibling is named: " << message;
+        EXPECT_THAT(message, Not(HasSubstr("claims"))) << "A record is named: " << message;
         fs::remove_all(target);
     }
 }

@@ -193,12 +193,34 @@ TEST_F(Profiles, NoSaveWritesAFileThatTheNextStartCouldNotRead)
 
     const LogRecorder log;
     EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21", .java_args = long_arguments}));
-    EXPECT_THAT(app.ui().errors(),
-                ElementsAre("Unable to save profile file: Unable to save profile. Try again later."));
+    EXPECT_THAT(app.ui().errors(), ElementsAre("Unable to save the profiles: they would take more than 16 MiB, the "
+                                               "most that the launcher can read back."));
     EXPECT_THAT(log.text(), HasSubstr("more than the 16 MiB that are read back"));
     EXPECT_EQ(profiles.profiles(), kept);
     EXPECT_EQ(read_file(profiles.path()), saved);
     EXPECT_EQ(parse_json(saved), kept);
+}
+
+TEST_F(Profiles, AFileThatAnEditWouldTakePastTheValuesThatAreReadBackIsKeptAndThePlayerToldWhy)
+{
+    // Every key and value counts, as the reader counts them: the file holds exactly as many as are read back.
+    const std::function<std::size_t(const Json&)> values = [&](const Json& value) {
+        std::size_t count = value.is_object() ? 1 + value.size() : 1;
+        for (const auto& item : value.is_structured() ? value : Json::array())
+            count += values(item);
+        return count;
+    };
+    auto document = parse_json(OFFICIAL_FILE);
+    document["padding"] = Json::array();
+    document["padding"] = std::vector<int>(MAX_DOCUMENT_VALUES - values(document), 0);
+    ASSERT_EQ(values(document), MAX_DOCUMENT_VALUES);
+    load(dump_json(document, -1));
+    const auto saved = read_file(profiles.path());
+    app.i18n().set_language("zh-TW");
+
+    EXPECT_FALSE(profiles.create_profile({.name = "A", .version_id = "1.21"}));
+    EXPECT_THAT(app.ui().errors(), ElementsAre("無法儲存設定檔：內容會超過 1,000,000 個值，這是啟動器能讀回的上限。"));
+    EXPECT_EQ(read_file(profiles.path()), saved);
 }
 
 TEST_F(Profiles, RefusedRequestsAreExplained)

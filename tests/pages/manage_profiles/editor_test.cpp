@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
 
+#include <thread>
+
 namespace brackwood {
 namespace {
 
@@ -158,6 +160,21 @@ TEST_F(ManageEditor, AVersionThatArrivesLateIsNoLongerUnavailable)
     page->show();
     ASSERT_TRUE(wait_until([&] { return types().currentText() == "Vanilla"; }));
     EXPECT_EQ(versions().currentText(), "Minecraft 1.20.1");
+}
+
+TEST_F(ManageEditor, AListThatAnotherPartOfTheLauncherFetchesReachesTheHiddenPageAsItArrives)
+{
+    StandIn stand_in;
+    FakeVendor(stand_in).publish({.id = "1.21.1"});
+    create("Early", "1.21.1");
+    EXPECT_EQ(versions().currentText(), "1.21.1 (Unavailable)");
+
+    std::thread([&manifests = app->game_manager().manifest()] { manifests.get_cached_version_manifest(); }).join();
+    ASSERT_TRUE(wait_until([&] { return versions().currentText() == "Minecraft 1.21.1"; }));
+    EXPECT_EQ(types().currentText(), "Vanilla");
+    EXPECT_EQ(versions().findText("1.21.1 (Unavailable)"), -1);
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(stand_in.count(MOJANG_VERSION_MANIFEST_V2), 1) << "The page fetched a list of its own.";
 }
 
 TEST_F(ManageEditor, ALoadersVersionShowsWholeAtTheDefaultSizeInEitherLanguage)

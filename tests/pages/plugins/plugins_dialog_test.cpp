@@ -5,10 +5,12 @@
 #include "support/python_session.hpp"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QMovie>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QtMath>
 
 namespace brackwood {
 namespace {
@@ -119,6 +121,49 @@ TEST_F(PluginsDialogTest, ALongDescriptionScrollsWithTheDetailsAndNotInABoxOfIts
     EXPECT_TRUE(wait_until([&] { return dialog->details->verticalScrollBar()->isVisible(); }));
     EXPECT_GE(browser->height(), browser->document()->size().height());
     EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+}
+
+TEST_F(PluginsDialogTest, OnAScreenSmallerThanItselfItLiesWhollyOnItWithItsButtons)
+{
+    open();
+    const QRect room = dialog->screen()->availableGeometry();
+    ASSERT_LT(room.width(), 960) << "The test's screen is narrower than the dialog would be.";
+    EXPECT_TRUE(room.contains(dialog->frameGeometry()));
+    for (const QWidget* button : std::initializer_list<const QWidget*>{
+             dialog->reload_button, dialog->folder_button, dialog->buttons->button(QDialogButtonBox::Close)}) {
+        EXPECT_TRUE(room.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << to_std(qobject_cast<const QPushButton*>(button)->text());
+    }
+}
+
+TEST_F(PluginsDialogTest, TheButtonsBelowADescriptionThatWrapsAreWholeAtEveryWidthInEitherLanguage)
+{
+    write_plugin(app.plugins_dir(), "a", IDLE, "name = 'A'");
+    write_plugin(
+        app.plugins_dir(), "b", IDLE,
+        "name = 'B'\ndescription = 'Copies every world of the profile into a dated archive before each launch, "
+        "and keeps the last ten copies so that a broken world can always be brought back. It also offers a "
+        "button to restore.'");
+    for (const char* language : {"en", "zh-TW"}) {
+        app.i18n().set_language(language);
+        open().plugin_list->setCurrentRow(1);
+        const auto* browser = dialog->details->description_browser;
+        const QWidget* content = dialog->details->widget();
+        // Each width wraps the description anew, and the narrower ones need the details' scroll bar, which narrows it.
+        for (int width = 800; width >= dialog->minimumWidth(); width -= 7) {
+            dialog->resize(width, 600);
+            QTest::qWait(5);
+            for (const QWidget* button : {dialog->details->open_plugin_button, dialog->details->toggle_plugin_button}) {
+                EXPECT_TRUE(content->rect().contains(QRect(button->mapTo(content, QPoint()), button->size())))
+                    << language << " at " << width << ": " << to_std(qobject_cast<const QPushButton*>(button)->text());
+            }
+            const int text_height = qCeil(browser->document()->size().height());
+            EXPECT_GE(browser->height(), text_height) << language << " at " << width;
+            // While the details scroll, the description is no taller than its text, so that the buttons stay in sight.
+            if (dialog->details->verticalScrollBar()->isVisible())
+                EXPECT_LE(browser->height(), text_height) << language << " at " << width;
+        }
+    }
 }
 
 TEST_F(PluginsDialogTest, OpensThePluginsFolderAfterCreatingIt)
