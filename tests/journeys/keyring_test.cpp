@@ -224,6 +224,7 @@ const HeldTokensCase HELD_TOKENS_CASES[]{
     // The store of the renewal is what hangs.
     {"hanging, closed", &Keyring::freeze, &Keyring::thaw, StaysOut, WindowClosed, "en", PROMISE_EN},
     {"hanging, terminated", &Keyring::freeze, &Keyring::thaw, StaysOut, Terminated, "zh-TW", PROMISE_ZH},
+    {"answering only Ping, terminated", &Keyring::silence, &Keyring::start, StaysOut, Terminated, "en", PROMISE_EN},
 };
 
 /// The refresh at a start, of a token that has expired, meets a keyring that has just failed.
