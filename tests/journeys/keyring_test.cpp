@@ -107,15 +107,22 @@ TEST_F(KeyringJourney, ALaunchWhileItIsLockedOrKilledSaysSoAndTheNextOneOnceItIs
 /// What comes of a start while the keyring hangs, with the tokens in the file still to move into it.
 struct HangingStartCase {
     const char* name;
-    enum class Then { Terminate, CloseWindow, Thaw } then;
+    void (Keyring::*hang)();
+    void (Keyring::*mend)();
+    enum class Then { Signal, CloseWindow, Mend } then;
+    int signal = SIGTERM;
 };
 
 using enum HangingStartCase::Then;
 constexpr HangingStartCase HANGING_START_CASES[]{
-    // First, so that the keyring holds nothing of the player's before.
-    {"left running while it comes back", Thaw},
-    {"terminated while it hangs", Terminate},
-    {"closed while it hangs", CloseWindow},
+    {"frozen, left running while it comes back", &Keyring::freeze, &Keyring::thaw, Mend},
+    {"frozen, terminated", &Keyring::freeze, &Keyring::thaw, Signal},
+    {"frozen, closed", &Keyring::freeze, &Keyring::thaw, CloseWindow},
+    // The bus answers its Ping, so only the service's own silence tells it from one busy with a prompt.
+    {"answering only Ping, left running while the real one takes its place", &Keyring::silence, &Keyring::start, Mend},
+    {"answering only Ping, terminated", &Keyring::silence, &Keyring::start, Signal, SIGTERM},
+    {"answering only Ping, interrupted", &Keyring::silence, &Keyring::start, Signal, SIGINT},
+    {"answering only Ping, hung up on", &Keyring::silence, &Keyring::start, Signal, SIGHUP},
 };
 
 /// The start goes on without the tokens, as when the keyring is out, and the move waits: for the keyring to answer
@@ -130,9 +137,11 @@ TEST_F(KeyringJourney, AStartWhileItHangsShowsTheWindowEndsWhenAskedAndMovesTheT
         return !contains_text(read_file(work_dir / "accounts.json"), TOKEN_MARK) &&
                testing::Matches(UnorderedElementsAre(player.access_token(), player.refresh_token()))(keyring.secrets());
     };
+    bool has_profile = false;
     for (const auto& run : HANGING_START_CASES) {
         write_file(work_dir / "accounts.json", file_before);
-        keyring.freeze();
+        keyring.clear();
+        (keyring.*run.hang)();
         const auto started = Clock::now();
         std::optional<RunningLauncher> launcher(setup);
         ASSERT_TRUE(display.wait_for(RunningLauncher::WINDOW)) << run.name;
@@ -144,8 +153,8 @@ TEST_F(KeyringJourney, AStartWhileItHangsShowsTheWindowEndsWhenAskedAndMovesTheT
         EXPECT_THAT(told.text, Not(HasSubstr(TOKEN_MARK))) << run.name;
 
         std::this_thread::sleep_until(started + 5s);
-        if (run.then == Thaw) {
-            keyring.thaw();
+        if (run.then == Mend) {
+            (keyring.*run.mend)();
             const auto back = Clock::now();
             ASSERT_TRUE(wait_until(moved, 30s)) << run.name;
             const Seconds to_move = Clock::now() - back;
@@ -155,7 +164,8 @@ TEST_F(KeyringJourney, AStartWhileItHangsShowsTheWindowEndsWhenAskedAndMovesTheT
             // Loaded as at any start.
             screen.click("Accounts", "PageButton");
             screen.find("Rowan", "Label");
-            create_profile();
+            if (!std::exchange(has_profile, true))
+                create_profile();
             play();
         } else if (run.then == CloseWindow) {
             answer_outage_boxes(told); // Their modal boxes keep the window from closing.
@@ -165,17 +175,17 @@ TEST_F(KeyringJourney, AStartWhileItHangsShowsTheWindowEndsWhenAskedAndMovesTheT
         if (run.then == CloseWindow)
             display.close(RunningLauncher::WINDOW);
         else
-            ::kill(static_cast<pid_t>(launcher->process().pid()), SIGTERM);
+            ::kill(static_cast<pid_t>(launcher->process().pid()), run.signal);
         EXPECT_EQ(launcher->wait_for_exit(), 0) << run.name;
         const Seconds to_exit = Clock::now() - asked;
         std::cout << run.name << ": ended " << to_exit.count() << " s after it was asked" << std::endl;
         EXPECT_LT(to_exit, 3s) << run.name;
         EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK))) << run.name;
         launcher.reset();
-        if (run.then == Thaw)
+        if (run.then == Mend)
             continue;
 
-        keyring.thaw();
+        (keyring.*run.mend)();
         EXPECT_EQ(read_file(work_dir / "accounts.json"), file_before) << run.name;
         launcher.emplace(setup);
         EXPECT_TRUE(wait_until(moved)) << run.name;
@@ -214,6 +224,7 @@ const HeldTokensCase HELD_TOKENS_CASES[]{
     // The store of the renewal is what hangs.
     {"hanging, closed", &Keyring::freeze, &Keyring::thaw, StaysOut, WindowClosed, "en", PROMISE_EN},
     {"hanging, terminated", &Keyring::freeze, &Keyring::thaw, StaysOut, Terminated, "zh-TW", PROMISE_ZH},
+    {"answering only Ping, terminated", &Keyring::silence, &Keyring::start, StaysOut, Terminated, "en", PROMISE_EN},
 };
 
 /// The refresh at a start, of a token that has expired, meets a keyring that has just failed.

@@ -22,9 +22,12 @@ constexpr const char* BUS_CONFIGURATION = R"(<busconfig>
     <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
 </busconfig>)";
 
-// It takes "kill", "start", "stop" and "cont" from its input, which closes when the test process ends, however it ends.
+// It takes "kill", "start", "stop", "cont" and "silence" from its input, which closes when the test process ends,
+// however it ends. Whatever holds the service's name, the keyring or the silent stand-in for it, is what these act on.
 constexpr const char* SUPERVISOR = R"(exec >/dev/null 2>&1
 cd '{}' || exit
+silent='{}'
+
 export HOME="$PWD" XDG_DATA_HOME="$PWD" XDG_RUNTIME_DIR="$PWD" DBUS_SESSION_BUS_ADDRESS="unix:path=$PWD/bus"
 unset GNOME_KEYRING_CONTROL
 bus=$(dbus-daemon --config-file=bus.conf --fork --print-pid)
@@ -36,7 +39,8 @@ start
 while read -r command; do
     case $command in
         kill) kill -KILL "$keyring"; wait "$keyring";;
-        start) start;;
+        start) kill -KILL "$keyring"; wait "$keyring"; start;;
+        silence) kill -KILL "$keyring"; wait "$keyring"; "$silent" & keyring=$!;;
         stop) kill -STOP "$keyring";;
         cont) kill -CONT "$keyring";;
     esac
@@ -62,7 +66,8 @@ const Session& session()
         if (!mkdtemp(folder.data()))
             throw std::runtime_error("Unable to make a folder for the keyring.");
         write_file(fs::path(folder) / "bus.conf", fmt::format(BUS_CONFIGURATION, folder));
-        FILE* supervisor = popen(fmt::format(SUPERVISOR, folder).c_str(), "we");
+        FILE* supervisor =
+            popen(fmt::format(SUPERVISOR, folder, (build_dir() / "silent_keyring").string()).c_str(), "we");
         if (!supervisor)
             throw std::runtime_error("Unable to start the keyring.");
         return Session{fmt::format("unix:path={}/bus", folder), supervisor};
@@ -105,6 +110,14 @@ std::string ask_whether_locked(std::chrono::milliseconds patience)
         .output;
 }
 
+/// Whatever holds the name, the bus library answers this for it.
+bool answers_ping()
+{
+    return run_process({"dbus-send", "--session", "--print-reply", "--reply-timeout=1000",
+                        "--dest=org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.DBus.Peer.Ping"})
+               .exit_code == 0;
+}
+
 bool is_unlocked()
 {
     return contains_text(ask_whether_locked(std::chrono::seconds(25)), "boolean false");
@@ -130,8 +143,13 @@ QVariantList call_service(const char* interface, const char* method, const QVari
 Keyring::Keyring() : bus_address_("DBUS_SESSION_BUS_ADDRESS", session().address)
 {
     wait_for(is_unlocked, "gnome-keyring did not start.");
-    run_process({"secret-tool", "clear", "server", SERVICE});
+    clear();
     ++keyrings_in_use;
+}
+
+void Keyring::clear()
+{
+    run_process({"secret-tool", "clear", "server", SERVICE});
 }
 
 Keyring::~Keyring()
@@ -165,6 +183,18 @@ void Keyring::freeze()
     wait_for([] { return !contains_text(ask_whether_locked(std::chrono::milliseconds(300)), "boolean"); },
              "gnome-keyring did not stop answering.");
     frozen_ = true;
+}
+
+void Keyring::silence()
+{
+    tell_supervisor("silence");
+    wait_for(
+        [] {
+            return is_running() && answers_ping() &&
+                   !contains_text(ask_whether_locked(std::chrono::milliseconds(300)), "boolean");
+        },
+        "The silent keyring did not take the name.");
+    killed_ = true;
 }
 
 void Keyring::thaw()

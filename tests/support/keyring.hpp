@@ -13,6 +13,9 @@ public:
 
     static bool is_in_use();
 
+    /// Forgets every secret of the launcher's.
+    void clear();
+
     /// Nothing on this session can show the prompt to unlock it, which is as if the player dismissed each one.
     void lock();
     void unlock();
@@ -20,6 +23,9 @@ public:
     /// what it held.
     void kill();
     void start();
+    /// In its place, a stand-in that holds its name and answers the bus's Ping, but no call to the service: as a daemon
+    /// whose main loop is stuck while its bus thread lives. `start` brings the real one back, with what it held.
+    void silence();
     /// With SIGSTOP: it keeps its name on the bus and answers nothing, as a daemon that hangs. `thaw` lets it go on.
     void freeze();
     void thaw();

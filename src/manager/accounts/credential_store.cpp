@@ -3,6 +3,7 @@
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/constant.hpp"
 #include "core_lib/platform/platform.hpp"
+#include "core_lib/qt/hack.hpp"
 #include "manager/app.hpp"
 #include "manager/widget/request.hpp"
 
@@ -22,10 +23,22 @@ namespace brackwood {
 
 namespace {
 
-/// Long enough for the player to answer the system's prompt to unlock the store.
-constexpr std::chrono::minutes STORE_PATIENCE{2};
-/// A job that takes longer than this may be waiting for that prompt, or for a store that hangs: the service is asked.
-constexpr std::chrono::milliseconds QUICK_ANSWER{500};
+/// How long a caller waits for a job before it gives up, and when it first asks the service whether it still works on
+/// the job or hangs.
+struct Patience {
+    std::chrono::milliseconds whole;
+    std::chrono::milliseconds before_asking;
+};
+
+/// A worker waits long enough for the player to answer the system's prompt to unlock the store. A job that takes longer
+/// than half a second may be waiting for that prompt, or for a store that hangs, which the service's answer tells
+/// apart.
+constexpr Patience WORKER_PATIENCE{.whole = std::chrono::minutes(2), .before_asking = std::chrono::milliseconds(500)};
+/// The window's thread waits for no prompt and asks nothing: a store that is up answers in milliseconds, and a
+/// termination request waits behind this wait, so it is short whatever the service says. What needs the player goes
+/// on without this caller, and a worker learns when the store is open again.
+constexpr Patience WINDOW_PATIENCE{.whole = std::chrono::milliseconds(1000),
+                                   .before_asking = std::chrono::milliseconds(1000)};
 /// A service that is up answers a question that needs no prompt in milliseconds, even on a busy machine.
 constexpr std::chrono::milliseconds SERVICE_PATIENCE{1000};
 
@@ -90,9 +103,10 @@ QDBusMessage secret_service_call(const QString& path, const QString& interface, 
 }
 
 /// The Secret Service's answer, or an error after `SERVICE_PATIENCE` at the latest, so that a store that hangs holds
-/// up no caller.
+/// up no caller. A worker that is asked to stop asks nothing more, so that its stop waits for one question at most.
 QDBusMessage ask_secret_service(const QDBusMessage& question)
 {
+    this_worker::throw_if_stopped();
     return QDBusConnection::sessionBus().call(question, QDBus::Block, static_cast<int>(SERVICE_PATIENCE.count()));
 }
 
@@ -103,11 +117,17 @@ bool went_unanswered(const QDBusMessage& reply)
     return error == QDBusError::NoReply || error == QDBusError::Timeout || error == QDBusError::TimedOut;
 }
 
-/// On a desktop with another store, there is no telling, and that store is taken to be busy with its prompt.
+/// Asks a question of the Secret Service itself, which its main loop answers without a prompt, as it does while it
+/// shows one. The bus's Ping proves nothing: the bus library answers it on its own thread, for a service whose main
+/// loop is stuck too. On a desktop with another store, there is no telling, and that store is taken to be busy with its
+/// prompt.
 bool store_answers()
 {
-    return !get_platform_info().is_linux() || !went_unanswered(ask_secret_service(secret_service_call(
-                                                  "/org/freedesktop/secrets", "org.freedesktop.DBus.Peer", "Ping")));
+    if (!get_platform_info().is_linux())
+        return true;
+    auto alias = secret_service_call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "ReadAlias");
+    alias << QString("default");
+    return !went_unanswered(ask_secret_service(alias));
 }
 
 /// A job that the caller gave up on counts until it ends, whenever that is; its answer is for nobody.
@@ -135,12 +155,14 @@ private:
     std::atomic<State> state_{State::Pending};
 };
 
-/// Waits while the store may still be showing its prompt, and gives up as soon as it hangs instead, or the process
-/// stops. Throws `CredentialStoreError` then, or `Cancelled`.
+/// On a worker, waits while the store may still be showing its prompt, and gives up as soon as it hangs instead, or the
+/// process stops; on the window's thread, waits only briefly. Throws `CredentialStoreError` then, or `Cancelled`.
 template <typename Outcome>
 Outcome await_job(SignalTransferItem<Outcome>& request, JobWatch& watch)
 {
-    const auto deadline = std::chrono::steady_clock::now() + STORE_PATIENCE;
+    const bool on_window = is_main_thread();
+    const Patience patience = on_window ? WINDOW_PATIENCE : WORKER_PATIENCE;
+    const auto deadline = std::chrono::steady_clock::now() + patience.whole;
     const auto give_up = [&](const char* reason) {
         if (!watch.give_up())
             return;
@@ -148,11 +170,11 @@ Outcome await_job(SignalTransferItem<Outcome>& request, JobWatch& watch)
         throw CredentialStoreError(NO_ANSWER);
     };
     try {
-        for (auto patience = QUICK_ANSWER;; patience = SERVICE_PATIENCE) {
-            if (auto outcome = request.take(patience))
+        for (auto wait = patience.before_asking;; wait = SERVICE_PATIENCE) {
+            if (auto outcome = request.take(wait))
                 return std::move(*outcome);
             if (std::chrono::steady_clock::now() >= deadline)
-                give_up("it took too long");
+                give_up(on_window ? "the window does not wait for it" : "it took too long");
             else if (!store_answers())
                 give_up("it hangs");
             if (auto outcome = request.take(std::chrono::milliseconds::zero()))

@@ -49,6 +49,21 @@ UpdateAccountRequest changes_for(const CreateAccountRequest& request)
     return changes;
 }
 
+/// The commit stores the tokens on the window's thread, which waits for no prompt to unlock the store. So the worker
+/// stores them first, and a prompt that this brings up waits for the player here; the commit then finds the store open,
+/// and writes the same tokens again. A store that cannot take them is for the commit to report.
+void store_ahead_of_commit(AccountManager& manager, const LoginResult& login)
+{
+    if (!manager.keeps_tokens_in_store())
+        return;
+    const StoreFailureWatch quietly;
+    for (const auto& [kind, token] : {std::pair{ACCESS_TOKEN_KEYWORD, &login.access_token},
+                                      std::pair{REFRESH_TOKEN_KEYWORD, &login.refresh_token}}) {
+        if (token->empty() || !manager.save_token(login.id, kind, *token))
+            return;
+    }
+}
+
 } // namespace
 
 SignIn::SignIn(AccountManager& manager, AccountStore& store) : manager_(manager), store_(store) {}
@@ -67,8 +82,10 @@ bool SignIn::start()
         return false;
 
     const GuiChannel channel(&manager_);
-    const auto work = [client_id, observer = observer_on(channel)] {
-        return sign_in_with_device_code(client_id, observer);
+    const auto work = [&manager = manager_, client_id, observer = observer_on(channel)] {
+        auto login = sign_in_with_device_code(client_id, observer);
+        store_ahead_of_commit(manager, login);
+        return login;
     };
     const auto succeeded = [this](const LoginResult& login) {
         Q_EMIT manager_.login_signal.login_succeeded(login);

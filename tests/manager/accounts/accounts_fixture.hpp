@@ -26,6 +26,8 @@ public:
 
     void write(const std::string& name, const std::string& secret) override
     {
+        if (before_write)
+            before_write();
         const std::scoped_lock lock(mutex_);
         check("write " + name);
         entries[name] = secret;
@@ -42,6 +44,7 @@ public:
     /// Calls that begin with this fail: "write Account a Token (refreshToken)", or just "remove".
     std::optional<std::string> failing;
     std::function<void()> before_read;
+    std::function<void()> before_write;
 
 private:
     void check(const std::string& call) const

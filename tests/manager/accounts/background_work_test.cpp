@@ -156,6 +156,37 @@ TEST_F(AccountWorkers, ASignInUsesTheCustomClientIdAndCannotBeCancelledOnceAppro
     EXPECT_EQ(accounts.login_succeeded(*result), "a");
 }
 
+/// The window's thread waits for no prompt, so the store is unlocked from the sign-in's worker, and the commit finds it
+/// open.
+TEST_F(AccountWorkers, ASignInWaitsOnItsWorkerForTheStoreToBeUnlockedAndIsThenStored)
+{
+    start_with({});
+    store->failing = "write";
+    const auto prompt = std::make_shared<SignalTransferItem<bool>>();
+    const auto waiting = std::make_shared<std::atomic<int>>();
+    store->before_write = [prompt, waiting] {
+        if (is_main_thread())
+            return;
+        ++*waiting;
+        prompt->wait(std::nullopt);
+    };
+    services.approve();
+    std::optional<LoginResult> result;
+    QObject::connect(&accounts.login_signal, &LoginSignal::login_succeeded, [&](const auto& login) { result = login; });
+
+    ASSERT_TRUE(accounts.start_login());
+    ASSERT_TRUE(wait_until([&] { return *waiting == 1; }));
+    EXPECT_FALSE(wait_until([&] { return result.has_value(); }, 500ms));
+    store->failing.reset(); // As the player unlocks it.
+    prompt->answer(true);
+    ASSERT_TRUE(wait_until([&] { return result.has_value(); }));
+
+    EXPECT_EQ(accounts.login_succeeded(*result), "a");
+    EXPECT_EQ(accounts.get_token("a", "refreshToken"), alex.refresh_token());
+    EXPECT_FALSE(contains_text(read_file(file), TOKEN_MARK));
+    EXPECT_THAT(app.ui().errors(), IsEmpty());
+}
+
 TEST_F(AccountWorkers, ARefusalThatEchoesTheRequestIsShownWithEveryTokenMasked)
 {
     const struct {

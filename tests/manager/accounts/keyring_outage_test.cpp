@@ -13,14 +13,30 @@ struct RealKeyring {
     Keyring keyring;
 };
 
-/// The two ways in which the tokens become unreachable while they stay intact.
+/// The ways in which the tokens become unreachable while they stay intact.
 struct Outage {
     const char* name;
     void (Keyring::*begin)();
     void (Keyring::*end)();
 };
 
-constexpr Outage OUTAGES[]{{"locked", &Keyring::lock, &Keyring::unlock}, {"killed", &Keyring::kill, &Keyring::start}};
+constexpr Outage OUTAGES[]{{"locked", &Keyring::lock, &Keyring::unlock},
+                           {"killed", &Keyring::kill, &Keyring::start},
+                           // Its name answers the bus's Ping, as one busy with a prompt would, and nothing else.
+                           {"answering only Ping", &Keyring::silence, &Keyring::start}};
+
+/// What the window's thread may wait for the store, whatever it does, and what a worker may before it gives up on one
+/// that hangs. Both are far below the bus's own time-out for a call.
+constexpr auto WINDOW_WAIT = 2s;
+constexpr auto WORKER_WAIT = 4s;
+
+template <typename Step>
+std::chrono::steady_clock::duration time_of(Step&& step)
+{
+    const auto started = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::steady_clock::now() - started;
+}
 
 class KeyringOutage : public RealKeyring, public testing::Test, public PlayableGame {
 protected:
@@ -60,7 +76,8 @@ TEST_F(KeyringOutage, BeforeALaunchTheLaunchSaysSoAndTheAccountAndItsTokensStay)
                 expire();
             const auto before = read_file(file);
             (keyring.*outage.begin)();
-            const auto result = launch(profile);
+            LaunchResult result;
+            EXPECT_LT(time_of([&] { result = launch(profile); }), WORKER_WAIT) << outage.name << expired;
             EXPECT_FALSE(result.process) << outage.name << expired;
             EXPECT_THAT(result.error_message.value_or(""),
                         AllOf(tells_the_store_is_out_of_reach(), HasSubstr("The account is kept as it is.")))
@@ -137,7 +154,7 @@ TEST_F(KeyringOutage, AStartThatCouldNotMoveTheTokensMovesThemOnceItIsBackAndSay
         write_accounts_file(app.work_dir(), {player.account()});
         (keyring.*outage.begin)();
         auto started = std::make_unique<AccountManager>(app);
-        EXPECT_FALSE(started->load().first) << outage.name;
+        EXPECT_LT(time_of([&] { EXPECT_FALSE(started->load().first) << outage.name; }), WINDOW_WAIT) << outage.name;
         // Retries while it is out change nothing, say nothing more, and ask nobody to unlock it.
         EXPECT_FALSE(wait_until([] { return false; }, TokenRefresher::HELD_RETRY_INTERVAL * 2));
         EXPECT_THAT(read_file(file), HasSubstr(player.refresh_token())) << outage.name;
