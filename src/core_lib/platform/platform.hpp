@@ -51,9 +51,12 @@ std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, 
 bool can_write_in(const std::filesystem::path& folder);
 
 /// What tells one file or folder from every other while it exists, whatever its name: a copy has another, and a link
-/// another than what it leads to.
+/// another than what it leads to. It outlives a remount, as of a USB drive after a power cut that comes back under
+/// another device number, wherever the file system names itself.
 struct FileIdentity {
-    std::uint64_t device;
+    /// The file system's own name for itself where it keeps one (from its UUID on ext4 and btrfs, a volume's serial
+    /// number on Windows), else the number of its device.
+    std::uint64_t volume;
     std::uint64_t file;
     /// When it was made, where the system keeps that, in its own units: the number of a file that has gone is soon
     /// given to another.

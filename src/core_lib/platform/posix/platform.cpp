@@ -12,10 +12,13 @@
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
 #include <sys/sysctl.h>
+#else
+#include <sys/vfs.h>
 #endif
 
 #include <array>
 #include <csignal>
+#include <cstring>
 
 namespace brackwood {
 
@@ -37,26 +40,49 @@ PlatformInfo query_platform()
     return info;
 }
 
+#ifndef __APPLE__
+/// ext2 to ext4 and btrfs name themselves from their UUID, which a remount under another device number keeps. Many
+/// others give the number of their device, or nothing, which is then all there is to go by.
+std::uint64_t volume_of(const struct statfs& system, const struct statx& status)
+{
+    std::array<std::uint32_t, 2> named{};
+    static_assert(sizeof(named) == sizeof(system.f_fsid));
+    std::memcpy(named.data(), &system.f_fsid, sizeof(named));
+    if (named[0] != 0 || named[1] != 0)
+        return (std::uint64_t{named[0]} << 32U) | named[1];
+    return (std::uint64_t{status.stx_dev_major} << 32U) | status.stx_dev_minor;
+}
+#endif
+
 /// Of `path` under `folder`, or of `folder` itself where `path` is empty. A link is never followed.
 std::optional<FileIdentity> identity_at(int folder, const char* path)
 {
 #ifdef __APPLE__
+    // The system's own name for a file system here is its device's number.
     struct stat status {};
     if ((*path ? ::fstatat(folder, path, &status, AT_SYMLINK_NOFOLLOW) : ::fstat(folder, &status)) != 0)
         return std::nullopt;
     const auto born = status.st_birthtimespec;
-    return FileIdentity{.device = static_cast<std::uint64_t>(status.st_dev),
+    return FileIdentity{.volume = static_cast<std::uint64_t>(status.st_dev),
                         .file = static_cast<std::uint64_t>(status.st_ino),
                         .born = static_cast<std::uint64_t>(born.tv_sec) * 1'000'000'000U +
                                 static_cast<std::uint64_t>(born.tv_nsec)};
 #else
+    // The entry itself, a link included, so that its file system is the one that it is in.
+    const int entry = *path ? ::openat(folder, path, O_PATH | O_NOFOLLOW | O_CLOEXEC) : folder;
+    if (entry < 0)
+        return std::nullopt;
     struct statx status {};
-    const int flags = AT_SYMLINK_NOFOLLOW | (*path ? 0 : AT_EMPTY_PATH);
-    if (::statx(folder, path, flags, STATX_INO | STATX_BTIME, &status) != 0)
+    struct statfs system {};
+    const bool known =
+        ::statx(entry, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &status) == 0 && ::fstatfs(entry, &system) == 0;
+    if (entry != folder)
+        ::close(entry);
+    if (!known)
         return std::nullopt;
     // Where the file system keeps no time of birth, the number alone tells the file.
     const auto born = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : statx_timestamp{};
-    return FileIdentity{.device = (std::uint64_t{status.stx_dev_major} << 32U) | status.stx_dev_minor,
+    return FileIdentity{.volume = volume_of(system, status),
                         .file = static_cast<std::uint64_t>(status.stx_ino),
                         .born = static_cast<std::uint64_t>(born.tv_sec) * 1'000'000'000U + born.tv_nsec};
 #endif
