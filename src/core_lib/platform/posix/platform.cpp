@@ -227,16 +227,58 @@ bool sync_to_disk(std::FILE* stream)
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
 }
 
+namespace {
+
+/// The folder of a file, held open as itself: a link that takes its name meanwhile, or stood there, is not followed.
+/// Where the system cannot open a folder that it may enter but not read, the file is reached by its whole path.
+class FolderOf {
+public:
+    explicit FolderOf(const fs::path& path) : name_(path.native())
+    {
+#ifdef O_PATH
+        const auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        handle_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle_ < 0)
+            throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", folder));
+        name_ = path.filename().native();
+#endif
+    }
+    ~FolderOf()
+    {
+        if (handle_ != AT_FDCWD)
+            ::close(handle_);
+    }
+    FolderOf(const FolderOf&) = delete;
+    FolderOf& operator=(const FolderOf&) = delete;
+
+    int handle() const
+    {
+        return handle_;
+    }
+    /// What names the file from `handle()`.
+    const char* name() const
+    {
+        return name_.c_str();
+    }
+
+private:
+    int handle_ = AT_FDCWD;
+    std::string name_;
+};
+
+} // namespace
+
 // flock rather than fcntl: a lock of fcntl's would be lost as soon as any other descriptor of the file were closed, and
 // flock's belong to the open file, so two of one process also exclude each other.
 std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options)
 {
+    const FolderOf folder(path);
     // Whatever a link points to, even nothing, lies outside what the lock means, and opening a pipe without O_NONBLOCK
     // would wait for a reader. Neither a pipe nor a device holds a lock that another launcher would see.
     constexpr int SAFE = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int file = ::open(path.c_str(), O_RDWR | SAFE | (options.create ? O_CREAT : 0), 0644);
+    int file = ::openat(folder.handle(), folder.name(), O_RDWR | SAFE | (options.create ? O_CREAT : 0), 0644);
     if (const int refused = errno; file < 0 && (refused == EACCES || refused == EROFS || refused == EPERM)) {
-        file = ::open(path.c_str(), O_RDONLY | SAFE);
+        file = ::openat(folder.handle(), folder.name(), O_RDONLY | SAFE);
         errno = refused; // What the player can act on: that the file cannot be written, or made.
     }
     if (file < 0)
@@ -248,6 +290,11 @@ std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options
     if (!S_ISREG(status.st_mode))
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 fmt::format("Unable to lock {}, which is not a regular file", path));
+    // A umask of 077 would make it the maker's alone, and another user's launcher, unable to open it, would then lock
+    // elsewhere and never meet this one. An earlier start may have made it so.
+    constexpr mode_t READ_BY_ALL = S_IRUSR | S_IRGRP | S_IROTH;
+    if (options.others_may_lock && (status.st_mode & READ_BY_ALL) != READ_BY_ALL && status.st_uid == ::geteuid())
+        ::fchmod(file, (status.st_mode & ALLPERMS) | READ_BY_ALL);
     if (::flock(file, LOCK_EX | LOCK_NB) == 0)
         return lock;
     if (errno == EWOULDBLOCK)
