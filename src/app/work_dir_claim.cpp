@@ -82,14 +82,18 @@ WorkDirClaim WorkDirClaim::take(const App& folders, QtArguments& qt)
 {
     const auto& work_dir = folders.work_dir();
     WorkDirClaim claim;
-    auto attempt = claim.lock_in(work_dir);
-    // Where the top belongs to another user, with its folders the player's, it may be entered but neither read nor
-    // written, and so neither lock is had there. The first of those folders that can be written is then where every
-    // launcher of the folder locks. Whatever stands at the name of the lock at the top still keeps every one out.
-    if (attempt.outcome == Outcome::Failed && !attempt.obstacle) {
+    auto attempt = lock_in(work_dir, claim.top_);
+    // Whatever stands at the name of the lock at the top keeps every launcher out. Else the folder inside is locked
+    // too, whatever the top gave: a launcher of another user, to whom the top can be entered but neither read nor
+    // written, has only that one, and would otherwise never meet one that holds the top.
+    if (attempt.outcome != Outcome::Held && !attempt.obstacle) {
         if (const auto folder = writable_known_folder(work_dir)) {
-            if (const auto instead = claim.lock_in(*folder); instead.outcome != Outcome::Failed || instead.obstacle)
-                attempt = instead;
+            auto inside = lock_in(*folder, claim.inside_);
+            // What stands in the way inside keeps out only the launchers that can lock nothing else: they meet here.
+            const bool instead =
+                attempt.outcome == Outcome::Failed && (inside.outcome == Outcome::Taken || inside.obstacle);
+            if (inside.outcome == Outcome::Held || instead)
+                attempt = std::move(inside);
         }
     }
     switch (attempt.outcome) {
@@ -112,15 +116,16 @@ WorkDirClaim WorkDirClaim::take(const App& folders, QtArguments& qt)
                           "Brackwood write in this folder, or start it with a work directory of your own."));
 }
 
-WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder)
+WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder, FolderLocks& locks)
 {
     const auto path = folder / LOCK_FILE_NAME;
     // Both locks, where the system gives them: the folder itself needs no write anywhere, and launcher.lock is what a
-    // file system without locks on folders, and an earlier launcher, go by.
+    // file system without locks on folders, and an earlier launcher, go by. It is made readable by every user, so that
+    // the launcher of a user who cannot write here can still lock it.
     std::optional<std::system_error> failure;
     try {
-        lock_ = FileLock::try_lock(path);
-        if (!lock_)
+        locks.file = FileLock::try_lock(path, {.others_may_lock = true});
+        if (!locks.file)
             return {.outcome = Outcome::Held};
     } catch (const std::system_error& error) {
         if (is_obstacle(path))
@@ -128,14 +133,14 @@ WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder)
         failure = error;
     }
     try {
-        folder_lock_ = FileLock::try_lock_folder(folder);
-        if (!folder_lock_)
+        locks.folder = FileLock::try_lock_folder(folder);
+        if (!locks.folder)
             return {.outcome = Outcome::Held};
     } catch (const std::system_error& error) {
         if (!failure)
             failure = error;
     }
-    if (lock_ || folder_lock_)
+    if (locks.file || locks.folder)
         return {.outcome = Outcome::Taken};
     return {.outcome = Outcome::Failed, .failure = failure};
 }

@@ -6,9 +6,11 @@ namespace brackwood {
 
 /// Two launchers that saved the same documents would lose each other's changes, so one at a time uses a work
 /// directory: the one that holds the locks on the folder itself and on its `launcher.lock`, which the system gives up
-/// however the process ends. Where neither can be had at the top of the folder, as where it is another user's and
-/// only the folders in it are the player's, the same two are taken in the first of the launcher's own
-/// folders there that can be written. A launcher that can take none runs only where it can write nothing at all.
+/// however the process ends. Where the top of the folder is another user's and only the folders in it are the
+/// player's, the player's launcher can have neither there, so the same two are also taken in the first of the
+/// launcher's own folders there that can be written. Each launcher takes every one of these that it can have, and
+/// leaves when any is another's: so every launcher of a folder meets every other, whichever started first and whoever
+/// its user. A launcher that can take none runs only where it can write nothing at all.
 class WorkDirClaim {
 public:
     static constexpr const char* LOCK_FILE_NAME = "launcher.lock";
@@ -27,9 +29,14 @@ private:
         std::optional<std::system_error> failure; ///< For `Failed`.
         std::optional<fs::path> obstacle;         ///< Whatever stands at the lock's name that is not a plain file.
     };
+    /// Either may be absent where the system cannot give it.
+    struct FolderLocks {
+        std::optional<FileLock> file;
+        std::optional<FileLock> folder;
+    };
 
     /// Takes what the system gives of the two locks of `folder`.
-    Attempt lock_in(const fs::path& folder);
+    static Attempt lock_in(const fs::path& folder, FolderLocks& locks);
 
     static WorkDirClaim already_running(const App& folders, QtArguments& qt);
     /// Runs unlocked where nothing can be written, and so nothing lost; else tells the player `message` about `lock`
@@ -37,9 +44,10 @@ private:
     static WorkDirClaim refused(const App& folders, QtArguments& qt, const std::system_error& error,
                                 const fs::path& lock, const char* message);
 
-    /// Either may be absent where the system cannot give it, but not both, unless nothing can be written.
-    std::optional<FileLock> lock_;
-    std::optional<FileLock> folder_lock_;
+    /// At the top, and in the first of the launcher's folders there that can be written. At least one is held, unless
+    /// nothing can be written.
+    FolderLocks top_;
+    FolderLocks inside_;
     std::optional<int> refusal_;
 };
 

@@ -268,6 +268,40 @@ TEST_F(Startup, AWorkDirectoryThatCanBeEnteredButNotReadStillTakesOneLauncherAtA
     }
 }
 
+TEST_F(Startup, RootAndThePlayerOnATopOfRootsMeetWhicheverStartsFirstAndWhateverTheUmask)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "It takes root and another user.";
+    const struct {
+        bool root_first;
+        unsigned umask;
+    } cases[]{{true, 022}, {true, 077}, {false, 022}, {false, 077}};
+    for (const auto& [root_first, umask] : cases) {
+        SCOPED_TRACE(fmt::format("root first: {}, umask {:03o}", root_first, umask));
+        fs::remove_all(folder.path());
+        // As an administrator shares a folder: the top is root's, to be entered alone, and the folders are the
+        // player's.
+        write_english_settings(folder.path());
+        for (const auto* name : {"game", "temp", "config", "log", "plugins", "profiles", "runtimes"})
+            fs::create_directories(folder / name);
+        const EnteredButNotRead top(folder.path());
+        if (!top.can_run_launcher())
+            GTEST_SKIP() << "The built program cannot be run as another user.";
+        const LauncherSetup as_root{.work_dir = folder.path(), .display = &display, .umask = umask};
+        auto as_player = as_root;
+        as_player.user = top.user();
+
+        const RunningLauncher first(root_first ? as_root : as_player);
+        ASSERT_TRUE(display.wait_for(WINDOW)) << first.output();
+        const auto settings = read_file(settings_file);
+        const RunningLauncher second(root_first ? as_player : as_root);
+        display.close("Already Running");
+        EXPECT_EQ(second.wait_for_exit(), 0);
+        EXPECT_EQ(display.count(WINDOW), 1U);
+        EXPECT_EQ(read_file(settings_file), settings) << "The second launcher wrote nothing.";
+    }
+}
+
 TEST_F(Startup, ALockThatCannotBeTakenKeepsEveryLauncherOutAndSaysWhy)
 {
     constexpr const char* TOLD = "無法鎖定資料夾";

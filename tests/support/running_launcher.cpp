@@ -10,7 +10,8 @@ RunningLauncher::RunningLauncher(const LauncherSetup& setup) : display_(setup.di
 {
     // Into a file, since a pipe that nobody reads would bring the program to a halt.
     const auto log = write_file(folder_ / "output", "").string();
-    std::vector<std::string> command{"sh", "-c", R"(exec "$@" >"$0" 2>&1)", log};
+    const auto umask = setup.umask ? fmt::format("umask {:03o}; ", *setup.umask) : std::string();
+    std::vector<std::string> command{"sh", "-c", umask + R"(exec "$@" >"$0" 2>&1)", log};
     if (setup.user) {
         const auto id = std::to_string(*setup.user);
         command.insert(command.end(), {"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups"});

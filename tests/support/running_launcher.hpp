@@ -16,6 +16,8 @@ struct LauncherSetup {
     fs::path current_dir;
     /// Runs it as this user instead, which only root may ask for.
     std::optional<unsigned> user;
+    /// In place of this process's.
+    std::optional<unsigned> umask;
 };
 
 /// The built program in a process of its own, which inherits the test's environment and so reaches a `StandIn`.

@@ -23,8 +23,11 @@
 // Whatever can write in the folder of records can write a record, and a copy of the work directory carries records
 // that no process holds, naming what their links lead to as well. So a record is obeyed only for what this launcher
 // itself made, where it makes it: a staged sibling or a workspace, inside the work directory or the folder being
-// downloaded into, never older than the record, only while it is the very file or folder that was made, and only by
-// the folder of records that wrote it. A copy of that folder is another. What else a record names is left as it is.
+// downloaded into, never older than the record, and only while it is the very file or folder that was made. A folder
+// is known by what a remount leaves it, the file system's own name, its number and its time of birth, so the disk that
+// comes back under another device number after a power cut is still the one that wrote its records, and a copy of the
+// folder is another. A copy's record still names the copy's own file inside its work directory, where no link on the
+// way could lead to what the original shares: that alone it clears. What else a record names is left as it is.
 
 namespace brackwood {
 
@@ -122,7 +125,7 @@ struct Record {
 
 std::string identity_text(const FileIdentity& identity)
 {
-    return fmt::format("{}:{}:{}", identity.device, identity.file, identity.born);
+    return fmt::format("{}:{}:{}", identity.volume, identity.file, identity.born);
 }
 
 std::optional<FileIdentity> identity_from(std::string_view text)
@@ -137,12 +140,12 @@ std::optional<FileIdentity> identity_from(std::string_view text)
     const auto parts = split(text, ':');
     if (parts.size() != 3)
         return std::nullopt;
-    const auto device = number(parts[0]);
+    const auto volume = number(parts[0]);
     const auto file = number(parts[1]);
     const auto born = number(parts[2]);
-    if (!device || !file || !born)
+    if (!volume || !file || !born)
         return std::nullopt;
-    return FileIdentity{.device = *device, .file = *file, .born = *born};
+    return FileIdentity{.volume = *volume, .file = *file, .born = *born};
 }
 
 /// A well-formed record. Absent for anything else, which is left as it is.
@@ -197,6 +200,9 @@ struct Judgement {
     enum class Act { Clear, Later, Refuse } act;
     fs::path path;   ///< For `Clear`.
     std::string why; ///< For `Refuse`.
+    /// Whether a copy's records wrote it, whose files cannot be what the record says was made: those are the
+    /// original's.
+    bool copied = false;
 };
 
 Judgement refuse(std::string why)
@@ -204,21 +210,42 @@ Judgement refuse(std::string why)
     return {.act = Judgement::Act::Refuse, .why = std::move(why)};
 }
 
+/// Whether nothing on the way from `folder` down to `path`, which lies under it, is a link: what is there is then this
+/// folder's own, and not what a link shares with another.
+bool reached_without_links(const fs::path& folder, const fs::path& path)
+{
+    auto reached = folder;
+    for (const auto& part : path.lexically_relative(folder)) {
+        reached /= part;
+        std::error_code unknown;
+        if (fs::is_symlink(fs::symlink_status(reached, unknown)))
+            return false;
+    }
+    return true;
+}
+
 /// Whether this launcher could have made what the record names, there.
 Judgement judge(const Record& record, const Sweep& sweep)
 {
     fs::path path(record.path);
-    if (path.is_relative()) {
+    const bool in_work_dir = path.is_relative();
+    if (in_work_dir) {
         const auto inside = try_confine(claimed_work_dir(), record.path);
         if (!inside)
             return refuse("it leads out of the work directory");
         path = *inside;
     }
-    // A copy of the folder of records has the same paths and contents, but not the same identity.
     if (!record.written_by)
         return refuse("it does not tell which folder of records wrote it");
-    if (record.written_by != file_identity(claims_folder()))
-        return refuse("another folder's records wrote it, as in a copy of the work directory");
+    // A copy of the folder of records has the same paths and contents, but not the same identity, which a remount
+    // keeps. Its records name the copy's own files where the path stays in the copy, and the original's where it leaves
+    // it, either by a path of its own or through a link in the copy.
+    const bool copied = record.written_by != file_identity(claims_folder());
+    if (copied && !in_work_dir)
+        return refuse("another folder's records wrote it, as in a copy of the work directory, and it lies outside");
+    if (copied && !reached_without_links(claimed_work_dir(), path))
+        return refuse("another folder's records wrote it, as in a copy of the work directory, and a link on its way "
+                      "may lead to what the copy shares with the original");
     // Outside the work directory, as through a link in it, only a download into its folder knows that folder for one
     // of this launcher's.
     const auto act =
@@ -234,7 +261,7 @@ Judgement judge(const Record& record, const Sweep& sweep)
             resolves_inside(records, path))
             return refuse("it is not a workspace in the launcher's temporary folder");
     }
-    return {.act = act, .path = std::move(path)};
+    return {.act = act, .path = std::move(path), .copied = copied};
 }
 
 /// A file that was there before the record was written was not made under it.
@@ -267,8 +294,10 @@ void clear_if_abandoned(const fs::path& record, const Sweep& sweep)
         if (judgement.act == Judgement::Act::Clear && claim->kind == FileClaim::Kind::File &&
             anything_at(judgement.path) && !is_plain_file(judgement.path))
             judgement = refuse("it is not a regular file");
+        // A copy's file has an identity of its own: that it is where the copy's record says one was made, and of
+        // what was made there, with no link on its way, and no older than the record, is all that tells it then.
         if (judgement.act == Judgement::Act::Clear && anything_at(judgement.path) &&
-            (!claim->made || claim->made != file_identity(judgement.path)))
+            (!claim->made || (!judgement.copied && claim->made != file_identity(judgement.path))))
             judgement = refuse("it is not what the launcher made there");
         if (judgement.act == Judgement::Act::Clear && holds(judgement.path, claim->kind) &&
             older_than(judgement.path, record))

@@ -37,9 +37,9 @@ private:
 
 /// The launcher's own folder, which holds nothing but records, and the work directory whose records it keeps. They are
 /// set before anything is written. A path inside the work directory is recorded relative to it, so that the records in
-/// a copy of the folder name the copy's own files. Any other path is recorded with the folder of records that it was
-/// written in, and is obeyed only there. A folder is only ever claimed, and cleared, inside the parent of the folder of
-/// records: the launcher's `temp/`.
+/// a copy of the folder name the copy's own files, which they clear where no link on the way leads elsewhere. Any other
+/// path is obeyed only by the folder of records that it was written in. A folder is only ever claimed, and cleared,
+/// inside the parent of the folder of records: the launcher's `temp/`.
 void set_claims_folder(fs::path folder, fs::path work_dir);
 fs::path claims_folder();
 fs::path claimed_work_dir();

@@ -51,9 +51,12 @@ std::FILE* open_for_writing(const std::filesystem::path& path, bool owner_only, 
 bool can_write_in(const std::filesystem::path& folder);
 
 /// What tells one file or folder from every other while it exists, whatever its name: a copy has another, and a link
-/// another than what it leads to.
+/// another than what it leads to. It outlives a remount, as of a USB drive after a power cut that comes back under
+/// another device number, wherever the file system names itself.
 struct FileIdentity {
-    std::uint64_t device;
+    /// The file system's own name for itself where it keeps one (from its UUID on ext4 and btrfs, a volume's serial
+    /// number on Windows), else the number of its device.
+    std::uint64_t volume;
     std::uint64_t file;
     /// When it was made, where the system keeps that, in its own units: the number of a file that has gone is soon
     /// given to another.
@@ -81,11 +84,15 @@ public:
     struct Options {
         /// Else a file that is not there is an error, so that a lock never brings back what another has removed.
         bool create = true;
+        /// The file, where this process makes it or owns it, is made readable by every user whatever the umask, so that
+        /// the processes of other users can lock it too. Where the system has no such modes, this does nothing.
+        bool others_may_lock = false;
     };
 
     /// Absent while another holds the lock, in this process or another. Throws `std::system_error` when the file cannot
-    /// be opened, or is not a regular file: a link is never followed, and a pipe is never waited on. A lock needs no
-    /// write, so a file that this process may only read is locked all the same.
+    /// be opened, or is not a regular file: no link is followed at its name, nor at its folder's where the system can
+    /// open a folder that it may not read, and a pipe is never waited on. A lock needs no write, so a file that this
+    /// process may only read is locked all the same.
     static std::optional<FileLock> try_lock(const std::filesystem::path& path, Options options);
     static std::optional<FileLock> try_lock(const std::filesystem::path& path) { return try_lock(path, {}); }
 

@@ -6,7 +6,11 @@
 #include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brackwood {
 namespace {
@@ -221,7 +225,7 @@ TEST(AbandonedFiles, WhatTookTheNameOfAKilledSaveIsNotCleared)
     EXPECT_EQ(read_file(folder / "outside/file"), "kept");
 }
 
-TEST(AbandonedFiles, ACopyOfTheWorkDirectoryClearsNothingThatTheOriginalsRecordsName)
+TEST(AbandonedFiles, ACopyOfTheWorkDirectoryClearsItsOwnButNothingThatItSharesWithTheOriginal)
 {
     // The game folder is on another drive, linked from the work directory as many players keep it, so a copy of the
     // work directory shares it.
@@ -248,8 +252,9 @@ TEST(AbandonedFiles, ACopyOfTheWorkDirectoryClearsNothingThatTheOriginalsRecords
         remove_abandoned(copy / "data");
         EXPECT_THAT(files_under(claims_folder()), IsEmpty()) << "The copied records go.";
     }
-    EXPECT_TRUE(path_exists(left[0]));
-    EXPECT_TRUE(path_exists(copy / "data" / left[1].filename())) << "A copy of what was made is not what was made.";
+    EXPECT_TRUE(path_exists(left[0])) << "What the link leads to is the original's too.";
+    EXPECT_FALSE(path_exists(copy / "data" / left[1].filename())) << "The copy's own.";
+    EXPECT_TRUE(path_exists(left[1]));
 
     const ClaimsOf claims(work);
     remove_all_abandoned();
@@ -257,6 +262,111 @@ TEST(AbandonedFiles, ACopyOfTheWorkDirectoryClearsNothingThatTheOriginalsRecords
     EXPECT_TRUE(path_exists(left[0])) << "Through a link, only a download into its folder knows it for this one's.";
     remove_abandoned(work / "game");
     EXPECT_FALSE(path_exists(left[0]));
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty());
+}
+
+/// An ext4 disk in a file, attached as a loop device and mounted at a folder for the calling thread alone, and what it
+/// starts. `come_back` takes it away and attaches it again under another device number, as a USB drive comes back
+/// after a power cut. It takes root and a free loop device: `make` is null where the system gives neither.
+class LoopDisk {
+public:
+    static std::unique_ptr<LoopDisk> make(const fs::path& image, const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        fs::resize_file(write_file(image, ""), std::uintmax_t{32} << 20U);
+        if (::geteuid() != 0 || run_process({"mkfs.ext4", "-q", "-F", image.string()}).exit_code != 0)
+            return nullptr;
+        std::unique_ptr<LoopDisk> disk(new LoopDisk(image, folder));
+        disk->device_ = disk->attach();
+        if (disk->device_.empty() || !disk->mount())
+            return nullptr;
+        return disk;
+    }
+
+    void come_back()
+    {
+        ASSERT_EQ(::umount2(folder_.c_str(), 0), 0);
+        // While the old one is still attached, the disk cannot be given its number again.
+        const auto again = attach();
+        ASSERT_FALSE(again.empty());
+        detach();
+        device_ = again;
+        ASSERT_TRUE(mount());
+    }
+
+    ~LoopDisk()
+    {
+        ::umount2(folder_.c_str(), MNT_DETACH);
+        detach();
+        ::setns(outer_namespace_, CLONE_NEWNS);
+        ::close(outer_namespace_);
+    }
+    LoopDisk(const LoopDisk&) = delete;
+    LoopDisk& operator=(const LoopDisk&) = delete;
+
+private:
+    LoopDisk(fs::path image, fs::path folder) : image_(std::move(image)), folder_(std::move(folder))
+    {
+        outer_namespace_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::unshare(CLONE_NEWNS), 0);
+        EXPECT_EQ(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0);
+    }
+
+    std::string attach() const
+    {
+        const auto attached = run_process({"losetup", "--find", "--show", image_.string()});
+        return attached.exit_code == 0 ? trim(attached.output) : std::string();
+    }
+    void detach() const
+    {
+        if (!device_.empty())
+            run_process({"losetup", "--detach", device_});
+    }
+    bool mount() const { return ::mount(device_.c_str(), folder_.c_str(), "ext4", 0, nullptr) == 0; }
+
+    fs::path image_;
+    fs::path folder_;
+    std::string device_;
+    int outer_namespace_ = -1;
+};
+
+std::uint64_t device_of(const fs::path& path)
+{
+    struct stat status {};
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_dev;
+}
+
+TEST(AbandonedFiles, AreStillTheLaunchersOwnWhenTheirDiskComesBackUnderAnotherDeviceNumber)
+{
+    const TempDir folder;
+    const auto disk = LoopDisk::make(folder / "disk.img", folder / "disk");
+    if (!disk)
+        GTEST_SKIP() << "It takes root and a loop device.";
+    // The game folder is linked, on the same disk: only the folder of records that wrote a record clears through it.
+    const auto work = folder / "disk/work";
+    fs::create_directories(work / "data");
+    fs::create_directories(folder / "disk/drive");
+    fs::create_directory_symlink(folder / "disk/drive", work / "game");
+    std::array<fs::path, 2> left;
+    {
+        const ClaimsOf claims(work);
+        const ClaimHolder inside({"stage", (work / "data/settings.toml").string()});
+        const ClaimHolder linked({"stage", (work / "game/options.txt").string()});
+        left = {inside.made(), linked.made()};
+        inside.kill();
+        linked.kill();
+    }
+    const auto device = device_of(work);
+    disk->come_back();
+    ASSERT_NE(device_of(work), device);
+    ASSERT_TRUE(path_exists(left[0]) && path_exists(left[1]));
+
+    const ClaimsOf claims(work);
+    remove_all_abandoned();
+    EXPECT_FALSE(path_exists(left[0]));
+    remove_abandoned(work / "game");
+    EXPECT_FALSE(path_exists(left[1]));
     EXPECT_THAT(files_under(claims_folder()), IsEmpty());
 }
 

@@ -73,6 +73,34 @@ TEST(FileLock, TakesNothingButARegularFileOfItsOwnName)
     EXPECT_EQ(read_file(outside / "file"), "theirs");
 }
 
+TEST(FileLock, ThatOthersMayTakeIsReadableByEveryUserWhateverTheUmask)
+{
+    // Another user's process opens the file to lock it, and may only read it.
+    const TempDir folder;
+    const auto earlier = write_file(folder / "earlier.lock", "");
+    fs::permissions(earlier, fs::perms::owner_read | fs::perms::owner_write);
+    const auto before = ::umask(077);
+    const bool taken = FileLock::try_lock(folder / "made.lock", {.others_may_lock = true}) &&
+                       FileLock::try_lock(earlier, {.others_may_lock = true}) &&
+                       FileLock::try_lock(folder / "own.lock");
+    ::umask(before);
+    ASSERT_TRUE(taken);
+    const auto mode = [&](const char* name) { return fs::status(folder / name).permissions(); };
+    const auto by_all = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+    EXPECT_EQ(mode("made.lock"), by_all);
+    EXPECT_EQ(mode("earlier.lock"), by_all) << "What an earlier start made.";
+    EXPECT_EQ(mode("own.lock"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(FileLock, MakesNothingThroughALinkWhereItsFolderWouldBe)
+{
+    const TempDir folder;
+    const TempDir outside;
+    fs::create_directory_symlink(outside.path(), folder / "data");
+    EXPECT_THROW(FileLock::try_lock(folder / "data/launcher.lock"), std::system_error);
+    EXPECT_THAT(files_under(outside.path()), IsEmpty());
+}
+
 TEST(OpenForReading, FailsAtOnceOnAPipeThatNobodyWritesTo)
 {
     const TempDir folder;

@@ -12,10 +12,13 @@
 #ifdef __APPLE__
 #include <mach-o/dyld.h>
 #include <sys/sysctl.h>
+#else
+#include <sys/vfs.h>
 #endif
 
 #include <array>
 #include <csignal>
+#include <cstring>
 
 namespace brackwood {
 
@@ -37,26 +40,49 @@ PlatformInfo query_platform()
     return info;
 }
 
+#ifndef __APPLE__
+/// ext2 to ext4 and btrfs name themselves from their UUID, which a remount under another device number keeps. Many
+/// others give the number of their device, or nothing, which is then all there is to go by.
+std::uint64_t volume_of(const struct statfs& system, const struct statx& status)
+{
+    std::array<std::uint32_t, 2> named{};
+    static_assert(sizeof(named) == sizeof(system.f_fsid));
+    std::memcpy(named.data(), &system.f_fsid, sizeof(named));
+    if (named[0] != 0 || named[1] != 0)
+        return (std::uint64_t{named[0]} << 32U) | named[1];
+    return (std::uint64_t{status.stx_dev_major} << 32U) | status.stx_dev_minor;
+}
+#endif
+
 /// Of `path` under `folder`, or of `folder` itself where `path` is empty. A link is never followed.
 std::optional<FileIdentity> identity_at(int folder, const char* path)
 {
 #ifdef __APPLE__
+    // The system's own name for a file system here is its device's number.
     struct stat status {};
     if ((*path ? ::fstatat(folder, path, &status, AT_SYMLINK_NOFOLLOW) : ::fstat(folder, &status)) != 0)
         return std::nullopt;
     const auto born = status.st_birthtimespec;
-    return FileIdentity{.device = static_cast<std::uint64_t>(status.st_dev),
+    return FileIdentity{.volume = static_cast<std::uint64_t>(status.st_dev),
                         .file = static_cast<std::uint64_t>(status.st_ino),
                         .born = static_cast<std::uint64_t>(born.tv_sec) * 1'000'000'000U +
                                 static_cast<std::uint64_t>(born.tv_nsec)};
 #else
+    // The entry itself, a link included, so that its file system is the one that it is in.
+    const int entry = *path ? ::openat(folder, path, O_PATH | O_NOFOLLOW | O_CLOEXEC) : folder;
+    if (entry < 0)
+        return std::nullopt;
     struct statx status {};
-    const int flags = AT_SYMLINK_NOFOLLOW | (*path ? 0 : AT_EMPTY_PATH);
-    if (::statx(folder, path, flags, STATX_INO | STATX_BTIME, &status) != 0)
+    struct statfs system {};
+    const bool known =
+        ::statx(entry, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &status) == 0 && ::fstatfs(entry, &system) == 0;
+    if (entry != folder)
+        ::close(entry);
+    if (!known)
         return std::nullopt;
     // Where the file system keeps no time of birth, the number alone tells the file.
     const auto born = (status.stx_mask & STATX_BTIME) != 0 ? status.stx_btime : statx_timestamp{};
-    return FileIdentity{.device = (std::uint64_t{status.stx_dev_major} << 32U) | status.stx_dev_minor,
+    return FileIdentity{.volume = volume_of(system, status),
                         .file = static_cast<std::uint64_t>(status.stx_ino),
                         .born = static_cast<std::uint64_t>(born.tv_sec) * 1'000'000'000U + born.tv_nsec};
 #endif
@@ -201,16 +227,58 @@ bool sync_to_disk(std::FILE* stream)
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
 }
 
+namespace {
+
+/// The folder of a file, held open as itself: a link that takes its name meanwhile, or stood there, is not followed.
+/// Where the system cannot open a folder that it may enter but not read, the file is reached by its whole path.
+class FolderOf {
+public:
+    explicit FolderOf(const fs::path& path) : name_(path.native())
+    {
+#ifdef O_PATH
+        const auto folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        handle_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (handle_ < 0)
+            throw std::system_error(errno, std::generic_category(), fmt::format("Unable to open {}", folder));
+        name_ = path.filename().native();
+#endif
+    }
+    ~FolderOf()
+    {
+        if (handle_ != AT_FDCWD)
+            ::close(handle_);
+    }
+    FolderOf(const FolderOf&) = delete;
+    FolderOf& operator=(const FolderOf&) = delete;
+
+    int handle() const
+    {
+        return handle_;
+    }
+    /// What names the file from `handle()`.
+    const char* name() const
+    {
+        return name_.c_str();
+    }
+
+private:
+    int handle_ = AT_FDCWD;
+    std::string name_;
+};
+
+} // namespace
+
 // flock rather than fcntl: a lock of fcntl's would be lost as soon as any other descriptor of the file were closed, and
 // flock's belong to the open file, so two of one process also exclude each other.
 std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options)
 {
+    const FolderOf folder(path);
     // Whatever a link points to, even nothing, lies outside what the lock means, and opening a pipe without O_NONBLOCK
     // would wait for a reader. Neither a pipe nor a device holds a lock that another launcher would see.
     constexpr int SAFE = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-    int file = ::open(path.c_str(), O_RDWR | SAFE | (options.create ? O_CREAT : 0), 0644);
+    int file = ::openat(folder.handle(), folder.name(), O_RDWR | SAFE | (options.create ? O_CREAT : 0), 0644);
     if (const int refused = errno; file < 0 && (refused == EACCES || refused == EROFS || refused == EPERM)) {
-        file = ::open(path.c_str(), O_RDONLY | SAFE);
+        file = ::openat(folder.handle(), folder.name(), O_RDONLY | SAFE);
         errno = refused; // What the player can act on: that the file cannot be written, or made.
     }
     if (file < 0)
@@ -222,6 +290,11 @@ std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options
     if (!S_ISREG(status.st_mode))
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 fmt::format("Unable to lock {}, which is not a regular file", path));
+    // A umask of 077 would make it the maker's alone, and another user's launcher, unable to open it, would then lock
+    // elsewhere and never meet this one. An earlier start may have made it so.
+    constexpr mode_t READ_BY_ALL = S_IRUSR | S_IRGRP | S_IROTH;
+    if (options.others_may_lock && (status.st_mode & READ_BY_ALL) != READ_BY_ALL && status.st_uid == ::geteuid())
+        ::fchmod(file, (status.st_mode & ALLPERMS) | READ_BY_ALL);
     if (::flock(file, LOCK_EX | LOCK_NB) == 0)
         return lock;
     if (errno == EWOULDBLOCK)

@@ -138,7 +138,7 @@ std::optional<FileIdentity> file_identity(const std::filesystem::path& path)
     CloseHandle(file);
     if (!known)
         return std::nullopt;
-    return FileIdentity{.device = information.dwVolumeSerialNumber,
+    return FileIdentity{.volume = information.dwVolumeSerialNumber,
                         .file = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow,
                         .born = (std::uint64_t{information.ftCreationTime.dwHighDateTime} << 32) |
                                 information.ftCreationTime.dwLowDateTime};
