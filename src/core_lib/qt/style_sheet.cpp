@@ -10,6 +10,7 @@
 #include "core_lib/qt/picture.hpp"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QMetaEnum>
 #include <QPalette>
@@ -115,14 +116,10 @@ public:
             } else if (character == '"' || character == '\'') {
                 // A string that is never closed on its line is no string to Qt, which reads on after its quote.
                 at_ = after_string(at_).value_or(at_ + 1);
-                at_declaration_ = false;
-            } else if (is_blank(character)) {
-                ++at_;
             } else if (starts_name(at_)) {
                 read_name();
             } else {
                 at_ = character == '\\' ? std::min(at_ + 2, sheet_.size()) : at_ + 1;
-                at_declaration_ = character == '{' || character == ';';
             }
         }
         QString result = expanded_ + sheet_.sliced(copied_);
@@ -222,7 +219,6 @@ private:
         const qsizetype start = at_;
         const qsizetype end = after_name(start);
         const QStringView written = QStringView(sheet_).sliced(start, end - start);
-        const bool at_declaration = std::exchange(at_declaration_, false);
         at_ = end;
         if (end < sheet_.size() && sheet_[end] == '(') {
             // Whether or not Qt takes the blank after an escape's digits as part of the name.
@@ -230,13 +226,15 @@ private:
                 expand_url(start, end + 1);
             else if (written == u"palette")
                 expand_color(start);
-        } else if (at_declaration && unescaped(written).startsWith("qproperty-", Qt::CaseInsensitive)) {
+        } else if (unescaped(written).startsWith("qproperty-", Qt::CaseInsensitive)) {
             keep_property_without_text(start, end);
         }
     }
 
     /// A sheet may set any property of a widget, and a text there can be a label's rich text that names a picture, or
-    /// a style sheet of its own; a theme has no text to give.
+    /// a style sheet of its own; a theme has no text to give. Taken wherever it stands, since Qt, which reads a
+    /// widget's sheet of declarations alone as a rule for every widget, may find a declaration in what follows a broken
+    /// one.
     void keep_property_without_text(qsizetype start, qsizetype name_end)
     {
         const qsizetype end = after_declaration(name_end);
@@ -245,7 +243,6 @@ private:
             return;
         core_logger.warning("Ignoring the declaration \"{}\" of a style sheet: a theme may give a property no text",
                             to_std(QStringView(sheet_).sliced(start, end - start).toString().simplified()));
-        at_declaration_ = sheet_[end - 1] == ';';
         replace(start, end, {});
     }
 
@@ -343,9 +340,6 @@ private:
     QString expanded_;
     qsizetype copied_ = 0;
     qsizetype at_ = 0;
-    /// Whether a name that starts here begins a declaration, where a property is named. A widget's sheet may be
-    /// declarations alone, which Qt then takes as a rule for every widget.
-    bool at_declaration_ = true;
 };
 
 qint64 pixels_of(QSize size)
@@ -400,6 +394,17 @@ QSize header_size(const fs::path& path)
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     return format == "svg" || format == "svgz" ? drawing_size(path) : reader.size();
+}
+
+/// Quick to write rather than small: a copy lasts only as long as the launcher, and the smallest takes four times as
+/// long to make, which a theme of many photos would wait for before its window shows.
+std::string copy_file_of(const QImage& picture)
+{
+    constexpr int QUICK_COMPRESSION = 80;
+    QBuffer png;
+    if (!png.open(QIODevice::WriteOnly) || !picture.save(&png, "PNG", QUICK_COMPRESSION))
+        throw ValueError(tr_key("Unable to encode the picture."));
+    return png.data().toStdString();
 }
 
 /// No picture that a sheet names is shown larger than a screen.
@@ -477,7 +482,7 @@ fs::path StylePictures::first_copy(const fs::path& path, const Identity& identit
     const QImage picture = read_picture(path, {.fit = planned});
     if (picture.isNull())
         throw ValueError("it cannot be decoded");
-    const auto png = png_of(picture);
+    const auto png = copy_file_of(picture);
     const auto copy = folder_() / fmt::format("{}-{}x{}.png", written_.size(), picture.width(), picture.height());
     ensure_room(copy.parent_path(), png.size(), posix_path(copy));
     replace_file(copy, png, {.sync = false});

@@ -130,6 +130,7 @@ TEST_F(StyleSheet, LeavesQtNoOtherWayToReadAFile)
         {"QLabel { qproperty-text: \"<img src='pipe'>\"; color: red; }", "QLabel {  color: red; }"},
         {"QLabel { \\71property-text: '<img>' }", "QLabel { }"},
         {"qproperty-styleSheet: \"b { image: url(pipe); }\"; c: d", " c: d"},
+        {"a { b: c } qproperty-text: '<img>'", "a { b: c } "},
         // Qt reads an application's sheet from the file that it names so.
         {"file:///dev/zero", "\nfile:///dev/zero"},
     };
