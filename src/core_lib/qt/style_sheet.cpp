@@ -407,6 +407,16 @@ std::string copy_file_of(const QImage& picture)
     return png.data().toStdString();
 }
 
+/// The most that the copy of a picture of that size can take: its pixels as they stand, each row with the byte that
+/// says how it is filtered, what compression adds to what it cannot shrink, and the file's own chunks.
+std::uint64_t most_copy_bytes(QSize size)
+{
+    constexpr std::uint64_t BYTES_PER_PIXEL = 4;
+    constexpr std::uint64_t CHUNKS = 4096;
+    const std::uint64_t rows = (BYTES_PER_PIXEL * static_cast<std::uint64_t>(size.width()) + 1) * size.height();
+    return rows + rows / 1000 + CHUNKS;
+}
+
 /// No picture that a sheet names is shown larger than a screen.
 QSize shown_size(QSize size)
 {
@@ -478,14 +488,15 @@ fs::path StylePictures::first_copy(const fs::path& path, const Identity& identit
         keep_in_cache();
         return written->second.path;
     }
+    // Before it is decoded, since a disk that has no room for it has none for the next either.
+    const auto folder = folder_();
+    ensure_room(folder, most_copy_bytes(planned), fmt::format("A copy of {}", path));
     // Never larger than `planned`, whatever the header said.
     const QImage picture = read_picture(path, {.fit = planned});
     if (picture.isNull())
         throw ValueError("it cannot be decoded");
-    const auto png = copy_file_of(picture);
-    const auto copy = folder_() / fmt::format("{}-{}x{}.png", written_.size(), picture.width(), picture.height());
-    ensure_room(copy.parent_path(), png.size(), posix_path(copy));
-    replace_file(copy, png, {.sync = false});
+    const auto copy = folder / fmt::format("{}-{}x{}.png", written_.size(), picture.width(), picture.height());
+    replace_file(copy, copy_file_of(picture), {.sync = false});
     written_.insert_or_assign(key, Copy{.path = copy, .size = picture.size()});
     held_ += pixels_of(picture.size());
     keep_in_cache();
