@@ -73,6 +73,18 @@ void colour_links(QPalette& palette)
     palette.setColor(QPalette::Link, palette.highlight().color().lighter(is_dark ? 150 : 90));
 }
 
+/// What the relative names in the sheet at `path` may not leave: the folder of its theme, or else its own.
+fs::path style_sheet_root(const App& folders, const fs::path& path)
+{
+    for (const auto& themes : {folders.user_themes_dir(), folders.built_in_themes_dir()}) {
+        const auto inside = path.lexically_relative(themes);
+        if (!inside.empty() && *inside.begin() != ".." && *inside.begin() != "." &&
+            std::next(inside.begin()) != inside.end())
+            return themes / *inside.begin();
+    }
+    return path.parent_path();
+}
+
 } // namespace
 
 fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& package, const fs::path& relative_path)
@@ -87,7 +99,9 @@ QString read_style_sheet(const App& folders, const fs::path& path, StylePictures
     const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
     if (!is_valid_utf8(sheet))
         throw ValueError("The file is not UTF-8.");
-    return expand_style_sheet(to_qt(sheet), folders.icon_dir(), &pictures);
+    const SheetPlaces places{
+        .icon_dir = folders.icon_dir(), .folder = path.parent_path(), .root = style_sheet_root(folders, path)};
+    return expand_style_sheet(to_qt(sheet), places, pictures);
 }
 
 ThemedApp::ThemedApp(Options options)

@@ -3,6 +3,7 @@
 #include "support/test_app.hpp"
 
 #include <QApplication>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace brackwood {
@@ -64,6 +65,42 @@ TEST_F(Themes, AUserThemeChangesPaletteSheetsAndIconsAtOnce)
     EXPECT_TRUE(qApp->styleSheet().contains("QPushButton")) << "The package has no main.qss of its own.";
     EXPECT_EQ(centre_color(tinted.icon()), Qt::red);
     EXPECT_EQ(centre_color(fixed.icon()), Qt::blue);
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+}
+
+/// The block of docs/themes.md after the line that names `file`, as in "`data/themes/x/styles/y.qss`:".
+std::string recipe(const std::string& file)
+{
+    const auto text = read_file(source_dir() / "docs/themes.md");
+    const auto caption = text.find("\n`" + file + "`:\n");
+    if (caption == std::string::npos)
+        throw std::runtime_error("docs/themes.md has no recipe " + file);
+    const auto start = text.find('\n', text.find("```", caption)) + 1;
+    return text.substr(start, text.find("```", start) - start);
+}
+
+TEST_F(Themes, AThemesSheetDrawsThePictureThatItNamesBesideIt)
+{
+    const auto folder = add_theme("meadow", read_file(app.built_in_themes_dir() / "dark/palette.toml"));
+    write_file(folder / "styles/toolbar.qss", recipe("data/themes/meadow/styles/toolbar.qss"));
+    QImage meadow(40, 40, QImage::Format_RGB32);
+    meadow.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(meadow.save(to_qt(folder / "styles/meadow.png")));
+    app.apply_theme("meadow");
+
+    QToolBar bar;
+    bar.resize(200, 80);
+    app.apply_qss("toolbar.qss", &bar);
+    const QImage drawn = bar.grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(20, 60), QColor(0, 200, 0)) << to_std(bar.styleSheet());
+    EXPECT_EQ(drawn.pixelColor(150, 20), QApplication::palette().base().color());
+
+    // Its own pictures only: a relative name that climbs out of the theme is refused, and the log says so.
+    write_file(app.user_themes_dir() / "stray.png", read_file(folder / "styles/meadow.png"));
+    write_file(folder / "styles/toolbar.qss", "QToolBar { background-image: url(../../stray.png); }");
+    app.apply_qss("toolbar.qss", &bar);
+    EXPECT_EQ(bar.styleSheet(), "QToolBar { background-image: url(\"\"); }");
+    EXPECT_THAT(log.text(), HasSubstr("stray.png that a style sheet names: a relative name may not leave the folder"));
     EXPECT_THAT(dialogs.shown(), IsEmpty());
 }
 

@@ -1,17 +1,22 @@
 #include "core_lib/qt/style_sheet.hpp"
 
-#include "core_lib/common/digest.hpp"
+#include "core_lib/common/confine.hpp"
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
 #include "core_lib/log/logger.hpp"
+#include "core_lib/platform/platform.hpp"
 #include "core_lib/qt/picture.hpp"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QMetaEnum>
 #include <QPalette>
 #include <QPixmapCache>
 #include <QRegularExpression>
+#include <QXmlStreamReader>
 
 #include <cmath>
 
@@ -30,7 +35,7 @@ std::optional<QPalette::ColorRole> role_named(QString name)
     return std::nullopt;
 }
 
-QString expand_color(const QRegularExpressionMatch& match)
+QString expanded_color(const QRegularExpressionMatch& match)
 {
     const auto role = role_named(match.captured("role"));
     const bool translucent = match.hasCaptured("opacity");
@@ -44,8 +49,8 @@ QString expand_color(const QRegularExpressionMatch& match)
 
 /// The name as Qt's reader of style sheets takes it: a backslash and up to six hexadecimal digits stand for that
 /// character, and one before anything else for that thing, so `fi\66o` and `f\ifo` both name `fifo`. Qt takes no
-/// blank after the digits.
-QString unescaped(const QString& written)
+/// blank after the digits. A backslash before the end of a line continues a quoted name on the next.
+QString unescaped(QStringView written)
 {
     constexpr qsizetype MOST_DIGITS = 6;
     QString name;
@@ -58,8 +63,9 @@ QString unescaped(const QString& written)
         while (digits < MOST_DIGITS && at + 1 + digits < written.size() && isxdigit(written[at + 1 + digits].unicode()))
             ++digits;
         if (digits == 0) {
-            if (at + 1 < written.size())
-                name += written[++at];
+            if (at + 1 < written.size() && written[at + 1] != '\n')
+                name += written[at + 1];
+            ++at;
             continue;
         }
         const auto code = written.sliced(at + 1, digits).toUInt(nullptr, 16);
@@ -70,41 +76,356 @@ QString unescaped(const QString& written)
     return name;
 }
 
-QString quoted_url(const fs::path& path)
+QString quoted_url(const QString& name)
 {
-    return "url(\"" + to_qt(posix_path(path)).replace('\\', "\\\\").replace('"', "\\\"") + "\")";
+    return "url(\"" + QString(name).replace('\\', "\\\\").replace('"', "\\\"") + "\")";
 }
 
-/// Qt reads a picture that a sheet names before any window shows, and a pipe there would hold it for as long as nobody
-/// writes to it. What is missing it shows as nothing, and a picture built into the program is always one. A name that
-/// escapes a character is written out plainly, so that Qt reads the very file that was looked at.
-QString expand_url(const QRegularExpressionMatch& match, const fs::path& icon_dir, StylePictures* pictures)
+constexpr QStringView NO_PICTURE = u"url(\"\")";
+
+bool is_blank(QChar character)
 {
-    const bool icon = match.hasCaptured("icon");
-    // The patterns are possessive, so that an unclosed url() costs linear time; a bare name takes its closing blanks.
-    const QString written = icon                          ? match.captured("icon")
-                            : match.hasCaptured("quoted") ? match.captured("quoted")
-                                                          : match.captured("bare").trimmed();
-    const QString named = unescaped(written);
-    if (!icon && (named.startsWith(':') || named.startsWith("qrc:")))
-        return match.captured();
-    const auto path = icon ? icon_dir / to_path(named) : to_path(named);
-    if (anything_at(path) && !is_file(path)) {
-        core_logger.warning("Ignoring the picture {} that a style sheet names: it is not a regular file", path);
-        return "url(\"\")";
-    }
-    if (!icon && pictures && is_file(path)) {
-        try {
-            const auto copy = pictures->copy_of(path);
-            if (copy)
-                return quoted_url(*copy);
-            core_logger.warning("Ignoring the picture {} that a style sheet names: it cannot be decoded", path);
-        } catch (const std::exception& error) {
-            core_logger.warning("Ignoring the picture {} that a style sheet names: {}", path, error.what());
+    return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
+}
+
+bool is_name_start(QChar character)
+{
+    return character.unicode() >= 0x80 || character == '_' || (character >= 'a' && character <= 'z') ||
+           (character >= 'A' && character <= 'Z');
+}
+
+bool is_name_character(QChar character)
+{
+    return is_name_start(character) || character == '-' || (character >= '0' && character <= '9');
+}
+
+/// A sheet as Qt's scanner reads it, so closely that every name of a file that Qt would see is seen here too: where the
+/// two could differ, this takes the more for a name, never the less.
+class SheetExpansion {
+public:
+    SheetExpansion(const QString& sheet, const SheetPlaces& places, StylePictures& pictures)
+        : sheet_(sheet), places_(places), pictures_(pictures)
+    {}
+
+    QString expanded()
+    {
+        while (at_ < sheet_.size()) {
+            const QChar character = sheet_[at_];
+            if (character == '/' && next_is(at_, '*')) {
+                at_ = after_comment(at_);
+            } else if (character == '"' || character == '\'') {
+                // A string that is never closed on its line is no string to Qt, which reads on after its quote.
+                at_ = after_string(at_).value_or(at_ + 1);
+            } else if (starts_name(at_)) {
+                read_name();
+            } else {
+                at_ = character == '\\' ? std::min(at_ + 2, sheet_.size()) : at_ + 1;
+            }
         }
-        return "url(\"\")";
+        QString result = expanded_ + sheet_.sliced(copied_);
+        // Qt reads an application's sheet that starts so from the file that it names.
+        if (result.startsWith("file:"))
+            result.prepend('\n');
+        return result;
     }
-    return icon || named != written ? quoted_url(path) : match.captured();
+
+private:
+    bool next_is(qsizetype at, QChar character) const { return at + 1 < sheet_.size() && sheet_[at + 1] == character; }
+
+    bool starts_escape(qsizetype at) const
+    {
+        return sheet_[at] == '\\' && at + 1 < sheet_.size() && sheet_[at + 1] != '\n';
+    }
+
+    bool starts_name(qsizetype at) const
+    {
+        if (sheet_[at] == '-' && at + 1 < sheet_.size())
+            ++at;
+        return is_name_start(sheet_[at]) || starts_escape(at);
+    }
+
+    qsizetype after_comment(qsizetype at) const
+    {
+        const auto end = sheet_.indexOf(u"*/", at + 2);
+        return end < 0 ? sheet_.size() : end + 2;
+    }
+
+    /// After its closing quote; nullopt where a line or the sheet ends first.
+    std::optional<qsizetype> after_string(qsizetype at) const
+    {
+        const QChar quote = sheet_[at];
+        for (++at; at < sheet_.size(); ++at) {
+            const QChar character = sheet_[at];
+            if (character == quote)
+                return at + 1;
+            if (character == '\\')
+                ++at;
+            else if (character == '\n' || character == '\r' || character == '\f')
+                return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    /// Qt takes the blank that may end an escape's digits as part of the name.
+    qsizetype after_escape(qsizetype at) const
+    {
+        qsizetype end = at + 1;
+        while (end < sheet_.size() && end - at <= 6 && isxdigit(sheet_[end].unicode()))
+            ++end;
+        if (end == at + 1)
+            return at + 2;
+        return end < sheet_.size() && is_blank(sheet_[end]) ? end + 1 : end;
+    }
+
+    qsizetype after_name(qsizetype at) const
+    {
+        while (at < sheet_.size()) {
+            if (starts_escape(at))
+                at = after_escape(at);
+            else if (is_name_character(sheet_[at]))
+                ++at;
+            else
+                break;
+        }
+        return at;
+    }
+
+    /// Up to the `;` that ends the declaration, past it, or up to the `}` that ends its block.
+    qsizetype after_declaration(qsizetype at) const
+    {
+        while (at < sheet_.size() && sheet_[at] != '}') {
+            if (sheet_[at] == ';')
+                return at + 1;
+            if (sheet_[at] == '/' && next_is(at, '*'))
+                at = after_comment(at);
+            else if (sheet_[at] == '"' || sheet_[at] == '\'')
+                at = after_string(at).value_or(at + 1);
+            else
+                at += sheet_[at] == '\\' ? 2 : 1;
+        }
+        return std::min(at, sheet_.size());
+    }
+
+    void replace(qsizetype from, qsizetype to, const QString& with)
+    {
+        expanded_ += QStringView(sheet_).sliced(copied_, from - copied_);
+        expanded_ += with;
+        copied_ = to;
+        at_ = to;
+    }
+
+    void read_name()
+    {
+        const qsizetype start = at_;
+        const qsizetype end = after_name(start);
+        const QStringView written = QStringView(sheet_).sliced(start, end - start);
+        at_ = end;
+        if (end < sheet_.size() && sheet_[end] == '(') {
+            // Whether or not Qt takes the blank after an escape's digits as part of the name.
+            if (const QString name = unescaped(written); name == u"url" || QString(name).remove(' ') == u"url")
+                expand_url(start, end + 1);
+            else if (written == u"palette")
+                expand_color(start);
+        } else if (unescaped(written).startsWith("qproperty-", Qt::CaseInsensitive)) {
+            keep_property_without_text(start, end);
+        }
+    }
+
+    /// A sheet may set any property of a widget, and a text there can be a label's rich text that names a picture, or
+    /// a style sheet of its own; a theme has no text to give. Taken wherever it stands, since Qt, which reads a
+    /// widget's sheet of declarations alone as a rule for every widget, may find a declaration in what follows a broken
+    /// one.
+    void keep_property_without_text(qsizetype start, qsizetype name_end)
+    {
+        const qsizetype end = after_declaration(name_end);
+        const QStringView value = QStringView(sheet_).sliced(name_end, end - name_end);
+        if (!value.contains('"') && !value.contains('\'') && !value.contains('\\'))
+            return;
+        core_logger.warning("Ignoring the declaration \"{}\" of a style sheet: a theme may give a property no text",
+                            to_std(QStringView(sheet_).sliced(start, end - start).toString().simplified()));
+        replace(start, end, {});
+    }
+
+    void expand_color(qsizetype start)
+    {
+        static const QRegularExpression color(R"(palette\((?<role>[a-z-]+)(?:,\s*(?<opacity>\d+)%)?\))");
+        const auto match =
+            color.match(sheet_, start, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+        if (match.hasMatch())
+            replace(start, match.capturedEnd(), expanded_color(match));
+    }
+
+    /// Reads from `url(`, whose bracket is just before `open`, to just after its `)`, and names the copy in place of
+    /// what it named.
+    void expand_url(qsizetype start, qsizetype open)
+    {
+        qsizetype at = open;
+        while (at < sheet_.size() && is_blank(sheet_[at]))
+            ++at;
+        std::optional<QString> written;
+        if (at < sheet_.size() && (sheet_[at] == '"' || sheet_[at] == '\'')) {
+            if (const auto end = after_string(at)) {
+                written = sheet_.sliced(at + 1, *end - at - 2);
+                at = *end;
+                while (at < sheet_.size() && is_blank(sheet_[at]))
+                    ++at;
+            }
+        } else {
+            const qsizetype from = at;
+            while (at < sheet_.size() && sheet_[at] != ')')
+                at += sheet_[at] == '\\' ? 2 : 1;
+            written = sheet_.sliced(from, std::min(at, sheet_.size()) - from).trimmed();
+        }
+        if (!written || at >= sheet_.size() || sheet_[at] != ')') {
+            // Qt would read on to a bracket as a function's text; what that names is not known, so it is named nowhere.
+            const auto close = sheet_.indexOf(')', open);
+            constexpr qsizetype SHOWN = 40;
+            pictures_.ignore(to_std(sheet_.sliced(start, std::min(SHOWN, sheet_.size() - start))),
+                             "its url( is never closed");
+            replace(start, close < 0 ? sheet_.size() : close + 1, NO_PICTURE.toString());
+            return;
+        }
+        replace(start, at + 1, picture_named(unescaped(*written)));
+    }
+
+    QString picture_named(const QString& named)
+    {
+        if (named.isEmpty())
+            return NO_PICTURE.toString();
+        // Built into the program.
+        if (named.startsWith(':') || named.startsWith("qrc:"))
+            return quoted_url(named);
+        const auto path = resolved(to_std(named));
+        if (!path)
+            return NO_PICTURE.toString();
+        const auto copy = pictures_.copy_of(*path);
+        return copy ? quoted_url(to_qt(posix_path(*copy))) : NO_PICTURE.toString();
+    }
+
+    /// Where a name leads: an `icons:` name into the icon folder, a relative one from the sheet's folder, never out of
+    /// either, once the links are followed.
+    std::optional<fs::path> resolved(const std::string& name)
+    {
+        if (name.starts_with("icons:")) {
+            // As Qt's own search paths take it, `icons:/up.png` is `icons:up.png`.
+            auto inside = std::string_view(name).substr(std::string_view("icons:").size());
+            while (inside.starts_with('/') || inside.starts_with('\\'))
+                inside.remove_prefix(1);
+            return inside_of(places_.icon_dir, inside, name, "it lies outside the icon folder");
+        }
+        if (fs::path(name).is_absolute())
+            return fs::path(name);
+        const auto folder = places_.folder.lexically_relative(places_.root).generic_string();
+        const auto joined = folder.empty() || folder == "." ? name : folder + "/" + name;
+        return inside_of(places_.root, joined, name, "a relative name may not leave the folder of its theme");
+    }
+
+    std::optional<fs::path> inside_of(const fs::path& folder, std::string_view name, const std::string& written,
+                                      std::string_view outside)
+    {
+        if (folder.empty()) {
+            pictures_.ignore(written, "it is not named from a folder");
+            return std::nullopt;
+        }
+        const auto path = try_confine(folder, name);
+        if (path && resolves_inside(folder, *path))
+            return path;
+        pictures_.ignore(written, outside);
+        return std::nullopt;
+    }
+
+    const QString& sheet_;
+    const SheetPlaces& places_;
+    StylePictures& pictures_;
+    QString expanded_;
+    qsizetype copied_ = 0;
+    qsizetype at_ = 0;
+};
+
+qint64 pixels_of(QSize size)
+{
+    return qint64{size.width()} * size.height();
+}
+
+/// A length as a drawing's root gives it, in pixels at the 90 per inch at which Qt draws; absent for a share of a
+/// size that is not given, or anything else.
+std::optional<double> drawing_length(QStringView text)
+{
+    static const QRegularExpression length(R"(^\s*([0-9]*\.?[0-9]+(?:[eE][-+]?[0-9]+)?)\s*(px|pt|pc|mm|cm|in)?\s*$)");
+    static const std::map<QString, double> units{{"", 1},          {"px", 1},        {"pt", 1.25}, {"pc", 15},
+                                                 {"mm", 3.543307}, {"cm", 35.43307}, {"in", 90}};
+    const auto match = length.match(text.toString());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const double value = match.captured(1).toDouble() * units.at(match.captured(2));
+    return value > 0 ? std::optional(value) : std::nullopt;
+}
+
+/// What a drawing's root element says of its size, read no further than that element: drawing the whole of it is
+/// what costs.
+QSize drawing_size(const fs::path& path)
+{
+    QFile file(to_qt(path));
+    if (file.size() > MAX_DRAWING_BYTES || !file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement)
+        ;
+    if (!xml.isStartElement())
+        return {};
+    // Far past any screen, and short of what a side in whole pixels can hold.
+    constexpr double LONGEST_SIDE = 1 << 20;
+    const auto side = [&](double length) { return static_cast<int>(std::ceil(std::min(length, LONGEST_SIDE))); };
+    const auto attributes = xml.attributes();
+    const auto width = drawing_length(attributes.value("width"));
+    const auto height = drawing_length(attributes.value("height"));
+    if (width && height)
+        return {side(*width), side(*height)};
+    const auto box = attributes.value("viewBox").toString().split(QRegularExpression(R"([\s,]+)"), Qt::SkipEmptyParts);
+    if (box.size() == 4 && box[2].toDouble() > 0 && box[3].toDouble() > 0)
+        return {side(box[2].toDouble()), side(box[3].toDouble())};
+    return {};
+}
+
+/// What the picture's header says that it decodes to, before any of it is decoded; invalid where it says nothing.
+QSize header_size(const fs::path& path)
+{
+    QImageReader reader(to_qt(path));
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    return format == "svg" || format == "svgz" ? drawing_size(path) : reader.size();
+}
+
+/// Quick to write rather than small: a copy lasts only as long as the launcher, and the smallest takes four times as
+/// long to make, which a theme of many photos would wait for before its window shows.
+std::string copy_file_of(const QImage& picture)
+{
+    constexpr int QUICK_COMPRESSION = 80;
+    QBuffer png;
+    if (!png.open(QIODevice::WriteOnly) || !picture.save(&png, "PNG", QUICK_COMPRESSION))
+        throw ValueError(tr_key("Unable to encode the picture."));
+    return png.data().toStdString();
+}
+
+/// The most that the copy of a picture of that size can take: its pixels as they stand, each row with the byte that
+/// says how it is filtered, what compression adds to what it cannot shrink, and the file's own chunks.
+std::uint64_t most_copy_bytes(QSize size)
+{
+    constexpr std::uint64_t BYTES_PER_PIXEL = 4;
+    constexpr std::uint64_t CHUNKS = 4096;
+    const std::uint64_t rows = (BYTES_PER_PIXEL * static_cast<std::uint64_t>(size.width()) + 1) * size.height();
+    return rows + rows / 1000 + CHUNKS;
+}
+
+/// No picture that a sheet names is shown larger than a screen.
+QSize shown_size(QSize size)
+{
+    const QSize screen = largest_screen();
+    if (!size.isValid() || size.isEmpty())
+        return screen;
+    if (size.width() <= screen.width() && size.height() <= screen.height())
+        return size;
+    return size.scaled(screen, Qt::KeepAspectRatio).expandedTo({1, 1});
 }
 
 } // namespace
@@ -115,57 +436,89 @@ StylePictures::StylePictures(std::function<fs::path()> folder, qint64 budget)
 
 std::optional<fs::path> StylePictures::copy_of(const fs::path& path)
 {
-    auto digest = digest_of_file(path);
-    // Named again, by another of the theme's sheets: the copy that its widgets already share.
-    if (const auto named = named_.find(digest); named != named_.end())
-        return named->second;
-    // No picture that a sheet names is shown larger than a screen.
-    const QSize fit = largest_screen();
-    // Named by what it is, so that the same picture is read once for every change of theme.
-    const auto copy = folder_() / fmt::format("{}-{}x{}.png", digest, fit.width(), fit.height());
-    if (!is_plain_file(copy)) {
-        const QImage picture = read_picture(path, {.fit = fit});
-        if (picture.isNull())
-            return std::nullopt;
-        replace_file(copy, png_of(picture), {.sync = false});
+    const std::string name = path.string();
+    std::error_code error;
+    const auto resolved = fs::canonical(path, error);
+    if (error) {
+        ignore(name, "it cannot be read: " + error.message());
+        return std::nullopt;
     }
-    // The launcher wrote the copy, so its header tells what it decodes to.
-    const QSize size = QImageReader(to_qt(copy)).size();
-    auto kept = within_budget(path, digest, copy, size);
-    named_.emplace(std::move(digest), kept);
-    keep_in_cache();
-    return kept;
+    const auto file = is_file(resolved) ? file_identity(resolved) : std::nullopt;
+    const auto size = fs::file_size(resolved, error);
+    const auto modified = error ? fs::file_time_type() : fs::last_write_time(resolved, error);
+    if (!file || error) {
+        ignore(name, "it is not a regular file that can be read");
+        return std::nullopt;
+    }
+    const Identity identity{resolved.string(), file->device, file->file,
+                            file->born,        size,         modified.time_since_epoch().count()};
+    if (const auto named = named_.find(identity); named != named_.end())
+        return named->second;
+    std::optional<fs::path> copy;
+    try {
+        copy = first_copy(resolved, identity);
+    } catch (const std::exception& failure) {
+        ignore(name, failure.what());
+    }
+    named_.emplace(identity, copy);
+    return copy;
+}
+
+void StylePictures::ignore(const std::string& name, std::string_view reason)
+{
+    if (ignored_.insert(name).second)
+        core_logger.warning("Ignoring the picture {} that a style sheet names: {}", name, reason);
 }
 
 void StylePictures::begin_theme()
 {
     named_.clear();
+    ignored_.clear();
     held_ = 0;
     keep_in_cache();
 }
 
-fs::path StylePictures::within_budget(const fs::path& path, const std::string& digest, const fs::path& copy, QSize size)
+fs::path StylePictures::first_copy(const fs::path& path, const Identity& identity)
 {
-    const qint64 pixels = qint64{size.width()} * size.height();
-    const qint64 left = budget_ - held_;
-    if (pixels <= left) {
-        held_ += pixels;
-        return copy;
+    // Sized from the header, so that nothing is decoded, let alone written, that the budget would refuse.
+    const QSize planned = within_budget(path, shown_size(header_size(path)));
+    const auto key = std::pair(identity, std::pair(planned.width(), planned.height()));
+    if (const auto written = written_.find(key); written != written_.end() && is_plain_file(written->second.path)) {
+        held_ += pixels_of(written->second.size);
+        keep_in_cache();
+        return written->second.path;
     }
+    // Before it is decoded, since a disk that has no room for it has none for the next either.
+    const auto folder = folder_();
+    ensure_room(folder, most_copy_bytes(planned), fmt::format("A copy of {}", path));
+    // Never larger than `planned`, whatever the header said.
+    const QImage picture = read_picture(path, {.fit = planned});
+    if (picture.isNull())
+        throw ValueError("it cannot be decoded");
+    const auto copy = folder / fmt::format("{}-{}x{}.png", written_.size(), picture.width(), picture.height());
+    replace_file(copy, copy_file_of(picture), {.sync = false});
+    written_.insert_or_assign(key, Copy{.path = copy, .size = picture.size()});
+    held_ += pixels_of(picture.size());
+    keep_in_cache();
+    return copy;
+}
+
+QSize StylePictures::within_budget(const fs::path& path, QSize shown)
+{
+    const qint64 pixels = pixels_of(shown);
+    const qint64 left = budget_ - held_;
+    if (pixels <= left)
+        return shown;
     // Below a quarter of its side, it is no longer the picture that the theme meant.
     if (left * 16 < pixels)
         throw ValueError(tr_key("The theme's other pictures already take all the memory that a theme may use."));
     const double scale = std::sqrt(static_cast<double>(left) / static_cast<double>(pixels));
-    const QImage smaller = read_picture(
-        copy, {.fit = QSize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale))});
-    const auto smaller_copy =
-        copy.parent_path() / fmt::format("{}-{}x{}.png", digest, smaller.width(), smaller.height());
-    replace_file(smaller_copy, png_of(smaller), {.sync = false});
-    held_ += qint64{smaller.width()} * smaller.height();
+    const QSize smaller(std::max(1, static_cast<int>(shown.width() * scale)),
+                        std::max(1, static_cast<int>(shown.height() * scale)));
     core_logger.warning("The picture {} that a style sheet names is shown at {} x {} rather than {} x {}: the "
                         "theme's pictures together may decode to no more than {} pixels",
-                        path, smaller.width(), smaller.height(), size.width(), size.height(), budget_);
-    return smaller_copy;
+                        path, smaller.width(), smaller.height(), shown.width(), shown.height(), budget_);
+    return smaller;
 }
 
 /// Qt shares a picture between the widgets that a sheet styles only while its pixmap cache holds it, and a copy of a 4K
@@ -176,20 +529,9 @@ void StylePictures::keep_in_cache() const
     QPixmapCache::setCacheLimit(cache_limit_kib_ + static_cast<int>((held_ * BYTES_PER_PIXEL + 1023) / 1024));
 }
 
-QString expand_style_sheet(const QString& sheet, const fs::path& icon_dir, StylePictures* pictures)
+QString expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures)
 {
-    static const QRegularExpression extension(
-        R"(palette\((?<role>[a-z-]+)(?:,\s*(?<opacity>\d+)%)?\)|url\(icons:(?<icon>(?:\\[\s\S]|[^)\\])++)\)|)"
-        R"(url\(\s*+(?:(?<mark>["'])(?<quoted>(?:\\[\s\S]|(?!\k<mark>)[^\\])*+)\k<mark>\s*+|)"
-        R"((?<bare>(?:\\[\s\S]|[^)\\])*+))\))");
-    QString expanded;
-    qsizetype copied = 0;
-    for (const QRegularExpressionMatch& match : extension.globalMatch(sheet)) {
-        expanded += sheet.sliced(copied, match.capturedStart() - copied);
-        expanded += match.hasCaptured("role") ? expand_color(match) : expand_url(match, icon_dir, pictures);
-        copied = match.capturedEnd();
-    }
-    return expanded + sheet.sliced(copied);
+    return SheetExpansion(sheet, places, pictures).expanded();
 }
 
 } // namespace brackwood
