@@ -17,8 +17,8 @@ public:
 };
 
 /// What listing the directory of an archive may take from memory. libzip holds some 240 bytes of records for each
-/// member, beside its name, before anyone can count them: a client jar of 33,000 members takes 11 MiB, and one of
-/// 100,000 takes 34 MiB.
+/// member, beside its name, and 32 for each extra field of the directory, before anyone can count them: a client jar
+/// of 33,000 members takes 11 MiB, and one of 100,000 takes 34 MiB.
 inline constexpr std::uint64_t MAX_LISTING_BYTES = std::uint64_t{128} * 1024 * 1024;
 
 /// As much for a natives jar or an installer, which hold under a hundred members and a few thousand: one of tens of

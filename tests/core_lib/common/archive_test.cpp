@@ -19,6 +19,39 @@ std::string little_endian(std::uint64_t value, std::size_t width)
     return bytes;
 }
 
+/// Empty members whose directory gives each `fields` extra fields of `data` bytes, with a zip64 record that counts the
+/// members as they are, so that nothing but the fields adds to what listing them takes.
+std::string with_extra_fields(int members, std::size_t fields, std::size_t data)
+{
+    std::string extra;
+    for (std::size_t i = 0; i < fields; ++i)
+        extra += little_endian(0xCAFE, 2) + little_endian(data, 2) + std::string(data, '\0');
+    const auto local = [](const std::string& name) {
+        return "PK\3\4" + little_endian(20, 2) + std::string(20, '\0') + little_endian(name.size(), 2) +
+               little_endian(0, 2) + name;
+    };
+    const auto central = [&](const std::string& name, std::size_t offset) {
+        return "PK\1\2" + little_endian(20, 2) + little_endian(20, 2) + std::string(20, '\0') +
+               little_endian(name.size(), 2) + little_endian(extra.size(), 2) + std::string(10, '\0') +
+               little_endian(offset, 4) + name + extra;
+    };
+    std::string bytes;
+    std::string directory;
+    for (int i = 0; i < members; ++i) {
+        const auto name = fmt::format("m{:03}", i);
+        directory += central(name, bytes.size());
+        bytes += local(name);
+    }
+    const auto directory_offset = bytes.size();
+    bytes += directory;
+    const auto record = bytes.size();
+    bytes += "PK\6\6" + little_endian(44, 8) + little_endian(45, 2) + little_endian(45, 2) + std::string(8, '\0') +
+             little_endian(members, 8) + little_endian(members, 8) + little_endian(directory.size(), 8) +
+             little_endian(directory_offset, 8);
+    bytes += "PK\6\7" + std::string(4, '\0') + little_endian(record, 8) + little_endian(1, 4);
+    return bytes + "PK\5\6" + std::string(4, '\0') + std::string(12, '\xFF') + little_endian(0, 2);
+}
+
 class Archive : public testing::Test {
 protected:
     fs::path archive_of(std::string_view bytes) const { return write_file(archives / "a.zip", bytes); }
@@ -152,6 +185,20 @@ TEST_F(Archive, ListsAsManyMembersAsItsRouteLetsItsListingTake)
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 }
 
+TEST_F(Archive, CountsWhatTheExtraFieldsOfItsDirectoryTakeToList)
+{
+    // libzip keeps a record for each field, however empty: these 1.3 MB of directory would take it 10 MiB.
+    const auto empty_fields = archive_of(with_extra_fields(20, 16'383, 0));
+    const auto refusal = "listing its directory of up to 20 members and 327660 extra fields would take 11 MiB of "
+                         "memory, more than the 8.0 MiB allowed";
+    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive(empty_fields, SMALL_ARCHIVE_LISTING_BYTES); }),
+                HasSubstr(refusal));
+
+    // Fields with data, as the times and sizes that real archives carry, are read past one by one.
+    const auto real = archive_of(with_extra_fields(2'000, 3, 12));
+    EXPECT_EQ(ZipArchive(real, SMALL_ARCHIVE_LISTING_BYTES).names().size(), 2'000U);
+}
+
 TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
 {
     // One member and its directory, followed by end records that each place that directory and count its entries.
@@ -180,6 +227,7 @@ TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
         {"zip64 record with data of its own", body + far_more + locator(end) + classic(1)},
         {"decoy right before the locator", body + far_more + decoy + locator(end) + classic(1)},
         {"record hidden before the last", body + classic(60'000, classic(1))},
+        {"two directories that each fit alone", body + classic(15'000, classic(15'000))},
         {"after a locator past the end",
          body + far_more + locator(1ULL << 40U) + classic(1, locator(end) + classic(1))},
     };
