@@ -309,7 +309,8 @@ void ZipArchive::check_room(const fs::path& destination) const
         // A sum past what 64 bits hold is past any disk's room too.
         total = saturating_sum(total, details.size);
     }
-    ensure_room(destination, total, fmt::format("Unpacking {}", path_));
+    room_.emplace(destination, fmt::format("Unpacking {}", path_));
+    room_->take(total);
 }
 
 void ZipArchive::extract(const std::string& name, const fs::path& target, bool sync) const
@@ -320,7 +321,11 @@ void ZipArchive::extract(const std::string& name, const fs::path& target, bool s
         fs::create_directories(target.parent_path());
     StagedFile staged(target);
     auto output = staged.create();
-    stream(name, [&](std::string_view chunk) { output.write(chunk); });
+    stream(name, [&](std::string_view chunk) {
+        output.write(chunk);
+        if (room_)
+            room_->wrote(chunk.size());
+    });
     if (sync)
         output.sync();
     output.close();

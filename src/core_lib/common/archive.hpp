@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/text.hpp"
 
 #include <functional>
@@ -37,8 +38,9 @@ public:
     bool contains(const std::string& name) const;
     std::string read(const std::string& name) const;
 
-    /// Throws `NoRoomError` where unpacking every member, at the sizes that the directory declares, would take the disk
-    /// of `destination` below its reserve. Asks only the archive's directory.
+    /// Holds the room on the disk of `destination` for unpacking every member, at the sizes that the directory
+    /// declares, until the archive is closed, and `extract` draws on it. Throws `NoRoomError` where that room is not
+    /// there above the reserve beside what the other writes under way hold. Asks only the archive's directory.
     void check_room(const fs::path& destination) const;
 
     /// Writes a member as a plain file in one step, creating its folder. A file that already holds the same bytes is
@@ -51,6 +53,8 @@ private:
 
     fs::path path_;
     std::unique_ptr<zip, void (*)(zip*)> handle_;
+    /// Taken by `check_room` and drawn on by `extract`: the disk's account, not the archive's state.
+    mutable std::optional<DiskGrant> room_;
 };
 
 struct UnzipOptions {

@@ -3,10 +3,14 @@
 #include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <latch>
+#include <thread>
 
 namespace brackwood {
 namespace {
@@ -160,6 +164,44 @@ TEST_F(Archive, UnpacksAsMuchAsTheDiskHasRoomForAboveItsReserve)
         bytes.replace(at + (bytes.compare(at, 4, "PK\3\4") == 0 ? 22 : 24), 4, std::string("\x10\0\0\0", 4));
     EXPECT_THAT(error_of<ArchiveError>([&] { unzip(archive_of(bytes), destination); }), HasSubstr("Longer than"));
     EXPECT_THAT(files_under(root.path()), IsEmpty());
+}
+
+TEST_F(Archive, UnpacksSideBySideOnlyWhatTheDiskHoldsForBoth)
+{
+    // Each fits above the reserve alone, but not both.
+    const std::uint64_t mib = std::uint64_t{1} << 20U;
+    const SmallFileSystem disk(root.path(), 32 * mib);
+    const auto region = std::string(16 * mib, '\0');
+    const auto zip = archive_of(make_zip({{"world/region/r.0.0.mca", region}}));
+    const auto available = [&] { return disk_room(root.path()).value().available; };
+
+    std::array<std::string, 2> errors;
+    std::latch ready(2);
+    std::atomic<int> running = 2;
+    auto least = available();
+    {
+        std::vector<std::jthread> unzips;
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            unzips.emplace_back([&, i] {
+                ready.arrive_and_wait();
+                try {
+                    unzip(zip, root / std::to_string(i));
+                } catch (const NoRoomError& error) {
+                    errors.at(i) = error.what();
+                }
+                --running;
+            });
+        }
+        while (running > 0) {
+            least = std::min(least, available());
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    EXPECT_THAT(errors, UnorderedElementsAre(IsEmpty(), HasSubstr("which must keep 3.2 MiB free")));
+    EXPECT_GE(least, disk_reserve(32 * mib));
+    const auto unpacked = files_under(root.path());
+    ASSERT_THAT(unpacked, ElementsAre(testing::EndsWith("world/region/r.0.0.mca"))) << "The refused one wrote nothing.";
+    EXPECT_EQ(read_file(root / unpacked.front()), region);
 }
 
 TEST_F(Archive, ListsAsManyMembersAsItsRouteLetsItsListingTake)
