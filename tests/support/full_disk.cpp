@@ -34,12 +34,13 @@ void use_up_the_room(const fs::path& folder)
 } // namespace
 
 FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept)
-    : FullFileSystem(folder, kept, 4096)
+    : FullFileSystem(folder, kept, "tmpfs", "size=4096")
 {
     use_up_the_room(folder);
 }
 
-FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept, std::uint64_t size)
+FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept, const char* type,
+                               const std::string& options)
     : folder_(folder), working_dir_(fs::current_path())
 {
     struct Copy {
@@ -58,7 +59,7 @@ FullFileSystem::FullFileSystem(const fs::path& folder, const std::vector<std::st
     if (outer_namespace_ < 0 || ::unshare(CLONE_NEWNS) != 0)
         fail("leave the mount namespace");
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("full", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, fmt::format("size={}", size).c_str()) != 0)
+        ::mount("full", folder.c_str(), type, MS_NOSUID | MS_NODEV, options.c_str()) != 0)
         fail("mount");
     for (const auto& [name, content, modes, time] : copies) {
         write_file(folder / name, content);

@@ -18,8 +18,9 @@ public:
     FullFileSystem& operator=(const FullFileSystem&) = delete;
 
 protected:
-    /// Empty, of `size` bytes rounded up to a page.
-    FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept, std::uint64_t size);
+    /// Empty, of the `type` given, mounted with `options`.
+    FullFileSystem(const fs::path& folder, const std::vector<std::string>& kept, const char* type,
+                   const std::string& options);
 
 private:
     fs::path folder_;
@@ -32,7 +33,16 @@ private:
 class SmallFileSystem : public FullFileSystem {
 public:
     SmallFileSystem(const fs::path& folder, std::uint64_t size, const std::vector<std::string>& kept = {})
-        : FullFileSystem(folder, kept, size)
+        : FullFileSystem(folder, kept, "tmpfs", fmt::format("size={}", size))
+    {}
+};
+
+/// A file system that tells no size, as ramfs and many FUSE mounts do: the system gives it no blocks at all, and it
+/// holds whatever it is given. Mounted and kept as `FullFileSystem` is.
+class SizelessFileSystem : public FullFileSystem {
+public:
+    explicit SizelessFileSystem(const fs::path& folder, const std::vector<std::string>& kept = {})
+        : FullFileSystem(folder, kept, "ramfs", "")
     {}
 };
 

@@ -142,45 +142,108 @@ std::vector<EndRecord> find_end_records(std::ifstream& file, std::uint64_t file_
 // which came to some 240 bytes where it was measured.
 constexpr std::uint64_t LISTING_BYTES_PER_MEMBER = 300;
 
+// libzip makes a record of 32 bytes for every extra field of the directory that it parses, however short, and copies
+// the field's data into a block of its own, which costs that much again beside the data. A directory of empty extra
+// fields thus takes eight times its size.
+constexpr std::uint64_t LISTING_BYTES_PER_EXTRA_FIELD = 32;
+constexpr std::uint64_t LISTING_BYTES_PER_EXTRA_DATA = 32;
+
 struct Listing {
     std::uint64_t members = 0;
+    std::uint64_t extra_fields = 0;
     std::uint64_t bytes = 0;
 };
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b)
+{
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+/// Adds what libzip takes for the extra fields of one entry, parsed as libzip parses them: a field that runs past its
+/// entry's end makes the archive one that libzip refuses.
+void add_extra_fields(Listing& listing, std::string_view fields)
+{
+    for (std::size_t at = 0; fields.size() - at >= 4;) {
+        const auto size = little_endian(fields, at + 2, 2);
+        if (size > fields.size() - at - 4)
+            return;
+        ++listing.extra_fields;
+        listing.bytes += LISTING_BYTES_PER_EXTRA_FIELD + (size > 0 ? size + LISTING_BYTES_PER_EXTRA_DATA : 0);
+        at += 4 + size;
+    }
+}
+
+/// Adds the extra fields of the directory that `end` places, entry by entry, skipping the names and comments: the
+/// directory of a real archive takes a few MiB to list, but one of empty extra fields within the directory's bound
+/// would take more than a GiB.
+void add_directory_extra_fields(std::ifstream& file, const EndRecord& end, std::uint64_t directory, Listing& listing)
+{
+    constexpr std::size_t NAME_LENGTH_AT = 28;
+    std::string entry(DIRECTORY_ENTRY_SIZE, '\0');
+    std::string fields;
+    file.clear();
+    file.seekg(static_cast<std::streamoff>(end.directory_offset));
+    for (std::uint64_t at = 0; at + DIRECTORY_ENTRY_SIZE <= directory;) {
+        if (!file.read(entry.data(), DIRECTORY_ENTRY_SIZE) || !entry.starts_with("PK\1\2"))
+            return;
+        const auto name = little_endian(entry, NAME_LENGTH_AT, 2);
+        const auto extra = little_endian(entry, NAME_LENGTH_AT + 2, 2);
+        const auto comment = little_endian(entry, NAME_LENGTH_AT + 4, 2);
+        fields.resize(extra);
+        if (!file.ignore(static_cast<std::streamsize>(name)).read(fields.data(), std::ssize(fields)))
+            return;
+        add_extra_fields(listing, fields);
+        file.ignore(static_cast<std::streamsize>(comment));
+        at += DIRECTORY_ENTRY_SIZE + name + extra + comment;
+    }
+}
 
 /// What libzip takes from memory to list the directory that `end` places. It makes room for a zip64 record's count
 /// before it looks any further, and reads no directory that would run past the record. A classic record may count its
 /// entries only modulo 65,536, as some writers do to avoid zip64, and libzip then reads on for as many as the directory
-/// holds.
-Listing listing_of(const EndRecord& end)
+/// holds. The extra fields are read only where the rest is within `most`, so that no more is read than that.
+Listing listing_of(std::ifstream& file, const EndRecord& end, std::uint64_t most)
 {
     const bool readable =
         end.directory_offset <= end.position && end.directory_size <= end.position - end.directory_offset;
     const auto directory = readable ? end.directory_size : 0;
     const auto members = end.zip64 ? end.entries : std::max(end.entries, directory / DIRECTORY_ENTRY_SIZE);
-    constexpr auto most = std::numeric_limits<std::uint64_t>::max();
-    if (members > (most - directory) / LISTING_BYTES_PER_MEMBER)
-        return {members, most};
-    return {members, members * LISTING_BYTES_PER_MEMBER + directory};
+    constexpr auto largest = std::numeric_limits<std::uint64_t>::max();
+    Listing listing{.members = members, .bytes = largest};
+    if (members > (largest - directory) / LISTING_BYTES_PER_MEMBER)
+        return listing;
+    listing.bytes = members * LISTING_BYTES_PER_MEMBER + directory;
+    if (listing.bytes <= most)
+        add_directory_extra_fields(file, end, directory, listing);
+    return listing;
 }
 
-/// The dearest listing of any end record in the tail, as libzip reads the directory of each before it picks one.
-Listing dearest_listing(const std::vector<EndRecord>& records)
+/// What opening the archive takes: libzip lists the directory of every end record in the tail before it picks one,
+/// keeping the best so far beside the next, so they cost as much time as all of them and as much memory as two.
+/// Counting stops once `most` is passed.
+Listing listing_of_all(std::ifstream& file, const std::vector<EndRecord>& records, std::uint64_t most)
 {
-    Listing dearest;
+    Listing all;
     for (const auto& record : records) {
-        if (const auto listing = listing_of(record); listing.bytes > dearest.bytes)
-            dearest = listing;
+        const auto listing = listing_of(file, record, most - std::min(most, all.bytes));
+        all.members = saturating_sum(all.members, listing.members);
+        all.extra_fields += listing.extra_fields;
+        all.bytes = saturating_sum(all.bytes, listing.bytes);
+        if (all.bytes > most)
+            break;
     }
-    return dearest;
+    return all;
 }
 
 void require_listable(const fs::path& path, const Listing& listing, std::uint64_t listing_bytes)
 {
-    if (listing.bytes > listing_bytes)
-        throw ArchiveError(fmt::format("Refusing to open {}: listing its directory of up to {} members would take {} "
-                                       "of memory, more than the {} allowed",
-                                       path, listing.members, byte_size_text(listing.bytes),
-                                       byte_size_text(listing_bytes)));
+    if (listing.bytes <= listing_bytes)
+        return;
+    const auto fields = listing.extra_fields > 0 ? fmt::format(" and {} extra fields", listing.extra_fields) : "";
+    throw ArchiveError(fmt::format("Refusing to open {}: listing its directory of up to {} members{} would take {} "
+                                   "of memory, more than the {} allowed",
+                                   path, listing.members, fields, byte_size_text(listing.bytes),
+                                   byte_size_text(listing_bytes)));
 }
 
 zip* open_bounded(const fs::path& path, std::uint64_t listing_bytes)
@@ -188,13 +251,14 @@ zip* open_bounded(const fs::path& path, std::uint64_t listing_bytes)
     std::error_code error;
     if (const auto size = fs::file_size(path, error); !error) {
         std::ifstream file(path, std::ios::binary);
-        require_listable(path, dearest_listing(find_end_records(file, size)), listing_bytes);
+        require_listable(path, listing_of_all(file, find_end_records(file, size), listing_bytes), listing_bytes);
     }
     zip* handle = open_archive(path);
     // libzip may have found another end record than ours.
     if (const auto members = zip_get_num_entries(handle, 0); members > 0) {
         const auto count = static_cast<std::uint64_t>(members);
-        if (const Listing listing{count, count * LISTING_BYTES_PER_MEMBER}; listing.bytes > listing_bytes) {
+        if (const Listing listing{.members = count, .bytes = count * LISTING_BYTES_PER_MEMBER};
+            listing.bytes > listing_bytes) {
             zip_discard(handle);
             require_listable(path, listing, listing_bytes);
         }
@@ -243,11 +307,10 @@ void ZipArchive::check_room(const fs::path& destination) const
         if (zip_stat_index(handle_.get(), index, 0, &details) != 0)
             throw ArchiveError(fmt::format("Unable to list {}: {}", path_, zip_strerror(handle_.get())));
         // A sum past what 64 bits hold is past any disk's room too.
-        total = details.size > std::numeric_limits<std::uint64_t>::max() - total
-                    ? std::numeric_limits<std::uint64_t>::max()
-                    : total + details.size;
+        total = saturating_sum(total, details.size);
     }
-    ensure_room(destination, total, fmt::format("Unpacking {}", path_));
+    room_.emplace(destination, fmt::format("Unpacking {}", path_));
+    room_->take(total);
 }
 
 void ZipArchive::extract(const std::string& name, const fs::path& target, bool sync) const
@@ -258,7 +321,11 @@ void ZipArchive::extract(const std::string& name, const fs::path& target, bool s
         fs::create_directories(target.parent_path());
     StagedFile staged(target);
     auto output = staged.create();
-    stream(name, [&](std::string_view chunk) { output.write(chunk); });
+    stream(name, [&](std::string_view chunk) {
+        output.write(chunk);
+        if (room_)
+            room_->wrote(chunk.size());
+    });
     if (sync)
         output.sync();
     output.close();
@@ -354,7 +421,7 @@ bool is_valid_zipfile(const fs::path& path)
     const auto records = find_end_records(file, size);
     if (records.empty())
         return false;
-    if (dearest_listing(records).bytes > MAX_LISTING_BYTES)
+    if (listing_of_all(file, records, MAX_LISTING_BYTES).bytes > MAX_LISTING_BYTES)
         return false;
     const auto& end = records.back();
     if (end.entries == 0 && end.directory_size == 0 && end.directory_offset == 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/text.hpp"
 
 #include <functional>
@@ -17,8 +18,8 @@ public:
 };
 
 /// What listing the directory of an archive may take from memory. libzip holds some 240 bytes of records for each
-/// member, beside its name, before anyone can count them: a client jar of 33,000 members takes 11 MiB, and one of
-/// 100,000 takes 34 MiB.
+/// member, beside its name, and 32 for each extra field of the directory, before anyone can count them: a client jar
+/// of 33,000 members takes 11 MiB, and one of 100,000 takes 34 MiB.
 inline constexpr std::uint64_t MAX_LISTING_BYTES = std::uint64_t{128} * 1024 * 1024;
 
 /// As much for a natives jar or an installer, which hold under a hundred members and a few thousand: one of tens of
@@ -37,8 +38,9 @@ public:
     bool contains(const std::string& name) const;
     std::string read(const std::string& name) const;
 
-    /// Throws `NoRoomError` where unpacking every member, at the sizes that the directory declares, would take the disk
-    /// of `destination` below its reserve. Asks only the archive's directory.
+    /// Holds the room on the disk of `destination` for unpacking every member, at the sizes that the directory
+    /// declares, until the archive is closed, and `extract` draws on it. Throws `NoRoomError` where that room is not
+    /// there above the reserve beside what the other writes under way hold. Asks only the archive's directory.
     void check_room(const fs::path& destination) const;
 
     /// Writes a member as a plain file in one step, creating its folder. A file that already holds the same bytes is
@@ -51,6 +53,8 @@ private:
 
     fs::path path_;
     std::unique_ptr<zip, void (*)(zip*)> handle_;
+    /// Taken by `check_room` and drawn on by `extract`: the disk's account, not the archive's state.
+    mutable std::optional<DiskGrant> room_;
 };
 
 struct UnzipOptions {

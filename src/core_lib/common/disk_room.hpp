@@ -7,7 +7,8 @@
 
 namespace brackwood {
 
-/// A write that would take its disk below the reserve. `what()` says what needed how much, and how much was free.
+/// A write that would take its disk below the reserve. `what()` says what needed how much, how much was free, and how
+/// much of that the writes under way already hold.
 class NoRoomError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -25,11 +26,48 @@ struct DiskRoom {
     std::uint64_t above_reserve() const;
 };
 
-/// The disk that holds `path`, or its nearest folder that exists. Absent where the system cannot tell.
+/// The disk that holds `path`, or its nearest folder that exists. Absent where the system cannot tell, and where the
+/// file system tells no size (ramfs, many FUSE mounts): its room is unknown, not none, and a write there fails only if
+/// the disk itself refuses it.
 std::optional<DiskRoom> disk_room(const fs::path& path);
 
-/// Throws `NoRoomError` where writing `bytes` more under `path` would take its disk below the reserve. `what` names the
-/// file or archive for the message. A disk that cannot be asked is taken to have room: the write itself then fails.
+/// Room on a disk that one writer has been promised and has not written yet. Everything that the launcher writes at
+/// once draws on one account for each file system: what each grant holds counts against the next, so two writers that
+/// would each fit alone cannot both start and fill the disk between them. What is written leaves the grant, as the
+/// disk itself shows it from then on; the rest is given back when the grant ends, however the write ended.
+class DiskGrant {
+public:
+    /// Holds nothing yet on the disk of `path`. `what` names the file or archive in a refusal.
+    DiskGrant(fs::path path, std::string what);
+    ~DiskGrant();
+    DiskGrant(const DiskGrant&) = delete;
+    DiskGrant& operator=(const DiskGrant&) = delete;
+
+    /// Adds `bytes` to the grant, or throws `NoRoomError` and takes nothing where they do not fit above the reserve
+    /// beside what every other grant on the disk holds. A disk whose room is unknown grants whatever is asked.
+    void take(std::uint64_t bytes);
+
+    /// `bytes` more have been written, and no longer need holding.
+    void wrote(std::uint64_t bytes);
+
+    /// Granted and not yet written.
+    std::uint64_t held() const { return held_; }
+
+private:
+    struct Account;
+
+    /// That of the disk that holds `folder`, or null where it cannot be told.
+    static Account* account_of(const fs::path& folder);
+
+    fs::path path_;
+    std::string what_;
+    Account* account_ = nullptr; ///< That of the disk of the first `take`, for as long as the process runs.
+    std::uint64_t held_ = 0;
+};
+
+/// Throws `NoRoomError` where writing `bytes` more under `path` would take its disk below the reserve, counting what
+/// the writes under way hold. `what` names the file or archive for the message. For a write small enough to need no
+/// grant of its own; a disk that cannot be asked is taken to have room, and the write itself then fails.
 void ensure_room(const fs::path& path, std::uint64_t bytes, std::string_view what);
 
 /// "1.2 GiB", "800 MiB", "12 KiB", "512 bytes".

@@ -102,31 +102,19 @@ std::optional<std::uint64_t> known_size(const FileObject& file, const HttpRespon
     return known;
 }
 
-/// How much of a body of no known size is written between two looks at its disk: asking the disk costs a system
-/// call, which is nothing against a few MiB, and the room kept for the downloads in flight is this much each.
+/// How much room on its disk a body of no known size takes at a time, since nothing tells what it needs in all: asking
+/// the disk costs a system call, which is nothing against a few MiB.
 constexpr std::uint64_t ROOM_STEP = std::uint64_t{4} << 20U;
 
 /// What the downloads of no known size have written between them while they are in flight. Each alone may go to the
 /// cap, but ten endless ones side by side must not take ten times it.
 std::atomic<std::uint64_t> unrecorded_bytes_in_flight{0};
-std::atomic<std::uint64_t> unrecorded_downloads_in_flight{0};
 
-/// One download's part of `unrecorded_bytes_in_flight`, given back when it ends, however it ends. Each download of no
-/// known size looks at its disk before every `ROOM_STEP` that it writes, and goes on only while there is a step's room
-/// above the reserve for every one in flight: none writes more than a step before it looks again, so together they
-/// never reach the reserve.
+/// One download's part of `unrecorded_bytes_in_flight`, given back when it ends, however it ends.
 class UnrecordedShare {
 public:
-    UnrecordedShare(std::uint64_t budget, fs::path path, std::string what)
-        : budget_(budget), path_(std::move(path)), what_(std::move(what))
-    {
-        ++unrecorded_downloads_in_flight;
-    }
-    ~UnrecordedShare()
-    {
-        unrecorded_bytes_in_flight -= held_;
-        --unrecorded_downloads_in_flight;
-    }
+    explicit UnrecordedShare(std::uint64_t budget) : budget_(budget) {}
+    ~UnrecordedShare() { unrecorded_bytes_in_flight -= held_; }
     UnrecordedShare(const UnrecordedShare&) = delete;
     UnrecordedShare& operator=(const UnrecordedShare&) = delete;
 
@@ -135,59 +123,53 @@ public:
         auto before = unrecorded_bytes_in_flight.load();
         do {
             if (count > budget_ || before > budget_ - count)
-                throw std::length_error(
-                    fmt::format("The downloads of no known size in flight go on past {} bytes between them", budget_));
+                throw std::length_error(fmt::format("The answer gives no size, and goes on past the {} that the "
+                                                    "downloads of no known size may write between them",
+                                                    byte_size_text(budget_)));
         } while (!unrecorded_bytes_in_flight.compare_exchange_weak(before, before + count));
-        const auto before_chunk = std::exchange(held_, held_ + count);
-        if (held_ > room_until_) {
-            const auto step = std::max(count, ROOM_STEP);
-            const auto in_flight = unrecorded_downloads_in_flight.load();
-            ensure_room(path_, step * in_flight,
-                        in_flight > 1 ? fmt::format("{}, with the other downloads of no known size in flight,", what_)
-                                      : what_);
-            room_until_ = before_chunk + step;
-        }
+        held_ += count;
     }
 
 private:
     std::uint64_t budget_;
-    fs::path path_;
-    std::string what_;
     std::uint64_t held_ = 0;
-    std::uint64_t room_until_ = 0; ///< How much may be written before the disk is asked again.
 };
 
-/// Into the staged sibling, or else in place. A file whose size is known must fit on its disk before anything is
-/// written; one of no known size takes a share. What arrives beyond the file's size, or beyond the share, is never
-/// written.
+/// Into the staged sibling, or else in place. A file whose size is known holds its room on the disk before anything is
+/// written; one of no known size takes a share of the budget, and room a step at a time. What arrives beyond the
+/// file's size, or beyond the share, is never written.
 void transfer(const FileObject& file, StagedFile* staged, std::optional<UnrecordedShare>& share, DigestChecks& checks,
               const DownloadOptions& options)
 {
     const auto& url = *file.url;
     const auto& path = staged ? staged->path() : file.path();
+    DiskGrant room(path, file.posix_path());
     std::optional<OutputFile> output;
+    std::optional<std::uint64_t> known;
     std::uint64_t length = 0;
-    std::uint64_t limit = 0;
     std::uint64_t written = 0;
     const auto begin = [&](const HttpResponse& head) {
         core_logger.debug("URL: {}", url);
         core_logger.debug("Response code: {}", head.status);
         length = head.content_length.value_or(0);
-        const auto known = known_size(file, head);
+        known = known_size(file, head);
         if (known)
-            ensure_room(path, *known, file.posix_path());
+            room.take(*known);
         else
-            share.emplace(options.max_unknown_size, path, file.posix_path());
-        limit = known.value_or(options.max_unknown_size);
+            share.emplace(options.max_unknown_size);
         output.emplace(staged ? staged->create() : OutputFile(path));
     };
     const auto write = [&](std::string_view chunk) {
-        if (chunk.size() > limit - written)
+        if (known && chunk.size() > *known - written)
             throw std::length_error(
-                fmt::format("The answer goes on past {} bytes, the most that the file can hold", limit));
-        if (share)
+                fmt::format("The answer goes on past {} bytes, the most that the file can hold", *known));
+        if (share) {
             share->take(chunk.size());
+            if (room.held() < chunk.size())
+                room.take(std::max<std::uint64_t>(chunk.size(), ROOM_STEP));
+        }
         output->write(chunk);
+        room.wrote(chunk.size());
         checks.update(chunk);
         written += chunk.size();
         // The name of the file being written, the staged sibling in a safe download. A compressed body outgrows its

@@ -34,8 +34,9 @@ struct DownloadOptions {
 /// Fetches a file into a sibling, checks every digest that the record has, and only then moves it into place. A ".jar"
 /// or ".zip" whose record has no digest must at least be a ZIP archive. A body longer than the size that the record or
 /// the answer gives is an error. A file of known size, however large, is fetched only if it fits on its disk above the
-/// reserve (`disk_reserve`); one of no known size stops before its disk comes to the reserve. What killed downloads
-/// into the same folder left is cleared first. Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
+/// reserve (`disk_reserve`) beside what the other writes under way hold (`DiskGrant`); one of no known size stops
+/// before it would take its disk to the reserve. What killed downloads into the same folder left is cleared first.
+/// Throws `DownloadException`, `HashMismatchException` or `Cancelled`.
 void download_file(FileObject& file, const DownloadOptions& options = {});
 
 struct BatchOptions {

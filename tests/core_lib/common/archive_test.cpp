@@ -3,10 +3,14 @@
 #include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "support/expect.hpp"
+#include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
 
 #include <sys/stat.h>
 #include <zip.h>
+
+#include <latch>
+#include <thread>
 
 namespace brackwood {
 namespace {
@@ -17,6 +21,39 @@ std::string little_endian(std::uint64_t value, std::size_t width)
     for (; width > 0; --width, value >>= 8U)
         bytes += static_cast<char>(value & 0xFFU);
     return bytes;
+}
+
+/// Empty members whose directory gives each `fields` extra fields of `data` bytes, with a zip64 record that counts the
+/// members as they are, so that nothing but the fields adds to what listing them takes.
+std::string with_extra_fields(int members, std::size_t fields, std::size_t data)
+{
+    std::string extra;
+    for (std::size_t i = 0; i < fields; ++i)
+        extra += little_endian(0xCAFE, 2) + little_endian(data, 2) + std::string(data, '\0');
+    const auto local = [](const std::string& name) {
+        return "PK\3\4" + little_endian(20, 2) + std::string(20, '\0') + little_endian(name.size(), 2) +
+               little_endian(0, 2) + name;
+    };
+    const auto central = [&](const std::string& name, std::size_t offset) {
+        return "PK\1\2" + little_endian(20, 2) + little_endian(20, 2) + std::string(20, '\0') +
+               little_endian(name.size(), 2) + little_endian(extra.size(), 2) + std::string(10, '\0') +
+               little_endian(offset, 4) + name + extra;
+    };
+    std::string bytes;
+    std::string directory;
+    for (int i = 0; i < members; ++i) {
+        const auto name = fmt::format("m{:03}", i);
+        directory += central(name, bytes.size());
+        bytes += local(name);
+    }
+    const auto directory_offset = bytes.size();
+    bytes += directory;
+    const auto record = bytes.size();
+    bytes += "PK\6\6" + little_endian(44, 8) + little_endian(45, 2) + little_endian(45, 2) + std::string(8, '\0') +
+             little_endian(members, 8) + little_endian(members, 8) + little_endian(directory.size(), 8) +
+             little_endian(directory_offset, 8);
+    bytes += "PK\6\7" + std::string(4, '\0') + little_endian(record, 8) + little_endian(1, 4);
+    return bytes + "PK\5\6" + std::string(4, '\0') + std::string(12, '\xFF') + little_endian(0, 2);
 }
 
 class Archive : public testing::Test {
@@ -129,6 +166,44 @@ TEST_F(Archive, UnpacksAsMuchAsTheDiskHasRoomForAboveItsReserve)
     EXPECT_THAT(files_under(root.path()), IsEmpty());
 }
 
+TEST_F(Archive, UnpacksSideBySideOnlyWhatTheDiskHoldsForBoth)
+{
+    // Each fits above the reserve alone, but not both.
+    const std::uint64_t mib = std::uint64_t{1} << 20U;
+    const SmallFileSystem disk(root.path(), 32 * mib);
+    const auto region = std::string(16 * mib, '\0');
+    const auto zip = archive_of(make_zip({{"world/region/r.0.0.mca", region}}));
+    const auto available = [&] { return disk_room(root.path()).value().available; };
+
+    std::array<std::string, 2> errors;
+    std::latch ready(2);
+    std::atomic<int> running = 2;
+    auto least = available();
+    {
+        std::vector<std::jthread> unzips;
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            unzips.emplace_back([&, i] {
+                ready.arrive_and_wait();
+                try {
+                    unzip(zip, root / std::to_string(i));
+                } catch (const NoRoomError& error) {
+                    errors.at(i) = error.what();
+                }
+                --running;
+            });
+        }
+        while (running > 0) {
+            least = std::min(least, available());
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    EXPECT_THAT(errors, UnorderedElementsAre(IsEmpty(), HasSubstr("which must keep 3.2 MiB free")));
+    EXPECT_GE(least, disk_reserve(32 * mib));
+    const auto unpacked = files_under(root.path());
+    ASSERT_THAT(unpacked, ElementsAre(testing::EndsWith("world/region/r.0.0.mca"))) << "The refused one wrote nothing.";
+    EXPECT_EQ(read_file(root / unpacked.front()), region);
+}
+
 TEST_F(Archive, ListsAsManyMembersAsItsRouteLetsItsListingTake)
 {
     // As many as the largest real shaded jar holds: far more than any natives jar or installer.
@@ -150,6 +225,20 @@ TEST_F(Archive, ListsAsManyMembersAsItsRouteLetsItsListingTake)
         error_of<ArchiveError>([&] { unzip(jar, destination, {.listing_bytes = SMALL_ARCHIVE_LISTING_BYTES}); }),
         HasSubstr(refusal));
     EXPECT_THAT(files_under(root.path()), IsEmpty());
+}
+
+TEST_F(Archive, CountsWhatTheExtraFieldsOfItsDirectoryTakeToList)
+{
+    // libzip keeps a record for each field, however empty: these 1.3 MB of directory would take it 10 MiB.
+    const auto empty_fields = archive_of(with_extra_fields(20, 16'383, 0));
+    const auto refusal = "listing its directory of up to 20 members and 327660 extra fields would take 11 MiB of "
+                         "memory, more than the 8.0 MiB allowed";
+    EXPECT_THAT(error_of<ArchiveError>([&] { ZipArchive(empty_fields, SMALL_ARCHIVE_LISTING_BYTES); }),
+                HasSubstr(refusal));
+
+    // Fields with data, as the times and sizes that real archives carry, are read past one by one.
+    const auto real = archive_of(with_extra_fields(2'000, 3, 12));
+    EXPECT_EQ(ZipArchive(real, SMALL_ARCHIVE_LISTING_BYTES).names().size(), 2'000U);
 }
 
 TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
@@ -180,6 +269,7 @@ TEST_F(Archive, RefusesTheCountOfAnyEndRecordThatLibzipWouldRead)
         {"zip64 record with data of its own", body + far_more + locator(end) + classic(1)},
         {"decoy right before the locator", body + far_more + decoy + locator(end) + classic(1)},
         {"record hidden before the last", body + classic(60'000, classic(1))},
+        {"two directories that each fit alone", body + classic(15'000, classic(15'000))},
         {"after a locator past the end",
          body + far_more + locator(1ULL << 40U) + classic(1, locator(end) + classic(1))},
     };

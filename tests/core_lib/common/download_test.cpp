@@ -275,17 +275,18 @@ TEST_F(Download, StopsABodyThatGoesOnPastTheFilesSize)
     EXPECT_EQ(DownloadOptions{}.max_unknown_size, std::uint64_t{1} << 30U);
     services.reply(url, {.body = std::string(std::size_t{64} * 1024, 'x'), .endless = true});
     const std::uint64_t unknown_limit = std::uint64_t{64} << 20U;
-    const std::pair<std::optional<std::uintmax_t>, std::uint64_t> cases[] = {
-        {std::uintmax_t{100'000}, 100'000},
-        {std::nullopt, unknown_limit},
+    const std::tuple<std::optional<std::uintmax_t>, std::uint64_t, const char*> cases[] = {
+        {std::uintmax_t{100'000}, 100'000, "goes on past 100000 bytes, the most that the file can hold"},
+        {std::nullopt, unknown_limit,
+         "gives no size, and goes on past the 64 MiB that the downloads of no known size may write between them"},
     };
-    for (const auto& [size, limit] : cases) {
+    for (const auto& [size, limit, reason] : cases) {
         file.expected_size = size;
         // A write beyond the limit fails with another error.
         const FileSizeLimit disk(limit);
         const MemoryPeak memory;
         EXPECT_THAT(error_of<DownloadException>([&] { download_file(file, {.max_unknown_size = unknown_limit}); }),
-                    HasSubstr(fmt::format("goes on past {} bytes", limit)));
+                    HasSubstr(reason));
         // The body passes through a small buffer on its way to the disk.
         if (const auto grown = memory.growth())
             EXPECT_LT(*grown, std::int64_t{16} << 20U);
@@ -327,7 +328,8 @@ TEST_F(Download, SharesOneBudgetAmongTheDownloadsOfNoKnownSize)
         }
         EXPECT_LE(most, budget) << "Side by side, they hold no more than one of them could.";
     }
-    EXPECT_THAT(errors, Contains(HasSubstr(fmt::format("in flight go on past {} bytes between them", budget))));
+    EXPECT_THAT(errors,
+                Contains(HasSubstr("past the 16 MiB that the downloads of no known size may write between them")));
     EXPECT_EQ(bytes_on_disk(), 0U);
 
     // What they held is given back when they end.
@@ -395,6 +397,49 @@ TEST_F(Download, KeepsTheReserveFreeOnTheDiskThatItWritesTo)
                 testing::Each(testing::ContainsRegex("needs [0-9.]+ MiB, but only [0-9.]+ MiB is free on its disk, "
                                                      "which must keep 6.4 MiB free")));
     expect_old_file_alone();
+}
+
+TEST_F(Download, HoldsTheRoomOfAFileOfKnownSizeAgainstTheDownloadsBesideIt)
+{
+    // Each fits above the reserve alone, but not both.
+    const std::uint64_t mib = std::uint64_t{1} << 20U;
+    const SmallFileSystem disk(folder.path(), 32 * mib, {"client.jar"});
+    std::string large(16 * mib, '\0');
+    std::ranges::generate(large, std::mt19937());
+    services.reply(slow_url, {.body = large, .drip = 100ms});
+    services.serve(url, large);
+
+    FileObject first(folder / "first.jar", {.url = slow_url, .sha1 = digest_of(large), .size = large.size()});
+    std::string first_error;
+    std::jthread slow([&] {
+        try {
+            download_file(first);
+        } catch (const std::exception& error) {
+            first_error = error.what();
+        }
+    });
+    ASSERT_TRUE(wait_until([&] { return files_under(folder.path()).size() == 2; }, 10s)) << "It has begun.";
+
+    FileObject second(folder / "second.jar", {.url = url, .sha1 = digest_of(large), .size = large.size()});
+    EXPECT_THAT(error_of<DownloadException>([&] { download_file(second); }),
+                testing::ContainsRegex("second.jar needs 16 MiB, but only [0-9.]+ MiB is free on its disk, which must "
+                                       "keep 3.2 MiB free, and [0-9.]+ MiB of it is held for the writes under way"));
+    slow.join();
+    EXPECT_EQ(first_error, "");
+    EXPECT_EQ(read_file(first.path()), large);
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar", "first.jar"));
+}
+
+TEST_F(Download, WritesOnAFileSystemThatTellsNoSize)
+{
+    const SizelessFileSystem disk(folder.path(), {"client.jar"});
+    download_file(file);
+    EXPECT_TRUE(file.verify_sha1());
+
+    services.reply(slow_url, {.body = body, .unframed = true});
+    FileObject unknown(folder / "notes.txt", {.url = slow_url});
+    download_file(unknown);
+    EXPECT_EQ(read_file(unknown.path()), body);
 }
 
 TEST_F(Download, MeasuresACompressedBodyByItsDecodedSize)

@@ -1,0 +1,59 @@
+#include "core_lib/common/disk_room.hpp"
+
+#include "support/expect.hpp"
+#include "support/full_disk.hpp"
+#include "support/sandbox.hpp"
+
+namespace brackwood {
+namespace {
+
+constexpr std::uint64_t MIB = std::uint64_t{1} << 20U;
+
+TEST(DiskRoom, EachGrantHoldsWhatItHasNotWrittenAgainstTheNext)
+{
+    const TempDir folder;
+    const TempDir elsewhere;
+    const SmallFileSystem disk(folder.path(), 64 * MIB);
+    const auto refusal = [&](std::uint64_t bytes) {
+        return error_of<NoRoomError>([&] { DiskGrant(folder / "b", "b").take(bytes); });
+    };
+
+    // 57.6 MiB above the reserve, of which the first grant holds 40.
+    std::optional<DiskGrant> first(std::in_place, folder / "a", "a");
+    first->take(40 * MIB);
+    EXPECT_EQ(refusal(20 * MIB), "b needs 20 MiB, but only 64 MiB is free on its disk, which must keep 6.4 MiB free, "
+                                 "and 40 MiB of it is held for the writes under way");
+    EXPECT_THAT(error_of<NoRoomError>([&] { ensure_room(folder / "c", 20 * MIB, "c"); }),
+                HasSubstr("40 MiB of it is held"));
+    EXPECT_NO_THROW(ensure_room(elsewhere / "c", 20 * MIB, "c")) << "Another disk keeps an account of its own.";
+
+    // What has been written leaves the grant, as the disk shows it from then on.
+    write_file(folder / "a", std::string(30 * MIB, 'x'));
+    first->wrote(30 * MIB);
+    EXPECT_EQ(first->held(), 10 * MIB);
+    DiskGrant second(folder / "b", "b");
+    second.take(15 * MIB);
+    EXPECT_THAT(refusal(4 * MIB), HasSubstr("25 MiB of it is held"));
+
+    // The rest is given back as the grant ends.
+    first.reset();
+    EXPECT_NO_THROW(ensure_room(folder / "c", 11 * MIB, "c"));
+}
+
+TEST(DiskRoom, AFileSystemThatTellsNoSizeHasRoomUnknownNotNone)
+{
+    const TempDir folder;
+    const SizelessFileSystem disk(folder.path());
+    EXPECT_FALSE(disk_room(folder / "new/file"));
+    DiskGrant grant(folder / "a", "a");
+    grant.take(std::uint64_t{1} << 50U);
+    EXPECT_NO_THROW(ensure_room(folder / "b", std::uint64_t{1} << 50U, "b"));
+
+    // A full disk is still one.
+    const TempDir full;
+    const FullFileSystem no_room(full.path());
+    EXPECT_THAT(error_of<NoRoomError>([&] { ensure_room(full / "b", 512, "b"); }), HasSubstr("b needs 512 bytes"));
+}
+
+} // namespace
+} // namespace brackwood
