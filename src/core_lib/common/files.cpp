@@ -25,10 +25,10 @@ int close_stream(std::FILE* stream)
 /// The record goes to the launcher's own folder of records, which shares the disk of the work directory. Its failure is
 /// told as the target's: the player knows neither the record nor the staged sibling, and the log keeps the record's
 /// own error.
-void claim(std::optional<FileClaim>& claim, const fs::path& staged, const fs::path& target)
+void claim(std::optional<FileClaim>& record, const fs::path& staged, const fs::path& target)
 {
     try {
-        claim.emplace(staged);
+        record.emplace(staged);
     } catch (const std::system_error& error) {
         std::throw_with_nested(
             FileError(error.code(), fmt::format("Unable to write {}: {}", target, error.code().message())));

@@ -37,7 +37,6 @@ public:
     {
         // The whole pane scrolls, so the description is never a second scrolling box inside it.
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // The room beyond its text goes to the description, above the metadata and the buttons.
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         connect(document(), &QTextDocument::contentsChanged, this, [this] { updateGeometry(); });
