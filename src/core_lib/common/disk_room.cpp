@@ -68,7 +68,7 @@ struct DiskGrant::Account {
     std::uint64_t held = 0;
 };
 
-/// The device that the system gives a file system, which every folder and bind mount of it shares, names its account.
+/// The file system's own name for itself, which every folder and bind mount of it shares, names its account.
 DiskGrant::Account* DiskGrant::account_of(const fs::path& folder)
 {
     std::error_code error;
@@ -80,7 +80,7 @@ DiskGrant::Account* DiskGrant::account_of(const fs::path& folder)
     static std::mutex accounts_mutex;
     static std::map<std::uint64_t, Account> accounts;
     const std::scoped_lock lock(accounts_mutex);
-    return &accounts[identity->device];
+    return &accounts[identity->volume];
 }
 
 DiskGrant::DiskGrant(fs::path path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
