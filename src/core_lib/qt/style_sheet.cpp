@@ -450,7 +450,7 @@ std::optional<fs::path> StylePictures::copy_of(const fs::path& path)
         ignore(name, "it is not a regular file that can be read");
         return std::nullopt;
     }
-    const Identity identity{resolved.string(), file->device, file->file,
+    const Identity identity{resolved.string(), file->volume, file->file,
                             file->born,        size,         modified.time_since_epoch().count()};
     if (const auto named = named_.find(identity); named != named_.end())
         return named->second;
