@@ -3,6 +3,7 @@
 #include "core_lib/common/confine.hpp"
 #include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/pool.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
 #include "core_lib/log/logger.hpp"
@@ -122,7 +123,17 @@ public:
                 at_ = character == '\\' ? std::min(at_ + 2, sheet_.size()) : at_ + 1;
             }
         }
-        QString result = expanded_ + sheet_.sliced(copied_);
+        pictures_.make_planned();
+        const QString kept = expanded_ + sheet_.sliced(copied_);
+        QString result;
+        qsizetype copied = 0;
+        for (const auto& [at, ticket] : pictures_at_) {
+            result += QStringView(kept).sliced(copied, at - copied);
+            const auto copy = pictures_.copy(ticket);
+            result += copy ? quoted_url(to_qt(posix_path(*copy))) : NO_PICTURE.toString();
+            copied = at;
+        }
+        result += QStringView(kept).sliced(copied);
         // Qt reads an application's sheet that starts so from the file that it names.
         if (result.startsWith("file:"))
             result.prepend('\n');
@@ -285,21 +296,20 @@ private:
             replace(start, close < 0 ? sheet_.size() : close + 1, NO_PICTURE.toString());
             return;
         }
-        replace(start, at + 1, picture_named(unescaped(*written)));
+        name_picture(start, at + 1, unescaped(*written));
     }
 
-    QString picture_named(const QString& named)
+    /// Its copy is named once all the sheet's pictures are planned, so that they are made together.
+    void name_picture(qsizetype start, qsizetype end, const QString& named)
     {
-        if (named.isEmpty())
-            return NO_PICTURE.toString();
+        replace(start, end, {});
         // Built into the program.
-        if (named.startsWith(':') || named.startsWith("qrc:"))
-            return quoted_url(named);
-        const auto path = resolved(to_std(named));
-        if (!path)
-            return NO_PICTURE.toString();
-        const auto copy = pictures_.copy_of(*path);
-        return copy ? quoted_url(to_qt(posix_path(*copy))) : NO_PICTURE.toString();
+        if (named.startsWith(':') || named.startsWith("qrc:")) {
+            expanded_ += quoted_url(named);
+            return;
+        }
+        const auto path = named.isEmpty() ? std::nullopt : resolved(to_std(named));
+        pictures_at_.emplace_back(expanded_.size(), path ? pictures_.plan(*path) : StylePictures::NOTHING);
     }
 
     /// Where a name leads: an `icons:` name into the icon folder, a relative one from the sheet's folder, never out of
@@ -340,6 +350,7 @@ private:
     QString expanded_;
     qsizetype copied_ = 0;
     qsizetype at_ = 0;
+    std::vector<std::pair<qsizetype, StylePictures::Ticket>> pictures_at_; ///< where in `expanded_` each copy is named
 };
 
 qint64 pixels_of(QSize size)
@@ -387,14 +398,35 @@ QSize drawing_size(const fs::path& path)
     return {};
 }
 
-/// What the picture's header says that it decodes to, before any of it is decoded; invalid where it says nothing.
-QSize header_size(const fs::path& path)
+struct Header {
+    QSize size; ///< invalid where the header says nothing
+    bool drawing = false;
+};
+
+/// What the picture's header says that it decodes to, before any of it is decoded.
+Header header_of(const fs::path& path)
 {
     QImageReader reader(to_qt(path));
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    return format == "svg" || format == "svgz" ? drawing_size(path) : reader.size();
+    if (format == "svg" || format == "svgz")
+        return {.size = drawing_size(path), .drawing = true};
+    return {.size = reader.size()};
 }
+
+/// The most pixels that decoding the picture holds at once: the whole of a photo, then its smaller copy. A drawing's
+/// cost is in what it embeds, which the reader bounds, and so is that of a picture whose header tells nothing.
+qint64 decoding_cost(const Header& header, QSize shown)
+{
+    if (header.drawing || !header.size.isValid())
+        return MAX_PICTURE_PIXELS;
+    return std::min(pixels_of(header.size) + pixels_of(shown), MAX_PICTURE_PIXELS);
+}
+
+/// Decoded together only as far as one picture at the most that it may cost, so that several at once take no more
+/// memory than the largest alone.
+constexpr qint64 MOST_DECODED_AT_ONCE = MAX_PICTURE_PIXELS;
+constexpr int MOST_DECODING_AT_ONCE = 4;
 
 /// Quick to write rather than small: a copy lasts only as long as the launcher, and the smallest takes four times as
 /// long to make, which a theme of many photos would wait for before its window shows.
@@ -434,34 +466,57 @@ StylePictures::StylePictures(std::function<fs::path()> folder, qint64 budget)
     : folder_(std::move(folder)), budget_(budget), cache_limit_kib_(QPixmapCache::cacheLimit())
 {}
 
-std::optional<fs::path> StylePictures::copy_of(const fs::path& path)
+StylePictures::Ticket StylePictures::plan(const fs::path& path)
 {
     const std::string name = path.string();
     std::error_code error;
     const auto resolved = fs::canonical(path, error);
     if (error) {
         ignore(name, "it cannot be read: " + error.message());
-        return std::nullopt;
+        return NOTHING;
     }
     const auto file = is_file(resolved) ? file_identity(resolved) : std::nullopt;
     const auto size = fs::file_size(resolved, error);
     const auto modified = error ? fs::file_time_type() : fs::last_write_time(resolved, error);
     if (!file || error) {
         ignore(name, "it is not a regular file that can be read");
-        return std::nullopt;
+        return NOTHING;
     }
     const Identity identity{resolved.string(), file->volume, file->file,
                             file->born,        size,         modified.time_since_epoch().count()};
     if (const auto named = named_.find(identity); named != named_.end())
         return named->second;
-    std::optional<fs::path> copy;
-    try {
-        copy = first_copy(resolved, identity);
-    } catch (const std::exception& failure) {
-        ignore(name, failure.what());
+    const Ticket ticket = entries_.size();
+    entries_.push_back(planned_entry(name, resolved, identity));
+    named_.emplace(identity, ticket);
+    return ticket;
+}
+
+void StylePictures::make_planned()
+{
+    std::vector<Ticket> together;
+    qint64 cost = 0;
+    for (Ticket ticket = NOTHING + 1; ticket < entries_.size(); ++ticket) {
+        const auto& planned = entries_[ticket].planned;
+        if (!planned)
+            continue;
+        if (!together.empty() && cost + planned->cost > MOST_DECODED_AT_ONCE) {
+            make(together);
+            together.clear();
+            cost = 0;
+        }
+        together.push_back(ticket);
+        cost += planned->cost;
     }
-    named_.emplace(identity, copy);
-    return copy;
+    if (!together.empty())
+        make(together);
+    unwritten_bytes_ = 0;
+    keep_in_cache();
+}
+
+std::optional<fs::path> StylePictures::copy(Ticket ticket) const
+{
+    return entries_.at(ticket).copy;
 }
 
 void StylePictures::ignore(const std::string& name, std::string_view reason)
@@ -472,35 +527,73 @@ void StylePictures::ignore(const std::string& name, std::string_view reason)
 
 void StylePictures::begin_theme()
 {
+    entries_ = {Entry{}};
     named_.clear();
     ignored_.clear();
     held_ = 0;
+    unwritten_bytes_ = 0;
     keep_in_cache();
 }
 
-fs::path StylePictures::first_copy(const fs::path& path, const Identity& identity)
+StylePictures::Entry StylePictures::planned_entry(const std::string& name, const fs::path& path,
+                                                  const Identity& identity)
 {
-    // Sized from the header, so that nothing is decoded, let alone written, that the budget would refuse.
-    const QSize planned = within_budget(path, shown_size(header_size(path)));
-    const auto key = std::pair(identity, std::pair(planned.width(), planned.height()));
-    if (const auto written = written_.find(key); written != written_.end() && is_plain_file(written->second.path)) {
-        held_ += pixels_of(written->second.size);
-        keep_in_cache();
-        return written->second.path;
+    try {
+        // Sized from the header, so that nothing is decoded, let alone written, that the budget would refuse.
+        const Header header = header_of(path);
+        const QSize size = within_budget(path, shown_size(header.size));
+        const CopyKey key{identity, {size.width(), size.height()}};
+        if (const auto written = written_.find(key); written != written_.end() && is_plain_file(written->second.path)) {
+            held_ += pixels_of(written->second.size);
+            return {.copy = written->second.path};
+        }
+        // With what the copies planned before it may still write, since they are written together.
+        const auto folder = folder_();
+        const auto bytes = most_copy_bytes(size);
+        ensure_room(folder, unwritten_bytes_ + bytes,
+                    unwritten_bytes_ == 0 ? fmt::format("A copy of {}", path)
+                                          : fmt::format("A copy of {}, with the theme's others before it,", path));
+        unwritten_bytes_ += bytes;
+        held_ += pixels_of(size);
+        return {.planned = Planned{.name = name,
+                                   .path = path,
+                                   .key = key,
+                                   .size = size,
+                                   .cost = decoding_cost(header, size),
+                                   .file = folder / fmt::format("{}.png", files_++)}};
+    } catch (const std::exception& failure) {
+        ignore(name, failure.what());
+        return {};
     }
-    // Before it is decoded, since a disk that has no room for it has none for the next either.
-    const auto folder = folder_();
-    ensure_room(folder, most_copy_bytes(planned), fmt::format("A copy of {}", path));
-    // Never larger than `planned`, whatever the header said.
-    const QImage picture = read_picture(path, {.fit = planned});
-    if (picture.isNull())
-        throw ValueError("it cannot be decoded");
-    const auto copy = folder / fmt::format("{}-{}x{}.png", written_.size(), picture.width(), picture.height());
-    replace_file(copy, copy_file_of(picture), {.sync = false});
-    written_.insert_or_assign(key, Copy{.path = copy, .size = picture.size()});
-    held_ += pixels_of(picture.size());
-    keep_in_cache();
-    return copy;
+}
+
+void StylePictures::make(const std::vector<Ticket>& tickets)
+{
+    std::vector<Planned> planned;
+    for (const Ticket ticket : tickets)
+        planned.push_back(*std::exchange(entries_[ticket].planned, std::nullopt));
+    std::vector<QSize> made(planned.size());
+    run_pool(
+        planned.size(), std::min(core_count(), MOST_DECODING_AT_ONCE),
+        [&](std::size_t index) {
+            // Never larger than planned, whatever the header said.
+            const QImage picture = read_picture(planned[index].path, {.fit = planned[index].size});
+            if (picture.isNull())
+                throw ValueError("it cannot be decoded");
+            replace_file(planned[index].file, copy_file_of(picture), {.sync = false});
+            made[index] = picture.size();
+        },
+        [&](std::size_t index, const std::exception_ptr& error) {
+            const Planned& picture = planned[index];
+            held_ -= pixels_of(picture.size);
+            if (error) {
+                ignore(picture.name, message_of(error));
+                return;
+            }
+            held_ += pixels_of(made[index]);
+            entries_[tickets[index]].copy = picture.file;
+            written_.insert_or_assign(picture.key, Copy{.path = picture.file, .size = made[index]});
+        });
 }
 
 QSize StylePictures::within_budget(const fs::path& path, QSize shown)

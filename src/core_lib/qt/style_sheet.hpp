@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace brackwood {
 
@@ -21,13 +22,22 @@ namespace brackwood {
 /// bounded together, and the pixmap cache is made large enough to keep them all, so that every widget shares them.
 class StylePictures {
 public:
+    /// Stands for the copy of one picture until the copies are made: what a sheet names, once for each time.
+    using Ticket = std::size_t;
+    /// For what is not shown.
+    static constexpr Ticket NOTHING = 0;
+
     /// `budget`: the pixels that all the copies of one theme may decode to together.
     explicit StylePictures(std::function<std::filesystem::path()> folder, qint64 budget = MAX_PICTURE_PIXELS);
 
-    /// The file to name in place of the picture at `path`. A picture past what the theme's others leave of the budget
-    /// is copied smaller. Nullopt for one that is not shown, which the log says why, once for the theme. A file is read
-    /// once for the theme however often it is named, and so is a failure.
-    std::optional<std::filesystem::path> copy_of(const std::filesystem::path& path);
+    /// Plans the copy of the picture at `path` from its header alone, which is where the budget and the disk's room are
+    /// first asked. A picture past what the theme's others leave of the budget is planned smaller. A file is planned
+    /// once for the theme however often it is named, and so is a failure, which the log says once.
+    Ticket plan(const std::filesystem::path& path);
+    /// Makes the copies planned since, several at once as far as what their decoding costs together allows.
+    void make_planned();
+    /// The file to name in place of the picture, once `make_planned` has run; nullopt for one that is not shown.
+    std::optional<std::filesystem::path> copy(Ticket ticket) const;
 
     /// Logs why the picture that a sheet names as `name` is not shown, once for the theme.
     void ignore(const std::string& name, std::string_view reason);
@@ -38,24 +48,41 @@ public:
 private:
     /// A file by its resolved path and what tells it from its replacements there: its number, size and time.
     using Identity = std::tuple<std::string, std::uint64_t, std::uint64_t, std::uint64_t, std::uintmax_t, qint64>;
+    using CopyKey = std::pair<Identity, std::pair<int, int>>;
     struct Copy {
         std::filesystem::path path;
         QSize size;
     };
+    struct Planned {
+        std::string name; ///< as the sheet gives it, for the log
+        std::filesystem::path path;
+        CopyKey key;
+        QSize size;                 ///< at most
+        qint64 cost = 0;            ///< the pixels that decoding it may take at once
+        std::filesystem::path file; ///< where its copy goes
+    };
+    struct Entry {
+        std::optional<std::filesystem::path> copy;
+        std::optional<Planned> planned; ///< until it is made
+    };
 
-    std::filesystem::path first_copy(const std::filesystem::path& path, const Identity& identity);
+    Entry planned_entry(const std::string& name, const std::filesystem::path& path, const Identity& identity);
     /// The size to decode to, from what the header says, as what the theme's other copies leave allows.
     QSize within_budget(const std::filesystem::path& path, QSize shown);
+    void make(const std::vector<Ticket>& tickets);
     void keep_in_cache() const;
 
     std::function<std::filesystem::path()> folder_;
     const qint64 budget_;
-    const int cache_limit_kib_; ///< the pixmap cache's own, for all that is not a theme's picture
-    std::map<Identity, std::optional<std::filesystem::path>> named_; ///< this theme's copies, and its failures
-    std::set<std::string> ignored_;                                  ///< the names that this theme's log explains
-    qint64 held_ = 0;                                                ///< the pixels that this theme's copies take
+    const int cache_limit_kib_;           ///< the pixmap cache's own, for all that is not a theme's picture
+    std::vector<Entry> entries_{Entry{}}; ///< this theme's, by their tickets, `NOTHING` first
+    std::map<Identity, Ticket> named_;    ///< this theme's files, by what they are
+    std::set<std::string> ignored_;       ///< the names that this theme's log explains
+    qint64 held_ = 0;                     ///< the pixels that this theme's copies take, or may once made
+    std::uint64_t unwritten_bytes_ = 0;   ///< the most that the planned copies may take on the disk
     /// Every copy written, by its picture and size, so that a theme applied again reads nothing again.
-    std::map<std::pair<Identity, std::pair<int, int>>, Copy> written_;
+    std::map<CopyKey, Copy> written_;
+    std::size_t files_ = 0; ///< the copies named so far, which names the next
 };
 
 /// Where the names in one style sheet lead.

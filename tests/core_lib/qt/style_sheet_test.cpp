@@ -171,6 +171,22 @@ TEST_F(StyleSheet, AFileIsReadOnceHoweverOftenItIsNamed)
     EXPECT_EQ(QImage(replaced.at(0)).pixelColor(4, 4), QColor(Qt::blue));
 }
 
+TEST_F(StyleSheet, ThePicturesOfASheetAreMadeTogetherAndEachNamedInItsPlace)
+{
+    std::vector<QColor> colors;
+    std::string sheet;
+    for (int hue = 0; hue < 12; ++hue) {
+        colors.push_back(QColor::fromHsv(hue * 30, 255, 255).toRgb());
+        const auto named = posix_path(picture(fmt::format("theme/styles/{}.png", hue), {300, 200}, colors.back()));
+        sheet += fmt::format("#a{0} {{ image: url({0}.png); }} #b{0} {{ border-image: url({1}); }}\n", hue, named);
+    }
+    const auto copies = copies_in(expanded(sheet));
+    ASSERT_THAT(copies, ::testing::SizeIs(24));
+    for (std::size_t at = 0; at < copies.size(); ++at)
+        EXPECT_EQ(QImage(copies[at]).pixel(150, 100), colors[at / 2].rgb()) << at;
+    EXPECT_EQ(copies_written(), 12U);
+}
+
 TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBeforeTheyAreDecoded)
 {
     // As though the screen were so large that one copy filled Qt's own cache.
