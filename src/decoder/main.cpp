@@ -30,8 +30,10 @@ void note_failed_allocations(QtMsgType /*type*/, const QMessageLogContext& /*con
 int main(int argc, char** argv)
 {
     using namespace brackwood;
-#ifndef BRACKWOOD_DECODER_WATCHED
+#ifdef BRACKWOOD_DECODER_WATCHED
     // The sanitizers' shadow memory would count against the limit, so their build is watched by the launcher alone.
+    limit_this_process(std::nullopt, PROCESSOR_TIME_LIMIT);
+#else
     limit_this_process(DECODER_MEMORY_LIMIT, PROCESSOR_TIME_LIMIT);
 #endif
     std::set_new_handler([] { std::_Exit(DECODER_OUT_OF_MEMORY); });

@@ -39,9 +39,9 @@ std::optional<std::string> environment_variable(const std::string& name);
 std::filesystem::path home_directory();
 std::filesystem::path executable_path();
 
-/// Bounds the memory that the calling process may take for its data and the processor time that it may spend, for a
-/// helper that runs what it cannot trust itself with. False where the system cannot bound it.
-bool limit_this_process(std::uint64_t data_bytes, std::chrono::seconds processor_time);
+/// Bounds the memory that the calling process may take for its data, where `data_bytes` is given, and the processor
+/// time that it may spend, for a helper that runs what it cannot trust itself with. False where the system cannot.
+bool limit_this_process(std::optional<std::uint64_t> data_bytes, std::chrono::seconds processor_time);
 
 /// The memory that a process holds in RAM. Absent where the system does not say, or the process has gone.
 std::optional<std::uint64_t> resident_memory(std::int64_t pid);

@@ -11,17 +11,18 @@
 
 namespace brackwood {
 
-bool limit_this_process(std::uint64_t data_bytes, std::chrono::seconds processor_time)
+bool limit_this_process(std::optional<std::uint64_t> data_bytes, std::chrono::seconds processor_time)
 {
     // A job holds its processes to what it allows, and the system closes it with the last of them.
     const HANDLE job = CreateJobObjectW(nullptr, nullptr);
     if (!job)
         return false;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY | JOB_OBJECT_LIMIT_PROCESS_TIME;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_PROCESS_TIME | (data_bytes ? JOB_OBJECT_LIMIT_PROCESS_MEMORY : 0);
     // In units of 100 nanoseconds.
     limits.BasicLimitInformation.PerProcessUserTimeLimit.QuadPart = processor_time.count() * 10'000'000;
-    limits.ProcessMemoryLimit = static_cast<SIZE_T>(data_bytes);
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(data_bytes.value_or(0));
     return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits)) &&
            AssignProcessToJobObject(job, GetCurrentProcess());
 }
