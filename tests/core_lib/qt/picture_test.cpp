@@ -251,6 +251,7 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
         EXPECT_EQ(results[decoded].format, "png");
     }
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
     EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
 }
 
