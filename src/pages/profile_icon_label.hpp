@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core_lib/common/text.hpp"
+#include "core_lib/qt/picture.hpp"
 
 #include <QLabel>
 
@@ -19,13 +20,20 @@ public:
     /// Takes the place of any icon that has not been decoded yet.
     void set_pixmap(const QPixmap& pixmap);
 
+    /// What the picture's decoder made of the icon that was set as `serial`.
+    void show_decoded(std::uint64_t serial, const PictureResult& decoded);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void decode(const std::string& value);
+    QPixmap icon_pixmap(const QIcon& icon) const;
+
     fs::path icon_dir_;
     int icon_size_;
     std::optional<std::string> undecoded_;
+    std::uint64_t serial_ = 0; ///< Of the icon last set.
 };
 
 } // namespace brackwood

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -37,6 +38,16 @@ void prepare_process();
 std::optional<std::string> environment_variable(const std::string& name);
 std::filesystem::path home_directory();
 std::filesystem::path executable_path();
+
+/// Bounds the memory that the calling process may take for its data, where `data_bytes` is given, and the processor
+/// time that it may spend, for a helper that runs what it cannot trust itself with. False where the system cannot.
+bool limit_this_process(std::optional<std::uint64_t> data_bytes, std::chrono::seconds processor_time);
+
+/// The memory that a process holds in RAM. Absent where the system does not say, or the process has gone.
+std::optional<std::uint64_t> resident_memory(std::int64_t pid);
+
+/// Standard input and output carry bytes as they are, where the system would translate line endings.
+void binary_standard_streams();
 
 /// Names the calling thread for debuggers.
 void name_this_thread(const std::string& name);

@@ -5,311 +5,72 @@
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/account.hpp"
 #include "core_lib/i18n.hpp"
+#include "core_lib/qt/picture_decoder.hpp"
+#include "core_lib/qt/picture_process.hpp"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStringDecoder>
-#include <QXmlStreamReader>
-
-#include <cmath>
-#include <functional>
 
 namespace brackwood {
 namespace {
 
 /// Four times the largest head that the launcher asks for.
 constexpr int MAX_HEAD_SIDE = 1024;
-/// Qt's own limit, 128 MiB, is below what a real 6000 px square icon takes to decode. This reader bounds what it
-/// decodes itself, from the header, so Qt's limit stays only as the last guard, for a picture whose header tells no
-/// size: the most pixels at eight bytes each, as a picture of 16 bits a channel decodes.
-constexpr int ALLOCATION_LIMIT_MIB = static_cast<int>(MAX_PICTURE_PIXELS * 8 / (1 << 20));
-/// How far into a JPEG its frame header is looked for, past the camera's data.
-constexpr qint64 JPEG_HEADER_SEARCH = 1 << 20;
 
-/// The pixels that one picture may still decode to, shared with all that it embeds.
-class Budget {
-public:
-    void charge(qint64 pixels)
-    {
-        if (pixels > left_)
-            throw ValueError(tr_key("This picture has far more pixels than any that the launcher shows."));
-        left_ -= pixels;
-    }
-
-private:
-    qint64 left_ = MAX_PICTURE_PIXELS;
-};
-
-struct Decoded {
-    QImage image;
-    QSize size; ///< the picture's own, turned as it is shown
-};
-
-qint64 pixels_of_size(QSize size)
+PictureResult decode_here(QImageReader& reader, const PictureOptions& options)
 {
-    return qint64{size.width()} * size.height();
-}
-
-std::string base64_data_url(std::string_view mime_type, std::string_view bytes)
-{
-    return fmt::format("data:{};base64,{}", mime_type, encode_base64(bytes));
-}
-
-std::string_view payload_of(std::string_view data_url)
-{
-    const auto comma = data_url.find(',');
-    if (comma == std::string_view::npos)
-        throw ValueError("Not a valid data url");
-    if (!contains_text(data_url.substr(0, comma), ";base64"))
-        throw ValueError("Unsupported data url. Supported data urls are base64");
-    return data_url.substr(comma + 1);
-}
-
-/// Never larger than the picture: a small one is shown scaled up by whoever draws it, at no cost here.
-QSize shown_size(QSize size, const PictureOptions& options)
-{
-    if (!options.fit.isValid() || options.fit.isEmpty())
-        return size;
-    const QSize scaled = size.scaled(options.fit, options.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio)
-                             .expandedTo({1, 1});
-    return scaled.width() < size.width() ? scaled : size;
-}
-
-bool is_drawing(const QByteArray& format)
-{
-    return format == "svg" || format == "svgz";
-}
-
-/// A progressive JPEG keeps the whole picture's coefficients while it decodes, whatever size it decodes to. Told by
-/// the frame header that follows the camera's segments; where none is found, it is taken as one.
-bool is_baseline_jpeg(QIODevice& device)
-{
-    const qint64 position = device.pos();
-    if (device.isSequential() || !device.seek(0))
-        return false;
-    const QByteArray head = device.peek(JPEG_HEADER_SEARCH);
-    device.seek(position);
-    qsizetype at = 2;
-    while (at + 4 <= head.size()) {
-        if (static_cast<unsigned char>(head[at]) != 0xFF)
-            return false;
-        const auto marker = static_cast<unsigned char>(head[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xC0 || marker == 0xC1)
-            return true;
-        if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return false;
-        at += 2 + (static_cast<unsigned char>(head[at + 2]) << 8U | static_cast<unsigned char>(head[at + 3]));
-    }
-    return false;
-}
-
-/// Qt's JPEG reader decodes at the next eighth of the size above the one asked for, then scales the rest of the way.
-qint64 jpeg_decode_pixels(QSize size, QSize shown)
-{
-    const double ratio = std::min(double(size.width()) / shown.width(), double(size.height()) / shown.height());
-    const int eighths = std::clamp(static_cast<int>(std::ceil(8 / ratio)), 1, 8);
-    const auto scaled = [&](int side) { return (qint64{side} * eighths + 7) / 8; };
-    return scaled(size.width()) * scaled(size.height());
-}
-
-Decoded decode(QImageReader& reader, const PictureOptions& options, Budget& budget);
-
-QImage decode_bytes(const QByteArray& bytes, const PictureOptions& options, Budget& budget)
-{
-    QByteArray data = bytes;
-    QBuffer source(&data);
-    QImageReader reader(&source);
-    return decode(reader, options, budget).image;
-}
-
-/// A picture that a drawing embeds, as a PNG of the size at which the drawing can show it, or nothing when it cannot be
-/// decoded, which is how Qt would have drawn it.
-QString embedded_picture(const QString& href, int side, Budget& budget)
-{
-    std::string base64;
+    const std::string format = picture_format(reader);
     try {
-        base64 = payload_of(to_std(href));
-    } catch (const ValueError&) {
-        return {};
+        auto [image, size, format] = decode_picture(reader, options);
+        return {.image = std::move(image), .size = size, .format = std::move(format)};
+    } catch (const ValueError& error) {
+        return {.format = format, .refused = error.what()};
     }
-    std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
-    const auto bytes = decode_base64(base64);
-    if (!bytes)
-        return {};
-    const QImage image = decode_bytes(QByteArray::fromStdString(*bytes), {.fit = {side, side}}, budget);
-    return image.isNull() ? QString() : to_qt(base64_data_url("image/png", png_of(image)));
 }
 
-QString decoded_text(const QByteArray& bytes)
-{
-    QXmlStreamReader declaration(bytes);
-    while (!declaration.atEnd() && declaration.readNext() != QXmlStreamReader::StartDocument && !declaration.hasError())
-        ;
-    QStringDecoder decoder(declaration.documentEncoding().toString().toLatin1().constData());
-    return decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
-}
+} // namespace
 
-QString attribute_text(QStringView name, QStringView value)
+std::optional<PictureResult> read_picture_here(const PictureRequest& request)
 {
-    return " " + name.toString() + "=\"" + value.toString().toHtmlEscaped() + "\"";
-}
-
-/// The start tag of a picture, with what it names replaced by what `embed` makes of it.
-QString picture_tag(const QXmlStreamReader& xml, bool empty, const std::function<QString(const QString&)>& embed)
-{
-    QString tag = "<" + xml.qualifiedName().toString();
-    for (const auto& declaration : xml.namespaceDeclarations()) {
-        const QString name =
-            declaration.prefix().isEmpty() ? QString("xmlns") : "xmlns:" + declaration.prefix().toString();
-        tag += attribute_text(name, declaration.namespaceUri());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    QImageReader reader;
+    if (const auto* path = std::get_if<fs::path>(&request.source)) {
+        if (!is_file(*path))
+            return PictureResult{};
+        reader.setFileName(to_qt(*path));
+    } else {
+        const auto& source = std::get<std::string>(request.source);
+        bytes = QByteArray::fromRawData(source.data(), static_cast<qsizetype>(source.size()));
+        reader.setDevice(&buffer);
     }
-    for (const auto& attribute : xml.attributes()) {
-        if (attribute.name() != u"href")
-            tag += attribute_text(attribute.qualifiedName(), attribute.value());
-        else if (const QString embedded = embed(attribute.value().toString()); !embedded.isEmpty())
-            tag += attribute_text(attribute.qualifiedName(), embedded);
-    }
-    return tag + (empty ? "/>" : ">");
-}
-
-/// Qt's renderer opens what a drawing's pictures and style sheets name, and a pipe there would hold it for as long as
-/// nobody writes to it, so the drawing is drawn from what it holds alone: a picture keeps only what it embeds, and
-/// processing instructions and the document type go. An entity that the document type declared is then undeclared,
-/// and the drawing is refused as one that cannot be read.
-QByteArray self_contained(QString text, const std::function<QString(const QString&)>& embed)
-{
-    for (int pass = 0; pass < 2; ++pass) {
-        QXmlStreamReader xml(text);
-        QString kept;
-        qsizetype copied = 0;
-        // Where a token ends is known, and where it starts is looked for back from there: a reader counts what it has
-        // read ahead, and no markup that starts one of these is allowed inside it.
-        const auto replace = [&](const QString& start, qsizetype end, const QString& with) {
-            const qsizetype from = std::max(copied, text.lastIndexOf(start, end - 1));
-            kept += QStringView(text).sliced(copied, from - copied);
-            kept += with;
-            copied = end;
-        };
-        bool restart = false;
-        while (!xml.atEnd() && !restart) {
-            const auto token = xml.readNext();
-            const auto end = static_cast<qsizetype>(xml.characterOffset());
-            if (token == QXmlStreamReader::StartDocument && !xml.documentVersion().isEmpty()) {
-                // Written again in UTF-8, so that no declared encoding may stay.
-                replace("<?xml", text.indexOf(u"?>") + 2, {});
-            } else if (token == QXmlStreamReader::ProcessingInstruction) {
-                replace("<?", end, {});
-            } else if (token == QXmlStreamReader::DTD) {
-                replace("<!DOCTYPE", end, {});
-                restart = true;
-            } else if (token == QXmlStreamReader::StartElement && xml.name() == u"image") {
-                replace("<", end, picture_tag(xml, QStringView(text).sliced(0, end).endsWith(u"/>"), embed));
-            }
-        }
-        if (restart) {
-            text = kept + text.sliced(copied);
-            continue;
-        }
-        if (xml.hasError())
-            break;
-        return (kept + text.sliced(copied)).toUtf8();
-    }
-    throw ValueError(tr_key("This drawing cannot be read."));
-}
-
-Decoded read_drawing(QImageReader& reader, const PictureOptions& options, Budget& budget)
-{
-    QIODevice* device = reader.device();
-    if (!device || (!device->isSequential() && !device->seek(0)))
-        return {};
-    const QByteArray bytes = device->read(MAX_DRAWING_BYTES + 1);
-    if (bytes.size() > MAX_DRAWING_BYTES)
-        throw ValueError(tr_key("This drawing is far larger than any that the launcher shows."));
-    if (bytes.startsWith("\x1f\x8b"))
-        throw ValueError(tr_key("Compressed drawings are not supported."));
-    const QString text = decoded_text(bytes);
-
-    // Its size first, without its pictures, so that they are read at no more than the size at which it is drawn.
-    QByteArray bare = self_contained(text, [](const QString&) { return QString(); });
-    QBuffer bare_source(&bare);
-    QImageReader sizer(&bare_source, "svg");
-    const QSize size = sizer.size();
-    if (!size.isValid())
-        return {};
-    const QSize shown = shown_size(size, options);
-    budget.charge(pixels_of_size(shown));
-
-    const int side = std::max(shown.width(), shown.height());
-    QByteArray drawing =
-        self_contained(text, [&](const QString& href) { return embedded_picture(href, side, budget); });
-    QBuffer source(&drawing);
-    QImageReader renderer(&source, "svg");
-    renderer.setScaledSize(shown);
-    return {.image = renderer.read(), .size = size};
-}
-
-Decoded decode(QImageReader& reader, const PictureOptions& options, Budget& budget)
-{
-    QImageReader::setAllocationLimit(ALLOCATION_LIMIT_MIB);
-    reader.setAutoTransform(options.auto_transform);
-    const QByteArray format = reader.format();
-    if (is_drawing(format))
-        return read_drawing(reader, options, budget);
-
-    const QSize stored = reader.size();
-    if (!stored.isValid()) {
-        // Bounded by Qt's allocation limit alone while it decodes; what it gave is held to the same rule, so that no
-        // caller keeps it.
-        QImage image = reader.read();
-        if (image.isNull())
-            return {};
-        budget.charge(pixels_of_size(image.size()));
-        const QSize size = image.size();
-        return {.image = image.scaled(shown_size(size, options), Qt::KeepAspectRatio, Qt::SmoothTransformation),
-                .size = size};
-    }
-    const bool turned =
-        options.auto_transform && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
-    const QSize size = turned ? stored.transposed() : stored;
-    const QSize shown = shown_size(size, options);
-    const QSize stored_shown = turned ? shown.transposed() : shown;
-
-    const bool scales_while_decoding =
-        shown != size && (format == "jpeg" || format == "jpg") && reader.device() && is_baseline_jpeg(*reader.device());
-    if (scales_while_decoding) {
-        budget.charge(jpeg_decode_pixels(stored, stored_shown) + pixels_of_size(shown));
-        reader.setScaledSize(stored_shown);
-        return {.image = reader.read(), .size = size};
-    }
-    budget.charge(pixels_of_size(size) + (shown == size ? 0 : pixels_of_size(shown)));
-    QImage image = reader.read();
-    if (!image.isNull() && image.size() != shown)
-        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return {.image = std::move(image), .size = size};
-}
-
-Decoded decode_file(const fs::path& path, const PictureOptions& options)
-{
-    if (!is_file(path))
-        return {};
-    QImageReader reader(to_qt(path));
     reader.setDecideFormatFromContent(true);
-    Budget budget;
-    return decode(reader, options, budget);
+    if (!decodes_cheaply(reader))
+        return std::nullopt;
+    return decode_here(reader, request.options);
+}
+
+PictureResult read_one_picture(PictureRequest request)
+{
+    return std::move(read_pictures(std::span(&request, 1)).front());
+}
+
+namespace {
+
+QImage image_of(PictureResult result)
+{
+    if (result.refused)
+        throw ValueError(*result.refused);
+    return std::move(result.image);
 }
 
 QImage decode_image(std::string_view base64)
 {
-    const auto bytes = decode_base64(base64);
+    auto bytes = decode_base64(base64);
     if (!bytes)
         throw ValueError("Invalid image data");
-    Budget budget;
-    const QImage image = decode_bytes(QByteArray::fromStdString(*bytes), {}, budget);
+    QImage image = image_of(read_one_picture({.source = std::move(*bytes)}));
     if (image.isNull())
         throw ValueError("Qt does not support this image");
     return image;
@@ -348,15 +109,40 @@ PictureOptions screen_cover()
     return {.fit = largest_screen(), .cover = true, .auto_transform = true};
 }
 
+std::vector<PictureResult> read_pictures(std::span<const PictureRequest> requests)
+{
+    std::vector<PictureResult> results(requests.size());
+    std::vector<PictureRequest> outside;
+    std::vector<std::size_t> outside_at;
+    for (std::size_t index = 0; index < requests.size(); ++index) {
+        if (auto here = read_picture_here(requests[index])) {
+            results[index] = *std::move(here);
+        } else {
+            outside.push_back(requests[index]);
+            outside_at.push_back(index);
+        }
+    }
+    if (outside.empty())
+        return results;
+    auto decoded = decode_in_decoder(outside);
+    for (std::size_t index = 0; index < decoded.size(); ++index)
+        results[outside_at[index]] = std::move(decoded[index]);
+    return results;
+}
+
 QImage read_picture(QImageReader& reader, const PictureOptions& options)
 {
-    Budget budget;
-    return decode(reader, options, budget).image;
+    if (!reader.fileName().isEmpty())
+        return read_picture(to_path(reader.fileName()), options);
+    QIODevice* device = reader.device();
+    if (!device || (!device->isSequential() && !device->seek(0)))
+        return {};
+    return image_of(read_one_picture({.source = device->readAll().toStdString(), .options = options}));
 }
 
 QImage read_picture(const fs::path& path, const PictureOptions& options)
 {
-    return decode_file(path, options).image;
+    return image_of(read_one_picture({.source = path, .options = options}));
 }
 
 QPixmap load_pixmap(const fs::path& path, const PictureOptions& options)
@@ -368,15 +154,24 @@ QPixmap load_pixmap(const fs::path& path, const PictureOptions& options)
     }
 }
 
+QImage read_own_picture(const fs::path& path, const PictureOptions& options)
+{
+    if (!is_file(path))
+        return {};
+    QImageReader reader(to_qt(path));
+    reader.setDecideFormatFromContent(true);
+    return image_of(decode_here(reader, options));
+}
+
 QImage data_url_to_qt_image(std::string_view data_url)
 {
-    return decode_image(payload_of(data_url));
+    return decode_image(data_url_payload(data_url));
 }
 
 QIcon base64_to_qicon(std::string_view value)
 {
     try {
-        std::string base64(value.starts_with("data:") ? payload_of(value) : value);
+        std::string base64(value.starts_with("data:") ? data_url_payload(value) : value);
         std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
         return QPixmap::fromImage(decode_image(base64));
     } catch (const ValueError&) {
@@ -386,31 +181,23 @@ QIcon base64_to_qicon(std::string_view value)
 
 ImageSupport is_qt_supported_image(const fs::path& path)
 {
-    if (!is_file(path))
-        return {};
-    QImageReader reader(to_qt(path));
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead())
-        return {};
-    const std::string format = reader.format().toLower().toStdString();
-    bool supported = false;
-    try {
-        Budget budget;
-        // At an icon's size, which is all that is asked: a photo is then decoded at an eighth of its own.
-        supported = !decode(reader, {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}, budget).image.isNull();
-    } catch (const ValueError&) {
-    }
-    return {.supported = supported, .format = format.empty() ? std::nullopt : std::optional(format)};
+    // At an icon's size, which is all that is asked: a photo is then decoded at an eighth of its own.
+    const auto result = read_one_picture({.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}});
+    return {.supported = !result.image.isNull() && !result.refused,
+            .format = result.format.empty() ? std::nullopt : std::optional(result.format)};
 }
 
 std::string image_to_data_url(const fs::path& path, std::string_view mime_type)
 {
-    return base64_data_url(mime_type, read_file(path));
+    return data_url_of(mime_type, read_file(path));
 }
 
 PreparedIcon prepare_profile_icon(const fs::path& path)
 {
-    auto [image, size] = decode_file(path, {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}, .auto_transform = true});
+    auto result = read_one_picture(
+        {.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}, .auto_transform = true}});
+    const QSize size = result.size;
+    QImage image = image_of(std::move(result));
     if (image.isNull())
         throw ValueError(tr_key("Image format is not supported."));
     if (size.width() != size.height() || size.width() < PROFILE_ICON_SIDE)
@@ -423,7 +210,7 @@ PreparedIcon prepare_profile_icon(const fs::path& path)
     } catch (const ValueError&) {
         throw ValueError(tr_key("Unable to encode profile icon."));
     }
-    return {.data_url = base64_data_url("image/png", png), .resized = size.width() > PROFILE_ICON_SIDE};
+    return {.data_url = data_url_of("image/png", png), .resized = size.width() > PROFILE_ICON_SIDE};
 }
 
 std::string prepare_head(std::string_view picture)
@@ -431,12 +218,16 @@ std::string prepare_head(std::string_view picture)
     auto bytes = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
     QBuffer source(&bytes);
     QImageReader reader(&source);
-    // Asks only the header, before a picture of a billion pixels is decoded. A drawing is sized by the reader, and
-    // drawn no larger than a head may be before it is refused.
-    if (const auto size = is_drawing(reader.format()) ? QSize() : reader.size(); size.isValid())
+    // Asks only the header of a PNG or a JPEG, whose size is there alone, before a picture of a billion pixels is sent
+    // to the decoder. Any other is sized by the decoder, and drawn no larger than a head may be before it is refused.
+    const QByteArray format = reader.format();
+    const bool sized_by_header = format == "png" || format == "jpeg" || format == "jpg";
+    if (const auto size = sized_by_header ? reader.size() : QSize(); size.isValid())
         require_head_size(size);
-    Budget budget;
-    const auto [image, size] = decode(reader, {.fit = {MAX_HEAD_SIDE, MAX_HEAD_SIDE}}, budget);
+    auto result =
+        read_one_picture({.source = std::string(picture), .options = {.fit = {MAX_HEAD_SIDE, MAX_HEAD_SIDE}}});
+    const QSize size = result.size;
+    const QImage image = image_of(std::move(result));
     if (image.isNull())
         throw ValueError("Downloaded account head is not a supported image.");
     require_head_size(size);
@@ -447,7 +238,7 @@ std::string prepare_head(std::string_view picture)
     } catch (const ValueError&) {
         throw ValueError("Unable to encode the head");
     }
-    if (base64_data_url("image/png", png).size() > account_document::MAX_AVATAR_LENGTH)
+    if (data_url_of("image/png", png).size() > account_document::MAX_AVATAR_LENGTH)
         throw ValueError("The head is far larger than any real one");
     return png;
 }

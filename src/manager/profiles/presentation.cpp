@@ -1,5 +1,6 @@
 #include "manager/profiles/presentation.hpp"
 
+#include "core_lib/common/data_url.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/version_list.hpp"
@@ -57,13 +58,34 @@ std::vector<ProfileSummary> sort_profile_summaries(std::vector<ProfileSummary> p
     return profiles;
 }
 
+std::optional<PictureRequest> profile_icon_request(const std::string& value)
+{
+    const PictureOptions options{.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}};
+    std::string base64(value);
+    if (value.starts_with("data:")) {
+        const auto comma = value.find(',');
+        const bool is_base64 = comma != std::string::npos && contains_text(value.substr(0, comma), ";base64");
+        base64 = is_base64 ? value.substr(comma + 1) : std::string();
+    }
+    std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
+    if (auto bytes = decode_base64(base64); bytes && !bytes->empty())
+        return PictureRequest{.source = *std::move(bytes), .options = options};
+    if (!value.starts_with("data:") && !value.empty() && is_file(value))
+        return PictureRequest{.source = fs::path(value), .options = options};
+    return std::nullopt;
+}
+
+QIcon profile_icon_of(const PictureResult& decoded, const fs::path& icon_dir)
+{
+    // Through a pixmap, since an icon made from a file's name is not null even when the file holds no image.
+    return decoded.image.isNull() ? QIcon(QPixmap(to_qt(icon_dir / "profile_default_small.png")))
+                                  : QIcon(QPixmap::fromImage(decoded.image));
+}
+
 QIcon profile_icon(const std::string& value, const fs::path& icon_dir)
 {
-    auto icon = base64_to_qicon(value);
-    // Through a pixmap, since an icon made from a file's name is not null even when the file holds no image.
-    if (icon.isNull() && !value.starts_with("data:") && is_file(value))
-        icon = load_pixmap(value, {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}});
-    return icon.isNull() ? QIcon(QPixmap(to_qt(icon_dir / "profile_default_small.png"))) : icon;
+    const auto request = profile_icon_request(value);
+    return profile_icon_of(request ? read_one_picture(*request) : PictureResult{}, icon_dir);
 }
 
 } // namespace brackwood

@@ -27,20 +27,43 @@ ProfileBackgroundFrame::ProfileBackgroundFrame(const fs::path& image_path, QWidg
 
 std::optional<std::string> ProfileBackgroundFrame::set_background(const fs::path& path, const fs::path& default_path)
 {
+    load_.cancel();
+    const auto options = screen_cover();
+    return show_decoded(path.empty() ? PictureResult{} : read_one_picture({.source = path, .options = options}), path,
+                        default_path);
+}
+
+void ProfileBackgroundFrame::load_background(const fs::path& path, const fs::path& default_path, OnRefused on_refused)
+{
+    // The largest screen is known only here, on the window's thread.
+    const auto options = screen_cover();
+    load_.start(
+        "Background",
+        [path, options] {
+            return path.empty() ? PictureResult{} : read_one_picture({.source = path, .options = options});
+        },
+        [this, path, default_path, on_refused = std::move(on_refused)](const PictureResult& result) {
+            const auto refused = show_decoded(result, path, default_path);
+            if (refused && on_refused)
+                on_refused(*refused);
+            Q_EMIT background_loaded();
+        });
+}
+
+std::optional<std::string> ProfileBackgroundFrame::show_decoded(const PictureResult& result, const fs::path& path,
+                                                                const fs::path& default_path)
+{
     std::optional<std::string> refused;
-    if (!path.empty() && !is_file(path)) {
+    if (!path.empty() && !is_file(path))
         refused = tr_key("There is no picture at that path.");
-    } else if (!path.empty()) {
-        try {
-            background_ = QPixmap::fromImage(read_picture(path, screen_cover()));
-            if (background_->isNull())
-                refused = tr_key("Image format is not supported.");
-        } catch (const ValueError& error) {
-            refused = error.what();
-        }
-    }
+    else if (!path.empty() && result.refused)
+        refused = result.refused;
+    else if (!path.empty() && result.image.isNull())
+        refused = tr_key("Image format is not supported.");
     if (path.empty() || refused)
-        background_ = load_pixmap(default_path, screen_cover());
+        background_ = QPixmap::fromImage(read_own_picture(default_path, screen_cover()));
+    else
+        background_ = QPixmap::fromImage(result.image);
     cropped_ = {};
     update();
     return refused;
@@ -48,7 +71,8 @@ std::optional<std::string> ProfileBackgroundFrame::set_background(const fs::path
 
 const QPixmap& ProfileBackgroundFrame::background() const
 {
-    return background_ ? *background_ : background_.emplace(load_pixmap(image_path_, screen_cover()));
+    return background_ ? *background_
+                       : background_.emplace(QPixmap::fromImage(read_own_picture(image_path_, screen_cover())));
 }
 
 void ProfileBackgroundFrame::paintEvent(QPaintEvent* event)

@@ -127,13 +127,13 @@ void LaunchProfilePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     guarded([this] {
-        const auto appearance = app.settings_manager().get<AppearanceSettings>();
-        const auto refused = profile_frame->set_background(appearance.launch_background, default_background(app));
-        if (refused) {
+        // Decoded after the page shows, so that a picture's decoder never holds the window.
+        const auto background = app.settings_manager().get<AppearanceSettings>().launch_background;
+        profile_frame->load_background(background, default_background(app), [this, background](const auto& refused) {
             status_label->setText(
                 app.tr_text("The background {path} cannot be shown, so the default picture is shown instead: {reason}",
-                            {{"path", appearance.launch_background}, {"reason", app.tr_text(to_qt(*refused))}}));
-        }
+                            {{"path", background}, {"reason", app.tr_text(to_qt(refused))}}));
+        });
     });
 }
 

@@ -205,7 +205,9 @@ PluginPointer PluginsDialog::selected_plugin() const
 void PluginsDialog::refresh_plugins()
 {
     const auto selected = selected_plugin();
+    icon_load_.cancel(); // Its rows go now.
     release_icon_movies();
+    std::vector<std::pair<QListWidgetItem*, fs::path>> icons;
     {
         const QSignalBlocker blocker(plugin_list);
         plugin_list->clear();
@@ -218,10 +220,12 @@ void PluginsDialog::refresh_plugins()
             auto* row = new QListWidgetItem(default_plugin_icon_, to_qt(text), plugin_list);
             row->setSizeHint({240, 70});
             row->setData(Qt::UserRole, QVariant::fromValue(plugin));
-            load_plugin_icon(row, *plugin);
+            if (plugin->icon_path)
+                icons.emplace_back(row, *plugin->icon_path);
         }
         plugin_list->setCurrentRow(current);
     }
+    load_plugin_icons(std::move(icons));
     count_label->setText(app_.tr_text("{visible} of {total} plugins", {{"visible", plugin_list->count()},
                                                                        {"total", plugin_manager_.plugins().size()}}));
     show_plugin_details();
@@ -284,12 +288,23 @@ void PluginsDialog::open_directory(const fs::path& path) const
     Q_EMIT app_.widget_manager().signal.show_and_print_error_message({app_.tr_text("Plugin Error"), failure, failure});
 }
 
-void PluginsDialog::load_plugin_icon(QListWidgetItem* row, const Plugin& plugin)
+void PluginsDialog::load_plugin_icons(std::vector<std::pair<QListWidgetItem*, fs::path>> rows)
 {
-    if (!plugin.icon_path)
-        return;
-    const auto file = to_qt(*plugin.icon_path);
-    const QPixmap still = load_pixmap(*plugin.icon_path, {.fit = PluginDetails::ICON_SIZE * devicePixelRatio()});
+    std::vector<PictureRequest> requests;
+    for (const auto& [row, path] : rows)
+        requests.push_back({.source = path, .options = {.fit = PluginDetails::ICON_SIZE * devicePixelRatio()}});
+    // Decoded together, and off the window's thread: each plugin's icon is a picture from outside.
+    icon_load_.start(
+        "Plugin icons", [requests = std::move(requests)] { return read_pictures(requests); },
+        [this, rows = std::move(rows)](const std::vector<PictureResult>& results) {
+            for (std::size_t index = 0; index < rows.size(); ++index)
+                show_plugin_icon(rows[index].first, rows[index].second, QPixmap::fromImage(results[index].image));
+        });
+}
+
+void PluginsDialog::show_plugin_icon(QListWidgetItem* row, const fs::path& path, const QPixmap& still)
+{
+    const auto file = to_qt(path);
     if (still.isNull())
         return;
     row->setIcon(still);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/qt/async.hpp"
 #include "manager/plugins/plugin_manager.hpp"
 
 #include <QDialog>
@@ -62,7 +63,8 @@ private:
     void open_directory(const fs::path& path) const;
     void show_plugin_warning();
 
-    void load_plugin_icon(QListWidgetItem* row, const Plugin& plugin);
+    void load_plugin_icons(std::vector<std::pair<QListWidgetItem*, fs::path>> rows);
+    void show_plugin_icon(QListWidgetItem* row, const fs::path& path, const QPixmap& still);
     void set_row_icon(QListWidgetItem* row, const QIcon& icon);
     void release_icon_movies();
 
@@ -71,6 +73,7 @@ private:
     const QIcon default_plugin_icon_;
     std::vector<QMovie*> icon_movies_;
     bool placed_ = false;
+    LatestLoad icon_load_{this};
 };
 
 } // namespace brackwood

@@ -88,13 +88,20 @@ void AppearanceSubPage::add_background_section()
 void AppearanceSubPage::update_background_preview()
 {
     const auto path = launch_background.empty() ? app_.icon_dir() / "profile_default.png" : fs::path(launch_background);
-    const QSize shown = PREVIEW_SIZE * devicePixelRatio();
-    auto picture = load_pixmap(path, {.fit = shown, .auto_transform = true});
-    if (!picture.isNull()) {
-        picture = picture.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        picture.setDevicePixelRatio(devicePixelRatio());
-    }
-    background_preview->setPixmap(picture);
+    const qreal ratio = devicePixelRatio();
+    const QSize shown = PREVIEW_SIZE * ratio;
+    // Decoded off the window's thread, which never waits on a picture's decoder.
+    preview_load_.start(
+        "Background preview",
+        [path, shown] { return read_one_picture({.source = path, .options = {.fit = shown, .auto_transform = true}}); },
+        [this, shown, ratio](const PictureResult& result) {
+            auto picture = QPixmap::fromImage(result.image);
+            if (!picture.isNull()) {
+                picture = picture.scaled(shown, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                picture.setDevicePixelRatio(ratio);
+            }
+            background_preview->setPixmap(picture);
+        });
 }
 
 void AppearanceSubPage::choose_launch_background()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/qt/async.hpp"
 #include "pages/settings/settings_widgets.hpp"
 
 namespace brackwood {
@@ -26,6 +27,8 @@ private:
     void choose_launch_background();
     std::string copy_background(const QString& source) const;
     void set_launch_background(std::string path);
+
+    LatestLoad preview_load_{this};
 };
 
 } // namespace brackwood

@@ -8,6 +8,8 @@
 #include "support/picture_folder.hpp"
 #include "support/sandbox.hpp"
 
+#include <QImageWriter>
+
 #include <sys/stat.h>
 
 namespace brackwood {
@@ -91,33 +93,43 @@ TEST_F(Pictures, AProfileIconBecomesASquarePngOf128Pixels)
 
 TEST_F(Pictures, APictureOfFarTooManyPixelsIsRefusedFromItsHeader)
 {
-    // Each a few kilobytes that would decode to 64 million pixels.
-    QImage blank(8000, 8000, QImage::Format_Mono);
+    // A few kilobytes that would decode to 400 million pixels, past what the decoder's memory could ever hold.
+    QImage blank(20000, 20000, QImage::Format_Mono);
     blank.fill(0);
     ASSERT_TRUE(blank.save(to_qt(folder / "blank.png"), "PNG"));
+    const auto path = folder / "blank.png";
+    EXPECT_LT(fs::file_size(path), 200'000U);
+    const auto too_large = tr_key("This picture has far more pixels than any that the launcher shows.");
+    EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), too_large);
+    EXPECT_TRUE(load_pixmap(path).isNull());
+    const auto url = image_to_data_url(path, "image/png");
+    EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), too_large);
+    EXPECT_TRUE(base64_to_qicon(url).isNull());
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(path); }), too_large);
+    EXPECT_FALSE(is_qt_supported_image(path).supported);
+}
+
+TEST_F(Pictures, WhatDecodesWithinTheLimitIsShownHoweverManyPixelsItHas)
+{
+    // Each more than the launcher hands back: they are shown at the size that it can show.
+    QImage square(8000, 8000, QImage::Format_Mono);
+    square.fill(1);
+    ASSERT_TRUE(square.save(to_qt(folder / "square.png"), "PNG"));
     const auto drawing =
         write_file(folder / "drawing.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="8000" height="8000">)"
                                            R"(<rect width="8000" height="8000" fill="red"/></svg>)");
-    const auto too_large = tr_key("This picture has far more pixels than any that the launcher shows.");
-    for (const auto& path : {folder / "blank.png", drawing}) {
+    for (const auto& path : {folder / "square.png", drawing}) {
         SCOPED_TRACE(path.filename().string());
-        EXPECT_LT(fs::file_size(path), 100'000U);
-        EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), too_large);
-        EXPECT_TRUE(load_pixmap(path).isNull());
-        const auto url = image_to_data_url(path, "image/png");
-        EXPECT_EQ(error_of<ValueError>([&] { data_url_to_qt_image(url); }), too_large);
-        EXPECT_TRUE(base64_to_qicon(url).isNull());
+        const PreparedIcon icon = prepare_profile_icon(path);
+        EXPECT_TRUE(icon.resized);
+        EXPECT_EQ(data_url_to_qt_image(icon.data_url).size(), QSize(128, 128));
+        EXPECT_TRUE(is_qt_supported_image(path).supported);
     }
-    // Only a drawing costs no more than the size at which it is shown.
-    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(folder / "blank.png"); }), too_large);
-    EXPECT_FALSE(is_qt_supported_image(folder / "blank.png").supported);
-    EXPECT_EQ(data_url_to_qt_image(prepare_profile_icon(drawing).data_url).size(), QSize(128, 128));
-    EXPECT_TRUE(is_qt_supported_image(drawing).supported);
-
-    // A large photo, as a player picks for a background, is well within.
-    const auto photo = picture("photo.jpg", {4000, 4000}, Qt::red, "JPEG");
-    EXPECT_EQ(read_picture(photo).size(), QSize(4000, 4000));
-    EXPECT_TRUE(prepare_profile_icon(photo).resized);
+    const QImage drawn = read_picture(drawing);
+    EXPECT_EQ(drawn.width(), drawn.height());
+    EXPECT_LE(qint64{drawn.width()} * drawn.height(), MAX_PICTURE_PIXELS);
+    EXPECT_GT(drawn.width(), 6000);
+    EXPECT_EQ(drawn.pixelColor(3000, 3000), QColor(Qt::red));
 }
 
 TEST_F(Pictures, ARealPictureIsDecodedAtTheSizeAtWhichItIsShown)
@@ -187,6 +199,60 @@ TEST_F(Pictures, ADrawingIsDrawnFromWhatItHoldsAloneAndWithinTheBound)
         const auto path = drawing("refused.svg", "&picture;", before);
         EXPECT_EQ(error_of<ValueError>([&] { read_picture(path); }), "This drawing cannot be read.") << before;
     }
+}
+
+TEST_F(Pictures, OnlyASmallRasterWhoseHeaderShowsItCheapIsDecodedInTheLauncher)
+{
+    QImage photo(300, 200, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    QImageWriter progressive(to_qt(folder / "progressive.jpg"), "JPEG");
+    progressive.setProgressiveScanWrite(true);
+    ASSERT_TRUE(progressive.write(photo));
+    const auto drawing = write_file(folder / "small.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" )"
+                                                          R"(height="9"><rect width="9" height="9"/></svg>)");
+    const std::pair<fs::path, bool> cases[] = {
+        {picture("icon.png", {128, 128}), true},
+        {picture("photo.jpg", {512, 300}, Qt::red, "JPEG"), true},
+        {picture("large.png", {513, 100}), false},
+        {folder / "progressive.jpg", false},
+        {drawing, false},
+        {picture("icon.bmp", {16, 16}, Qt::red, "BMP"), false},
+    };
+    for (const auto& [path, here] : cases) {
+        EXPECT_EQ(read_picture_here({.source = path}).has_value(), here) << path.filename();
+        EXPECT_EQ(read_picture_here({.source = read_file(path)}).has_value(), here) << path.filename();
+        EXPECT_FALSE(read_picture(path).isNull()) << path.filename();
+    }
+}
+
+TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
+{
+    // Some eleven megabytes of empty groups in an icon's drawing, whose tree takes gigabytes.
+    std::string groups = R"(<svg xmlns="http://www.w3.org/2000/svg" width="128" height="128">)";
+    for (int group = 0; group < 2'800'000; ++group)
+        groups += "<g/>";
+    groups += "</svg>";
+    const auto heavy = write_file(folder / "groups.svg", groups);
+    const auto fine = picture("fine.png", {600, 600}, Qt::blue);
+
+    const auto started = std::chrono::steady_clock::now();
+    const PictureRequest requests[] = {
+        {.source = fine}, {.source = heavy}, {.source = groups, .options = {.fit = {64, 64}}}, {.source = fine}};
+    const auto results = read_pictures(requests);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2 * PICTURE_TIME_LIMIT);
+    const auto out_of_memory = tr_key("This picture needs more memory to decode than the launcher gives a picture.");
+    for (const std::size_t failed : {1, 2}) {
+        EXPECT_EQ(results[failed].refused, out_of_memory) << failed;
+        EXPECT_TRUE(results[failed].image.isNull());
+    }
+    for (const std::size_t decoded : {0, 3}) {
+        EXPECT_EQ(results[decoded].image.size(), QSize(600, 600)) << decoded;
+        EXPECT_EQ(results[decoded].image.pixelColor(300, 300), QColor(Qt::blue));
+        EXPECT_EQ(results[decoded].format, "png");
+    }
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
+    EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
+    EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
 }
 
 } // namespace

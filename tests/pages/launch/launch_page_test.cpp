@@ -14,6 +14,7 @@
 #include "window/main_window.hpp"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace brackwood {
 namespace {
@@ -186,7 +187,10 @@ TEST_F(LaunchPage, CoversItselfWithTheChosenPictureOrElseTheDefault)
     const auto show_with = [&](const fs::path& path) {
         page.hide();
         app.configure<AppearanceSettings>([&](auto& appearance) { appearance.launch_background = path.string(); });
+        // Decoded after the page shows.
+        QSignalSpy loaded(page.profile_frame, &ProfileBackgroundFrame::background_loaded);
         page.show();
+        EXPECT_TRUE(loaded.wait());
     };
     show_with(picture(40, 10));
     const auto painted = page.profile_frame->grab().toImage();
@@ -194,7 +198,7 @@ TEST_F(LaunchPage, CoversItselfWithTheChosenPictureOrElseTheDefault)
     EXPECT_EQ(painted.pixelColor(painted.width() / 2, painted.height() - 2), Qt::red);
 
     // At no more than covers the screen, and with the reason when the chosen picture cannot be shown.
-    const auto shown_default = read_picture(app.icon_dir() / "profile_default.png", screen_cover()).size();
+    const auto shown_default = read_own_picture(app.icon_dir() / "profile_default.png", screen_cover()).size();
     const std::pair<fs::path, std::string> refused[] = {
         {app.work_dir(), "There is no picture at that path."},
         {profiles.path(), "Image format is not supported."},

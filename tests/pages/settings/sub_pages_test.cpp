@@ -25,7 +25,8 @@ TEST_F(SettingsSubPages, AChosenBackgroundIsCopiedAsPngWhateverItsNameSays)
     open("Appearance");
     dialogs.choose({source});
     press("Choose background image");
-    EXPECT_EQ(page.appearance_page->background_preview->pixmap().toImage().pixelColor(319, 179), Qt::white);
+    const auto* preview = page.appearance_page->background_preview;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview->pixmap().toImage().pixelColor(319, 179) == Qt::white; }));
     go_back();
 
     const fs::path stored = saved<AppearanceSettings>().launch_background;

@@ -31,6 +31,12 @@ public:
 
     int get() const { return number_; }
 
+    void close()
+    {
+        if (number_ >= 0)
+            ::close(std::exchange(number_, -1));
+    }
+
 private:
     int number_;
 };
@@ -56,8 +62,8 @@ Pipe make_pipe()
 
 class ChildProcess final : public Process {
 public:
-    ChildProcess(pid_t pid, Descriptor output, Descriptor error)
-        : pid_(pid), output_(std::move(output)), error_(std::move(error))
+    ChildProcess(pid_t pid, Descriptor input, Descriptor output, Descriptor error)
+        : pid_(pid), input_(std::move(input)), output_(std::move(output)), error_(std::move(error))
     {}
 
     ~ChildProcess() override { poll(); }
@@ -96,8 +102,33 @@ public:
         return bytes;
     }
 
+    bool write(std::string_view bytes, std::chrono::milliseconds patience) override
+    {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        const std::scoped_lock lock(input_mutex_);
+        while (!bytes.empty() && input_.get() >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd pipe{.fd = input_.get(), .events = POLLOUT};
+            if (left.count() <= 0 || ::poll(&pipe, 1, static_cast<int>(left.count())) == 0)
+                return false;
+            const auto count = ::write(input_.get(), bytes.data(), bytes.size());
+            if (count < 0 && errno != EINTR && errno != EAGAIN)
+                return false;
+            bytes.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+        }
+        return bytes.empty();
+    }
+
+    void close_input() override
+    {
+        const std::scoped_lock lock(input_mutex_);
+        input_.close();
+    }
+
 private:
     const pid_t pid_;
+    std::mutex input_mutex_;
+    Descriptor input_; ///< Never blocks, so that a process that reads nothing holds no writer past its patience.
     const Descriptor output_;
     const Descriptor error_;
     std::mutex mutex_;
@@ -106,10 +137,13 @@ private:
 
 class SpawnPlan {
 public:
-    SpawnPlan(int output, int error, const std::filesystem::path& working_dir)
+    SpawnPlan(int input, int output, int error, const std::filesystem::path& working_dir)
     {
         posix_spawn_file_actions_init(&actions_);
-        posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        if (input >= 0)
+            posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
+        else
+            posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions_, error, STDERR_FILENO);
         if (!working_dir.empty())
@@ -165,11 +199,16 @@ std::shared_ptr<Process> spawn_process(const std::vector<std::string>& command, 
 {
     if (command.empty())
         throw ValueError("The command is empty.");
+    auto input = options.input ? make_pipe() : Pipe{Descriptor(), Descriptor()};
     auto output = make_pipe();
     auto error = make_pipe();
-    const SpawnPlan plan(output.writing.get(), (options.merge_error ? output : error).writing.get(),
-                         options.working_dir);
-    return std::make_shared<ChildProcess>(plan.start(command), std::move(output.reading), std::move(error.reading));
+    if (input.writing.get() >= 0 && ::fcntl(input.writing.get(), F_SETFL, O_NONBLOCK) != 0)
+        throw std::system_error(errno, std::generic_category(), "Unable to create a pipe");
+    const SpawnPlan plan(input.reading.get(), output.writing.get(),
+                         (options.merge_error ? output : error).writing.get(), options.working_dir);
+    const pid_t pid = plan.start(command);
+    return std::make_shared<ChildProcess>(pid, std::move(input.writing), std::move(output.reading),
+                                          std::move(error.reading));
 }
 
 } // namespace brackwood

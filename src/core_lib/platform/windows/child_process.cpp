@@ -4,7 +4,9 @@
 #include "core_lib/platform/windows/wide.hpp"
 #include "core_lib/platform/windows_command_line.hpp"
 
+#include <algorithm>
 #include <array>
+#include <mutex>
 
 namespace brackwood {
 
@@ -37,8 +39,8 @@ Pipe make_pipe()
 
 class ChildProcess final : public Process {
 public:
-    ChildProcess(Handle process, Handle output, Handle error)
-        : process_(std::move(process)), output_(std::move(output)), error_(std::move(error))
+    ChildProcess(Handle process, Handle input, Handle output, Handle error)
+        : process_(std::move(process)), input_(std::move(input)), output_(std::move(output)), error_(std::move(error))
     {}
 
     std::int64_t pid() const override { return GetProcessId(process_.get()); }
@@ -76,8 +78,30 @@ public:
         return std::nullopt;
     }
 
+    // An anonymous pipe cannot be written without waiting, so the patience is not kept here.
+    bool write(std::string_view bytes, std::chrono::milliseconds /*patience*/) override
+    {
+        const std::scoped_lock lock(input_mutex_);
+        while (!bytes.empty() && input_) {
+            DWORD count = 0;
+            if (!WriteFile(input_.get(), bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20)),
+                           &count, nullptr))
+                return false;
+            bytes.remove_prefix(count);
+        }
+        return bytes.empty();
+    }
+
+    void close_input() override
+    {
+        const std::scoped_lock lock(input_mutex_);
+        input_.reset();
+    }
+
 private:
     const Handle process_;
+    std::mutex input_mutex_;
+    Handle input_;
     const Handle output_;
     const Handle error_;
 };
@@ -115,7 +139,7 @@ std::shared_ptr<Process> spawn_process(const std::vector<std::string>& command, 
 {
     if (command.empty())
         throw ValueError("The command is empty.");
-    const auto input = make_pipe();
+    auto input = make_pipe();
     auto output = make_pipe();
     auto error = make_pipe();
     InheritedHandles inherited({input.reading.get(), output.writing.get(), error.writing.get()});
@@ -135,8 +159,9 @@ std::shared_ptr<Process> spawn_process(const std::vector<std::string>& command, 
                         nullptr, directory, &startup.StartupInfo, &started))
         throw_last_error("Unable to start " + command.front());
     CloseHandle(started.hThread);
-    return std::make_shared<ChildProcess>(Handle(started.hProcess), std::move(output.reading),
-                                          std::move(error.reading));
+    return std::make_shared<ChildProcess>(Handle(started.hProcess),
+                                          options.input ? Handle(std::move(input.writing)) : Handle(),
+                                          std::move(output.reading), std::move(error.reading));
 }
 
 } // namespace brackwood

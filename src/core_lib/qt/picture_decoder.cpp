@@ -1,0 +1,321 @@
+#include "core_lib/qt/picture_decoder.hpp"
+
+#include "core_lib/common/data_url.hpp"
+#include "core_lib/common/exception.hpp"
+#include "core_lib/common/qstring.hpp"
+#include "core_lib/i18n.hpp"
+
+#include <QBuffer>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <functional>
+
+namespace brackwood {
+namespace {
+
+/// Qt's own limit, 128 MiB, is below what a real 6000 px square icon takes to decode. What the decoder's process may
+/// hold bounds every picture, so Qt's limit is raised to that.
+constexpr int ALLOCATION_LIMIT_MIB = 512;
+/// How far into a JPEG its frame header is looked for, past the camera's data.
+constexpr qint64 JPEG_HEADER_SEARCH = 1 << 20;
+
+/// The pixels that one picture may still decode to, shared with all that it embeds: a picture whose header shows that
+/// it could never be decoded within the memory limit is refused before it is tried.
+class Budget {
+public:
+    void charge(qint64 pixels)
+    {
+        if (pixels > left_)
+            throw ValueError(tr_key("This picture has far more pixels than any that the launcher shows."));
+        left_ -= pixels;
+    }
+
+private:
+    qint64 left_ = MAX_DECODED_PIXELS;
+};
+
+qint64 pixels_of_size(QSize size)
+{
+    return qint64{size.width()} * size.height();
+}
+
+/// No more than `MAX_PICTURE_PIXELS`, which no screen shows, and never larger than the picture: a small one is shown
+/// scaled up by whoever draws it, at no cost here.
+QSize shown_size(QSize size, const PictureOptions& options)
+{
+    QSize shown = size;
+    if (options.fit.isValid() && !options.fit.isEmpty()) {
+        const auto mode = options.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+        const QSize scaled = size.scaled(options.fit, mode).expandedTo({1, 1});
+        shown = scaled.width() < size.width() ? scaled : size;
+    }
+    if (pixels_of_size(shown) > MAX_PICTURE_PIXELS) {
+        const double scale = std::sqrt(double(MAX_PICTURE_PIXELS) / double(pixels_of_size(shown)));
+        shown = QSize(int(shown.width() * scale), int(shown.height() * scale)).expandedTo({1, 1});
+    }
+    return shown;
+}
+
+bool is_drawing(const QByteArray& format)
+{
+    return format == "svg" || format == "svgz";
+}
+
+/// A progressive JPEG keeps the whole picture's coefficients while it decodes, whatever size it decodes to. Told by
+/// the frame header that follows the camera's segments; where none is found, it is taken as one.
+bool is_baseline_jpeg(QIODevice& device)
+{
+    const qint64 position = device.pos();
+    if (device.isSequential() || !device.seek(0))
+        return false;
+    const QByteArray head = device.peek(JPEG_HEADER_SEARCH);
+    device.seek(position);
+    qsizetype at = 2;
+    while (at + 4 <= head.size()) {
+        if (static_cast<unsigned char>(head[at]) != 0xFF)
+            return false;
+        const auto marker = static_cast<unsigned char>(head[at + 1]);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        if (marker == 0xC0 || marker == 0xC1)
+            return true;
+        if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return false;
+        at += 2 + (static_cast<unsigned char>(head[at + 2]) << 8U | static_cast<unsigned char>(head[at + 3]));
+    }
+    return false;
+}
+
+/// Qt's JPEG reader decodes at the next eighth of the size above the one asked for, then scales the rest of the way.
+qint64 jpeg_decode_pixels(QSize size, QSize shown)
+{
+    const double ratio = std::min(double(size.width()) / shown.width(), double(size.height()) / shown.height());
+    const int eighths = std::clamp(static_cast<int>(std::ceil(8 / ratio)), 1, 8);
+    const auto scaled = [&](int side) { return (qint64{side} * eighths + 7) / 8; };
+    return scaled(size.width()) * scaled(size.height());
+}
+
+DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budget& budget);
+
+QImage decode_bytes(const QByteArray& bytes, const PictureOptions& options, Budget& budget)
+{
+    QByteArray data = bytes;
+    QBuffer source(&data);
+    QImageReader reader(&source);
+    return decode(reader, options, budget).image;
+}
+
+/// A picture that a drawing embeds, as a PNG of the size at which the drawing can show it, or nothing when it cannot be
+/// decoded, which is how Qt would have drawn it.
+QString embedded_picture(const QString& href, int side, Budget& budget)
+{
+    std::string base64;
+    try {
+        base64 = data_url_payload(to_std(href));
+    } catch (const ValueError&) {
+        return {};
+    }
+    std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
+    const auto bytes = decode_base64(base64);
+    if (!bytes)
+        return {};
+    const QImage image = decode_bytes(QByteArray::fromStdString(*bytes), {.fit = {side, side}}, budget);
+    return image.isNull() ? QString() : to_qt(data_url_of("image/png", png_of(image)));
+}
+
+QString decoded_text(const QByteArray& bytes)
+{
+    QXmlStreamReader declaration(bytes);
+    while (!declaration.atEnd() && declaration.readNext() != QXmlStreamReader::StartDocument && !declaration.hasError())
+        ;
+    QStringDecoder decoder(declaration.documentEncoding().toString().toLatin1().constData());
+    return decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
+}
+
+QString attribute_text(QStringView name, QStringView value)
+{
+    return " " + name.toString() + "=\"" + value.toString().toHtmlEscaped() + "\"";
+}
+
+/// The start tag of a picture, with what it names replaced by what `embed` makes of it.
+QString picture_tag(const QXmlStreamReader& xml, bool empty, const std::function<QString(const QString&)>& embed)
+{
+    QString tag = "<" + xml.qualifiedName().toString();
+    for (const auto& declaration : xml.namespaceDeclarations()) {
+        const QString name =
+            declaration.prefix().isEmpty() ? QString("xmlns") : "xmlns:" + declaration.prefix().toString();
+        tag += attribute_text(name, declaration.namespaceUri());
+    }
+    for (const auto& attribute : xml.attributes()) {
+        if (attribute.name() != u"href")
+            tag += attribute_text(attribute.qualifiedName(), attribute.value());
+        else if (const QString embedded = embed(attribute.value().toString()); !embedded.isEmpty())
+            tag += attribute_text(attribute.qualifiedName(), embedded);
+    }
+    return tag + (empty ? "/>" : ">");
+}
+
+/// Qt's renderer opens what a drawing's pictures and style sheets name, and a pipe there would hold it for as long as
+/// nobody writes to it, so the drawing is drawn from what it holds alone: a picture keeps only what it embeds, and
+/// processing instructions and the document type go. An entity that the document type declared is then undeclared,
+/// and the drawing is refused as one that cannot be read.
+QByteArray self_contained(QString text, const std::function<QString(const QString&)>& embed)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        QXmlStreamReader xml(text);
+        QString kept;
+        qsizetype copied = 0;
+        // Where a token ends is known, and where it starts is looked for back from there: a reader counts what it has
+        // read ahead, and no markup that starts one of these is allowed inside it.
+        const auto replace = [&](const QString& start, qsizetype end, const QString& with) {
+            const qsizetype from = std::max(copied, text.lastIndexOf(start, end - 1));
+            kept += QStringView(text).sliced(copied, from - copied);
+            kept += with;
+            copied = end;
+        };
+        bool restart = false;
+        while (!xml.atEnd() && !restart) {
+            const auto token = xml.readNext();
+            const auto end = static_cast<qsizetype>(xml.characterOffset());
+            if (token == QXmlStreamReader::StartDocument && !xml.documentVersion().isEmpty()) {
+                // Written again in UTF-8, so that no declared encoding may stay.
+                replace("<?xml", text.indexOf(u"?>") + 2, {});
+            } else if (token == QXmlStreamReader::ProcessingInstruction) {
+                replace("<?", end, {});
+            } else if (token == QXmlStreamReader::DTD) {
+                replace("<!DOCTYPE", end, {});
+                restart = true;
+            } else if (token == QXmlStreamReader::StartElement && xml.name() == u"image") {
+                replace("<", end, picture_tag(xml, QStringView(text).sliced(0, end).endsWith(u"/>"), embed));
+            }
+        }
+        if (restart) {
+            text = kept + text.sliced(copied);
+            continue;
+        }
+        if (xml.hasError())
+            break;
+        return (kept + text.sliced(copied)).toUtf8();
+    }
+    throw ValueError(tr_key("This drawing cannot be read."));
+}
+
+DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options, Budget& budget)
+{
+    QIODevice* device = reader.device();
+    if (!device || (!device->isSequential() && !device->seek(0)))
+        return {};
+    const QByteArray bytes = device->read(MAX_DRAWING_BYTES + 1);
+    if (bytes.size() > MAX_DRAWING_BYTES)
+        throw ValueError(tr_key("This drawing is far larger than any that the launcher shows."));
+    if (bytes.startsWith("\x1f\x8b"))
+        throw ValueError(tr_key("Compressed drawings are not supported."));
+    const QString text = decoded_text(bytes);
+
+    // Its size first, without its pictures, so that they are read at no more than the size at which it is drawn.
+    QByteArray bare = self_contained(text, [](const QString&) { return QString(); });
+    QBuffer bare_source(&bare);
+    QImageReader sizer(&bare_source, "svg");
+    const QSize size = sizer.size();
+    if (!size.isValid())
+        return {};
+    const QSize shown = shown_size(size, options);
+    budget.charge(pixels_of_size(shown));
+
+    const int side = std::max(shown.width(), shown.height());
+    QByteArray drawing =
+        self_contained(text, [&](const QString& href) { return embedded_picture(href, side, budget); });
+    QBuffer source(&drawing);
+    QImageReader renderer(&source, "svg");
+    renderer.setScaledSize(shown);
+    return {.image = renderer.read(), .size = size};
+}
+
+DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budget& budget)
+{
+    QImageReader::setAllocationLimit(ALLOCATION_LIMIT_MIB);
+    reader.setAutoTransform(options.auto_transform);
+    const QByteArray format = reader.format();
+    if (is_drawing(format))
+        return read_drawing(reader, options, budget);
+
+    const QSize stored = reader.size();
+    if (!stored.isValid()) {
+        // Bounded by Qt's allocation limit alone while it decodes.
+        QImage image = reader.read();
+        if (image.isNull())
+            return {};
+        budget.charge(pixels_of_size(image.size()));
+        const QSize size = image.size();
+        return {.image = image.scaled(shown_size(size, options), Qt::KeepAspectRatio, Qt::SmoothTransformation),
+                .size = size};
+    }
+    const bool turned =
+        options.auto_transform && reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    const QSize size = turned ? stored.transposed() : stored;
+    const QSize shown = shown_size(size, options);
+    const QSize stored_shown = turned ? shown.transposed() : shown;
+
+    // A progressive JPEG keeps the whole picture's coefficients however small it decodes to, which only the memory
+    // limit bounds.
+    if (shown != size && (format == "jpeg" || format == "jpg")) {
+        budget.charge(jpeg_decode_pixels(stored, stored_shown) + pixels_of_size(shown));
+        reader.setScaledSize(stored_shown);
+        return {.image = reader.read(), .size = size};
+    }
+    budget.charge(pixels_of_size(size) + (shown == size ? 0 : pixels_of_size(shown)));
+    QImage image = reader.read();
+    if (!image.isNull() && image.size() != shown)
+        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {.image = std::move(image), .size = size};
+}
+
+} // namespace
+
+std::string data_url_of(std::string_view mime_type, std::string_view bytes)
+{
+    return fmt::format("data:{};base64,{}", mime_type, encode_base64(bytes));
+}
+
+std::string_view data_url_payload(std::string_view data_url)
+{
+    const auto comma = data_url.find(',');
+    if (comma == std::string_view::npos)
+        throw ValueError("Not a valid data url");
+    if (!contains_text(data_url.substr(0, comma), ";base64"))
+        throw ValueError("Unsupported data url. Supported data urls are base64");
+    return data_url.substr(comma + 1);
+}
+
+std::string picture_format(QImageReader& reader)
+{
+    return reader.format().toLower().toStdString();
+}
+
+DecodedPicture decode_picture(QImageReader& reader, const PictureOptions& options)
+{
+    // The reader forgets the format once it has read.
+    const std::string format = picture_format(reader);
+    Budget budget;
+    auto decoded = decode(reader, options, budget);
+    decoded.format = format;
+    return decoded;
+}
+
+bool decodes_cheaply(QImageReader& reader)
+{
+    // The format first: only a raster's size is read from its header alone, where a drawing's is read by drawing it.
+    const QByteArray format = reader.format();
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    if ((format != "png" && !jpeg) || !reader.device())
+        return false;
+    const QSize size = reader.size();
+    const bool small = size.isValid() && size.width() <= MAX_CHEAP_SIDE && size.height() <= MAX_CHEAP_SIDE;
+    return small && (!jpeg || is_baseline_jpeg(*reader.device()));
+}
+
+} // namespace brackwood

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core_lib/qt/picture.hpp"
+
+// What decodes a picture, in the process that calls it. The launcher calls it only for pictures of its own making and
+// for the small ones whose header shows them cheap; every other picture is decoded by the decoder's own process, which
+// runs this under its limits.
+
+namespace brackwood {
+
+/// What a decoder may make of a picture before the memory limit does: four bytes a pixel within half a GiB.
+inline constexpr qint64 MAX_DECODED_PIXELS = 128'000'000;
+/// The largest side of a picture that is decoded in the launcher's own process, when its header says that it is a PNG
+/// or a baseline JPEG: their decoders take no more than the pixels, where a drawing or a progressive JPEG may take far
+/// more.
+inline constexpr int MAX_CHEAP_SIDE = 512;
+
+struct DecodedPicture {
+    QImage image; ///< null for what cannot be decoded
+    QSize size;   ///< the picture's own, turned as it is shown
+    std::string format;
+};
+
+/// Asks the header for the size first: a few kilobytes of one colour can declare a billion pixels. A drawing is drawn
+/// from what it holds alone: what its pictures name is dropped, and what they embed is read here too. Handed back at
+/// no more than `MAX_PICTURE_PIXELS`. Throws `ValueError` for a picture that would cost too much, or a drawing that
+/// cannot be read.
+DecodedPicture decode_picture(QImageReader& reader, const PictureOptions& options);
+
+/// In lower case, told by the content.
+std::string picture_format(QImageReader& reader);
+
+/// Throws `ValueError`, which says what is wrong with the URL.
+std::string_view data_url_payload(std::string_view data_url);
+std::string data_url_of(std::string_view mime_type, std::string_view bytes);
+
+/// A PNG or baseline JPEG of at most `MAX_CHEAP_SIDE` a side, as the header says. Reads the header alone.
+bool decodes_cheaply(QImageReader& reader);
+
+} // namespace brackwood
