@@ -198,8 +198,8 @@ TEST_F(Themes, AnIconIsReportedWhenTheReaderRefusesItWithWhyAndWhenOnlyItsTintin
 {
     const auto damaged = write_file(app.work_dir() / "damaged.png", "no picture");
     const auto drawing = write_file(app.work_dir() / "damaged.svg", "<svg");
-    // A few kilobytes that would decode to 64 million pixels.
-    QImage blank(8000, 8000, QImage::Format_Mono);
+    // A few kilobytes that would decode to 144 million pixels, more than a decoder may make of any picture.
+    QImage blank(12000, 12000, QImage::Format_Mono);
     blank.fill(0);
     const auto refused = app.work_dir() / "blank.png";
     ASSERT_TRUE(blank.save(to_qt(refused), "PNG"));
