@@ -25,6 +25,9 @@ std::counting_semaphore<2> decoder_slots(2);
 enum class Answer : quint8 { Decoded, Undecodable, Refused, OutOfMemory };
 
 constexpr auto STREAM_VERSION = QDataStream::Qt_6_4;
+/// A header holds a few names and at most a colour table of 256 entries. What a decoder hands back is held to what it
+/// may make, so that one gone wrong cannot have the launcher allocate what it likes.
+constexpr quint32 MAX_HEADER_BYTES = 1 << 20;
 
 const char* const OUT_OF_MEMORY = tr_key("This picture needs more memory to decode than the launcher gives a picture.");
 const char* const TOO_LONG = tr_key("This picture takes longer to decode than the launcher gives a picture.");
@@ -205,6 +208,8 @@ std::variant<PictureResult, std::string> receive(Answers& answers, Process& deco
     answers.start_picture();
     quint32 length = 0;
     Ending ending = answers.read(reinterpret_cast<char*>(&length), sizeof(length));
+    if (ending == Ending::None && length > MAX_HEADER_BYTES)
+        return std::string(STOPPED);
     QByteArray header_bytes(ending == Ending::None ? qsizetype(length) : 0, Qt::Uninitialized);
     if (ending == Ending::None)
         ending = answers.read(header_bytes.data(), header_bytes.size());
@@ -215,6 +220,9 @@ std::variant<PictureResult, std::string> receive(Answers& answers, Process& deco
     QDataStream stream(header_bytes);
     stream.setVersion(STREAM_VERSION);
     stream >> header;
+    if (stream.status() != QDataStream::Ok ||
+        qint64{header.image_size.width()} * header.image_size.height() > MAX_PICTURE_PIXELS)
+        return std::string(STOPPED);
     PictureResult result{.size = header.size, .format = header.format.toStdString()};
     if (header.answer == Answer::Refused)
         result.refused = to_std(header.refused);
