@@ -7,6 +7,7 @@ find_package(tomlplusplus REQUIRED)
 find_package(fmt REQUIRED)
 find_package(spdlog REQUIRED)
 find_package(Threads REQUIRED)
+find_package(PNG 1.6 REQUIRED)
 
 # libzip's own CMake package refuses to load without its command-line tools.
 find_package(PkgConfig REQUIRED)

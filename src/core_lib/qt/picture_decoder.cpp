@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <png.h>
+
 #include <cmath>
 #include <functional>
 
@@ -235,6 +237,41 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
     return {.image = renderer.read(), .size = size};
 }
 
+/// Whether the PNG has 16 bits to a channel, as its header says.
+bool is_deep_png(QIODevice& device)
+{
+    constexpr qint64 BIT_DEPTH_AT = 24;
+    // Where Qt's reader left it, which it reads on from.
+    const qint64 at = device.pos();
+    if (device.isSequential() || !device.seek(0))
+        return false;
+    const QByteArray header = device.peek(BIT_DEPTH_AT + 1);
+    device.seek(at);
+    return header.size() > BIT_DEPTH_AT && header[BIT_DEPTH_AT] == 16;
+}
+
+/// Qt reads a PNG of 16 bits a channel at 8 bytes a pixel, which for a 48 million pixel photo is more than the
+/// decoder's memory limit leaves; libpng hands back its 8 bits a channel at once instead.
+QImage read_deep_png(QIODevice& device)
+{
+    if (!device.seek(0))
+        return {};
+    const QByteArray bytes = device.readAll();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0)
+        return {};
+    // Such a file without a word of its gamma is meant as Qt takes it: its channels' upper bytes as they stand.
+    png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    png.format = PNG_FORMAT_RGBA;
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_RGBA8888);
+    if (image.isNull() || png_image_finish_read(&png, nullptr, image.bits(), image.bytesPerLine(), nullptr) == 0) {
+        png_image_free(&png);
+        return {};
+    }
+    return image;
+}
+
 DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budget& budget)
 {
     QImageReader::setAllocationLimit(ALLOCATION_LIMIT_MIB);
@@ -268,7 +305,9 @@ DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budge
         return {.image = reader.read(), .size = size};
     }
     budget.charge(pixels_of_size(size) + (shown == size ? 0 : pixels_of_size(shown)));
-    QImage image = reader.read();
+    const bool as_stored = !options.auto_transform || reader.transformation() == QImageIOHandler::TransformationNone;
+    QImage image = format == "png" && as_stored && is_deep_png(*reader.device()) ? read_deep_png(*reader.device())
+                                                                                 : reader.read();
     if (!image.isNull() && image.size() != shown)
         image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return {.image = std::move(image), .size = size};

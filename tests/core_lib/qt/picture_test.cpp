@@ -150,6 +150,17 @@ TEST_F(Pictures, ARealPictureIsDecodedAtTheSizeAtWhichItIsShown)
         EXPECT_TRUE(prepared.resized);
         EXPECT_EQ(data_url_to_qt_image(prepared.data_url).size(), QSize(128, 128)) << icon;
     }
+
+    // Sixteen bits a channel, which Qt would hold at twice the bytes: in the launcher and in the decoder's process.
+    for (const QSize size : {QSize(64, 64), QSize(1000, 600)}) {
+        QImage deep(size, QImage::Format_RGBA64);
+        deep.fill(QColor::fromRgba64(0x1234, 0x8765, 0xfedc, 0xc000));
+        const auto path = folder / fmt::format("deep{}.png", size.width());
+        ASSERT_TRUE(deep.save(to_qt(path), "PNG"));
+        const QImage read = read_picture(path, {.fit = {1500, 1000}});
+        EXPECT_EQ(read.size(), size);
+        EXPECT_EQ(read.pixelColor(20, 20).rgba(), QImage(to_qt(path)).pixelColor(20, 20).rgba()) << size.width();
+    }
 }
 
 TEST_F(Pictures, ADrawingIsDrawnFromWhatItHoldsAloneAndWithinTheBound)
