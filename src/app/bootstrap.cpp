@@ -26,8 +26,8 @@ std::unique_ptr<SettingsManager> read_settings(const App& folders)
     return settings;
 }
 
-/// The player's theme, palette and style sheet, so that the box looks as the launcher's own boxes do.
-void apply_theme(const App& folders, const std::string& theme, StylePictures& pictures)
+/// The player's theme and palette, so that the box looks as the launcher's own boxes do. Answers its style sheet.
+fs::path apply_theme(const App& folders, const std::string& theme)
 {
     const auto packages = find_theme_packages({folders.built_in_themes_dir(), folders.user_themes_dir()});
     std::optional<fs::path> package;
@@ -39,9 +39,13 @@ void apply_theme(const App& folders, const std::string& theme, StylePictures& pi
             fmt::print(stderr, "Unable to apply theme {}; using the system theme: {}\n", found->folder, error.what());
         }
     }
-    const auto sheet = locate_style_sheet(folders, package, "main.qss");
+    return locate_style_sheet(folders, package, "main.qss");
+}
+
+void apply_style_sheet(const App& folders, const fs::path& sheet, StylePictures& pictures)
+{
     try {
-        qApp->setStyleSheet(read_style_sheet(folders, sheet, pictures));
+        qApp->setStyleSheet(read_style_sheet(folders, sheet, pictures).text);
     } catch (const std::exception& error) {
         fmt::print(stderr, "Unable to apply QSS stylesheet {}: {}\n", sheet, error.what());
     }
@@ -65,12 +69,16 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     // The copies of the theme's pictures go to the system's temporary folder: the work directory may be another
     // launcher's, and its records of files being made are not this process's to keep.
     const QTemporaryDir pictures_folder(QDir::tempPath() + "/brackwood-style-pictures-XXXXXX");
-    StylePictures pictures([&pictures_folder] {
-        if (!pictures_folder.isValid())
-            throw std::runtime_error("no temporary folder can be made for the copies of the theme's pictures");
-        return to_path(pictures_folder.path());
-    });
-    apply_theme(folders, settings->get<AppearanceSettings>().theme, pictures);
+    const auto sheet = apply_theme(folders, settings->get<AppearanceSettings>().theme);
+    StylePictures pictures(
+        [&pictures_folder] {
+            if (!pictures_folder.isValid())
+                throw std::runtime_error("no temporary folder can be made for the copies of the theme's pictures");
+            return to_path(pictures_folder.path());
+        },
+        // While the box is open, once what the sheet names is there.
+        [&] { apply_style_sheet(folders, sheet, pictures); });
+    apply_style_sheet(folders, sheet, pictures);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;
     if (load_qt_texts(buttons, i18n.language()))

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <ranges>
+
 namespace brackwood {
 namespace {
 
@@ -94,7 +96,7 @@ fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& p
     return folders.styles_path() / relative_path;
 }
 
-QString read_style_sheet(const App& folders, const fs::path& path, StylePictures& pictures)
+ExpandedSheet read_style_sheet(const App& folders, const fs::path& path, StylePictures& pictures)
 {
     const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
     if (!is_valid_utf8(sheet))
@@ -105,11 +107,14 @@ QString read_style_sheet(const App& folders, const fs::path& path, StylePictures
 }
 
 ThemedApp::ThemedApp(Options options)
-    : GuiApp(std::move(options)), system_palette_(QApplication::palette()), style_pictures_([this] {
-          if (!style_pictures_folder_)
-              style_pictures_folder_.emplace("style-pictures-", temp_dir());
-          return style_pictures_folder_->path();
-      })
+    : GuiApp(std::move(options)), system_palette_(QApplication::palette()),
+      style_pictures_(
+          [this] {
+              if (!style_pictures_folder_)
+                  style_pictures_folder_.emplace("style-pictures-", temp_dir());
+              return style_pictures_folder_->path();
+          },
+          [this] { apply_waiting_sheets(); })
 {}
 
 std::vector<ThemeEntry> ThemedApp::available_themes()
@@ -136,7 +141,8 @@ void ThemedApp::apply_theme(const std::string& theme)
         QApplication::setPalette(*palette);
 
     style_pictures_.begin_theme();
-    install_qss("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
+    waiting_sheets_.clear();
+    install_application_sheet();
     restyle_widgets();
     reload_toolbutton_icons();
     theme_applied();
@@ -159,20 +165,49 @@ void ThemedApp::apply_qss(const fs::path& qss_relative_path, QWidget* target)
 
 void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner)
 {
+    const QPointer<QWidget> guard(owner);
+    const bool waiting = install_sheet(qss_relative_path, install, owner);
+    if (guard && waiting)
+        waiting_sheets_.insert_or_assign(owner, std::pair(qss_relative_path, guard));
+    else if (guard)
+        waiting_sheets_.erase(owner);
+}
+
+bool ThemedApp::install_sheet(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner)
+{
     const auto path = locate_styles_path(qss_relative_path);
     if (!path_exists(path)) {
         report_resource_error(nullptr, tr_text("Missing stylesheet file: {path}", {{"path", path}}));
-        return;
+        return false;
     }
     try {
         const auto sheet = read_style_sheet(*this, path, style_pictures_);
         const QPointer<QWidget> guard(owner);
-        install(sheet);
+        install(sheet.text);
         if (guard)
             owner->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
+        return sheet.waiting;
     } catch (const std::exception& error) {
         report_resource_error(nullptr, tr_text("Unable to apply QSS stylesheet {path}: {error}",
                                                {{"path", path}, {"error", error.what()}}));
+        return false;
+    }
+}
+
+void ThemedApp::install_application_sheet()
+{
+    application_sheet_waiting_ =
+        install_sheet("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
+}
+
+/// As a change of theme does, each owner is given its sheet again itself, whoever first installed it.
+void ThemedApp::apply_waiting_sheets()
+{
+    if (application_sheet_waiting_)
+        install_application_sheet();
+    for (const auto& [path, owner] : std::exchange(waiting_sheets_, {}) | std::views::values) {
+        if (owner)
+            apply_qss(path, owner);
     }
 }
 

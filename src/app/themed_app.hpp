@@ -5,7 +5,10 @@
 #include "core_lib/qt/theme_package.hpp"
 #include "pages/gui_app.hpp"
 
+#include <QPointer>
+
 #include <functional>
+#include <map>
 
 namespace brackwood {
 
@@ -13,7 +16,7 @@ namespace brackwood {
 fs::path locate_style_sheet(const App& folders, const std::optional<fs::path>& package, const fs::path& relative_path);
 /// The sheet as Qt takes it, under the present palette, its pictures from outside replaced by their copies in
 /// `pictures`. Throws when it cannot be read or is not UTF-8.
-QString read_style_sheet(const App& folders, const fs::path& path, StylePictures& pictures);
+ExpandedSheet read_style_sheet(const App& folders, const fs::path& path, StylePictures& pictures);
 
 /// The application's look: themes, style sheets, icons, pictures and the language.
 /// The `QApplication` must exist before it, and the settings and the catalogue before its first use.
@@ -47,6 +50,11 @@ private:
     std::optional<fs::path> theme_folder(const std::string& theme);
     std::optional<QPalette> package_palette(const std::string& theme);
     void restyle_widgets();
+    /// Answers whether the sheet waits for pictures that are still being copied.
+    bool install_sheet(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner);
+    void install_application_sheet();
+    /// The sheets that named pictures still being copied, now that some are there.
+    void apply_waiting_sheets();
     bool load_image(const fs::path& path, const QString& when_missing, const std::function<void()>& load);
     void report_resource_error(QWidget* parent, const QString& message) const;
 
@@ -54,6 +62,9 @@ private:
     std::optional<std::string> active_theme_;
     std::optional<TemporaryFolder> style_pictures_folder_; ///< Made when a sheet first names a picture.
     StylePictures style_pictures_;
+    bool application_sheet_waiting_ = false;
+    /// Each widget's sheet that waits for pictures, as it was last applied.
+    std::map<QWidget*, std::pair<fs::path, QPointer<QWidget>>> waiting_sheets_;
     bool warned_of_themes_folder_ = false;
 };
 

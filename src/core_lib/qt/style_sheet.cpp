@@ -1,14 +1,15 @@
 #include "core_lib/qt/style_sheet.hpp"
 
 #include "core_lib/common/confine.hpp"
-#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/pool.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
 #include "core_lib/log/logger.hpp"
 #include "core_lib/platform/platform.hpp"
+#include "core_lib/qt/async.hpp"
 #include "core_lib/qt/picture.hpp"
+#include "core_lib/qt/picture_decoder.hpp"
 
 #include <QApplication>
 #include <QBuffer>
@@ -108,7 +109,7 @@ public:
         : sheet_(sheet), places_(places), pictures_(pictures)
     {}
 
-    QString expanded()
+    ExpandedSheet expanded()
     {
         while (at_ < sheet_.size()) {
             const QChar character = sheet_[at_];
@@ -125,18 +126,19 @@ public:
         }
         pictures_.make_planned();
         const QString kept = expanded_ + sheet_.sliced(copied_);
-        QString result;
+        ExpandedSheet result;
         qsizetype copied = 0;
         for (const auto& [at, ticket] : pictures_at_) {
-            result += QStringView(kept).sliced(copied, at - copied);
+            result.text += QStringView(kept).sliced(copied, at - copied);
             const auto copy = pictures_.copy(ticket);
-            result += copy ? quoted_url(to_qt(posix_path(*copy))) : NO_PICTURE.toString();
+            result.text += copy ? quoted_url(to_qt(posix_path(*copy))) : NO_PICTURE.toString();
+            result.waiting = result.waiting || pictures_.making(ticket);
             copied = at;
         }
-        result += QStringView(kept).sliced(copied);
+        result.text += QStringView(kept).sliced(copied);
         // Qt reads an application's sheet that starts so from the file that it names.
-        if (result.startsWith("file:"))
-            result.prepend('\n');
+        if (result.text.startsWith("file:"))
+            result.text.prepend('\n');
         return result;
     }
 
@@ -399,8 +401,8 @@ QSize drawing_size(const fs::path& path)
 }
 
 struct Header {
-    QSize size; ///< invalid where the header says nothing
-    bool drawing = false;
+    QSize size;         ///< invalid where the header says nothing
+    bool cheap = false; ///< decoded in this process
 };
 
 /// What the picture's header says that it decodes to, before any of it is decoded.
@@ -410,23 +412,12 @@ Header header_of(const fs::path& path)
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format == "svg" || format == "svgz")
-        return {.size = drawing_size(path), .drawing = true};
-    return {.size = reader.size()};
+        return {.size = drawing_size(path)};
+    return {.size = reader.size(), .cheap = decodes_cheaply(reader)};
 }
 
-/// The most pixels that decoding the picture holds at once: the whole of a photo, then its smaller copy. A drawing's
-/// cost is in what it embeds, which the reader bounds, and so is that of a picture whose header tells nothing.
-qint64 decoding_cost(const Header& header, QSize shown)
-{
-    if (header.drawing || !header.size.isValid())
-        return MAX_PICTURE_PIXELS;
-    return std::min(pixels_of(header.size) + pixels_of(shown), MAX_PICTURE_PIXELS);
-}
-
-/// Decoded together only as far as one picture at the most that it may cost, so that several at once take no more
-/// memory than the largest alone.
-constexpr qint64 MOST_DECODED_AT_ONCE = MAX_PICTURE_PIXELS;
-constexpr int MOST_DECODING_AT_ONCE = 4;
+/// Encoded side by side, each holding its picture and its file at once.
+constexpr int MOST_ENCODED_AT_ONCE = 4;
 
 /// Quick to write rather than small: a copy lasts only as long as the launcher, and the smallest takes four times as
 /// long to make, which a theme of many photos would wait for before its window shows.
@@ -462,9 +453,16 @@ QSize shown_size(QSize size)
 
 } // namespace
 
-StylePictures::StylePictures(std::function<fs::path()> folder, qint64 budget)
-    : folder_(std::move(folder)), budget_(budget), cache_limit_kib_(QPixmapCache::cacheLimit())
+StylePictures::StylePictures(std::function<fs::path()> folder, std::function<void()> made, qint64 budget)
+    : folder_(std::move(folder)), made_(std::move(made)), budget_(budget),
+      cache_limit_kib_(QPixmapCache::cacheLimit())
 {}
+
+StylePictures::~StylePictures()
+{
+    for (const auto& maker : makers_)
+        maker.request_stop();
+}
 
 StylePictures::Ticket StylePictures::plan(const fs::path& path)
 {
@@ -494,29 +492,64 @@ StylePictures::Ticket StylePictures::plan(const fs::path& path)
 
 void StylePictures::make_planned()
 {
-    std::vector<Ticket> together;
-    qint64 cost = 0;
+    std::vector<Ticket> cheap;
+    std::vector<Ticket> costly;
     for (Ticket ticket = NOTHING + 1; ticket < entries_.size(); ++ticket) {
-        const auto& planned = entries_[ticket].planned;
-        if (!planned)
-            continue;
-        if (!together.empty() && cost + planned->cost > MOST_DECODED_AT_ONCE) {
-            make(together);
-            together.clear();
-            cost = 0;
-        }
-        together.push_back(ticket);
-        cost += planned->cost;
+        if (const auto& planned = entries_[ticket].planned; planned && !entries_[ticket].making)
+            (planned->cheap ? cheap : costly).push_back(ticket);
     }
-    if (!together.empty())
-        make(together);
-    unwritten_bytes_ = 0;
+    const auto planned_of = [this](const std::vector<Ticket>& tickets) {
+        std::vector<Planned> planned;
+        for (const Ticket ticket : tickets)
+            planned.push_back(*entries_[ticket].planned);
+        return planned;
+    };
+    if (!cheap.empty()) {
+        const auto planned = planned_of(cheap);
+        const auto made = make_copies(planned, [&](std::size_t index) {
+            // Never by the decoder's process, even should the file have become another since its header was read.
+            return read_picture_here({.source = planned[index].path, .options = {.fit = planned[index].size}})
+                .value_or(PictureResult{.refused = "it changed while it was read"});
+        });
+        for (std::size_t index = 0; index < cheap.size(); ++index)
+            take_made(cheap[index], made[index]);
+    }
+    if (!costly.empty()) {
+        for (const Ticket ticket : costly)
+            entries_[ticket].making = true;
+        std::erase_if(makers_, [](const Worker& maker) { return !maker.is_running(); });
+        makers_.push_back(run_async(
+            &context_, "Theme pictures",
+            [planned = planned_of(costly)] {
+                std::vector<PictureRequest> requests;
+                for (const auto& picture : planned)
+                    requests.push_back({.source = picture.path, .options = {.fit = picture.size}});
+                // One decoder for them all; each is handed back no larger than planned, whatever the header said.
+                auto decoded = read_pictures(requests);
+                this_worker::throw_if_stopped();
+                return make_copies(planned, [&](std::size_t index) { return std::exchange(decoded[index], {}); });
+            },
+            [this, theme = theme_, costly](const std::vector<Made>& made) {
+                if (theme != theme_)
+                    return;
+                for (std::size_t index = 0; index < costly.size(); ++index)
+                    take_made(costly[index], made[index]);
+                keep_in_cache();
+                if (made_)
+                    made_();
+            }));
+    }
     keep_in_cache();
 }
 
 std::optional<fs::path> StylePictures::copy(Ticket ticket) const
 {
     return entries_.at(ticket).copy;
+}
+
+bool StylePictures::making(Ticket ticket) const
+{
+    return entries_.at(ticket).making;
 }
 
 void StylePictures::ignore(const std::string& name, std::string_view reason)
@@ -527,11 +560,13 @@ void StylePictures::ignore(const std::string& name, std::string_view reason)
 
 void StylePictures::begin_theme()
 {
+    for (const auto& maker : std::exchange(makers_, {}))
+        maker.request_stop();
+    ++theme_;
     entries_ = {Entry{}};
     named_.clear();
     ignored_.clear();
     held_ = 0;
-    unwritten_bytes_ = 0;
     keep_in_cache();
 }
 
@@ -547,53 +582,62 @@ StylePictures::Entry StylePictures::planned_entry(const std::string& name, const
             held_ += pixels_of(written->second.size);
             return {.copy = written->second.path};
         }
-        // With what the copies planned before it may still write, since they are written together.
+        // The room is held from now until the copy is written, beside the theme's others and whatever else writes.
         const auto folder = folder_();
-        const auto bytes = most_copy_bytes(size);
-        ensure_room(folder, unwritten_bytes_ + bytes,
-                    unwritten_bytes_ == 0 ? fmt::format("A copy of {}", path)
-                                          : fmt::format("A copy of {}, with the theme's others before it,", path));
-        unwritten_bytes_ += bytes;
+        auto room = std::make_shared<DiskGrant>(folder, fmt::format("A copy of {}", path));
+        room->take(most_copy_bytes(size));
         held_ += pixels_of(size);
-        return {.planned = Planned{.name = name,
+        return {.key = key,
+                .planned = Planned{.name = name,
                                    .path = path,
-                                   .key = key,
                                    .size = size,
-                                   .cost = decoding_cost(header, size),
-                                   .file = folder / fmt::format("{}.png", files_++)}};
+                                   .cheap = header.cheap,
+                                   .file = folder / fmt::format("{}.png", files_++),
+                                   .room = std::move(room)}};
     } catch (const std::exception& failure) {
         ignore(name, failure.what());
         return {};
     }
 }
 
-void StylePictures::make(const std::vector<Ticket>& tickets)
+std::vector<StylePictures::Made> StylePictures::make_copies(const std::vector<Planned>& planned,
+                                                            const std::function<PictureResult(std::size_t)>& decode)
 {
-    std::vector<Planned> planned;
-    for (const Ticket ticket : tickets)
-        planned.push_back(*std::exchange(entries_[ticket].planned, std::nullopt));
-    std::vector<QSize> made(planned.size());
+    std::vector<Made> made(planned.size());
     run_pool(
-        planned.size(), std::min(core_count(), MOST_DECODING_AT_ONCE),
+        planned.size(), std::min(core_count(), MOST_ENCODED_AT_ONCE),
         [&](std::size_t index) {
-            // Never larger than planned, whatever the header said.
-            const QImage picture = read_picture(planned[index].path, {.fit = planned[index].size});
-            if (picture.isNull())
+            const PictureResult picture = decode(index);
+            if (picture.refused)
+                throw ValueError(*picture.refused);
+            if (picture.image.isNull())
                 throw ValueError("it cannot be decoded");
-            replace_file(planned[index].file, copy_file_of(picture), {.sync = false});
-            made[index] = picture.size();
+            replace_file(planned[index].file, copy_file_of(picture.image), {.sync = false});
+            // On the disk now, which shows it from here on.
+            planned[index].room->wrote(planned[index].room->held());
+            made[index] = picture.image.size();
         },
         [&](std::size_t index, const std::exception_ptr& error) {
-            const Planned& picture = planned[index];
-            held_ -= pixels_of(picture.size);
-            if (error) {
-                ignore(picture.name, message_of(error));
-                return;
-            }
-            held_ += pixels_of(made[index]);
-            entries_[tickets[index]].copy = picture.file;
-            written_.insert_or_assign(picture.key, Copy{.path = picture.file, .size = made[index]});
+            if (error)
+                made[index] = message_of(error);
         });
+    return made;
+}
+
+void StylePictures::take_made(Ticket ticket, const Made& made)
+{
+    Entry& entry = entries_[ticket];
+    const Planned planned = *std::exchange(entry.planned, std::nullopt);
+    entry.making = false;
+    held_ -= pixels_of(planned.size);
+    if (const auto* failure = std::get_if<std::string>(&made)) {
+        ignore(planned.name, *failure);
+        return;
+    }
+    const QSize size = std::get<QSize>(made);
+    held_ += pixels_of(size);
+    entry.copy = planned.file;
+    written_.insert_or_assign(*entry.key, Copy{.path = planned.file, .size = size});
 }
 
 QSize StylePictures::within_budget(const fs::path& path, QSize shown)
@@ -622,7 +666,7 @@ void StylePictures::keep_in_cache() const
     QPixmapCache::setCacheLimit(cache_limit_kib_ + static_cast<int>((held_ * BYTES_PER_PIXEL + 1023) / 1024));
 }
 
-QString expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures)
+ExpandedSheet expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures)
 {
     return SheetExpansion(sheet, places, pictures).expanded();
 }

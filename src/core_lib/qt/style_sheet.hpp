@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core_lib/common/disk_room.hpp"
+#include "core_lib/common/worker.hpp"
 #include "core_lib/qt/picture.hpp"
+
+#include <QObject>
 
 #include <QString>
 
@@ -11,6 +15,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 namespace brackwood {
@@ -20,6 +25,11 @@ namespace brackwood {
 /// the launcher's reader once, at no more than the size of the largest screen, and the sheet names instead the PNG file
 /// of that, in a folder of the launcher's own that `folder` gives when it is first needed. The copies of one theme are
 /// bounded together, and the pixmap cache is made large enough to keep them all, so that every widget shares them.
+///
+/// A picture that the launcher decodes itself, small as its header shows, is copied at once. Any other waits for the
+/// picture's decoder, which the window's thread never does: it is copied off that thread, its sheet names no picture
+/// meanwhile, and `made` is called on the window's thread once it is there, for the sheets that name it to be applied
+/// again.
 class StylePictures {
 public:
     /// Stands for the copy of one picture until the copies are made: what a sheet names, once for each time.
@@ -28,24 +38,42 @@ public:
     static constexpr Ticket NOTHING = 0;
 
     /// `budget`: the pixels that all the copies of one theme may decode to together.
-    explicit StylePictures(std::function<std::filesystem::path()> folder, qint64 budget = MAX_PICTURE_PIXELS);
+    StylePictures(std::function<std::filesystem::path()> folder, std::function<void()> made,
+                  qint64 budget = MAX_PICTURE_PIXELS);
+    ~StylePictures();
+    StylePictures(const StylePictures&) = delete;
+    StylePictures& operator=(const StylePictures&) = delete;
 
     /// Plans the copy of the picture at `path` from its header alone, which is where the budget and the disk's room are
     /// first asked. A picture past what the theme's others leave of the budget is planned smaller. A file is planned
     /// once for the theme however often it is named, and so is a failure, which the log says once.
     Ticket plan(const std::filesystem::path& path);
-    /// Makes the copies planned since, several at once as far as what their decoding costs together allows.
+    /// Makes the copies planned since: the cheap ones now, the others together off the window's thread.
     void make_planned();
-    /// The file to name in place of the picture, once `make_planned` has run; nullopt for one that is not shown.
+    /// The file to name in place of the picture; nullopt for one that is not shown, or not yet.
     std::optional<std::filesystem::path> copy(Ticket ticket) const;
+    /// Whether its copy is still being made, so that `made` will be called.
+    bool making(Ticket ticket) const;
 
     /// Logs why the picture that a sheet names as `name` is not shown, once for the theme.
     void ignore(const std::string& name, std::string_view reason);
 
-    /// For the sheets of another theme: what the copies of the one before took is free again.
+    /// For the sheets of another theme: what the copies of the one before took is free again, and those still being
+    /// made are given up.
     void begin_theme();
 
 private:
+    /// A picture to copy, as the one that makes it takes it.
+    struct Planned {
+        std::string name; ///< as the sheet gives it, for the log
+        std::filesystem::path path;
+        QSize size;                      ///< at most
+        bool cheap = false;              ///< decoded in this process, as its header shows
+        std::filesystem::path file;      ///< where its copy goes
+        std::shared_ptr<DiskGrant> room; ///< what its copy may take on the disk, until it is written
+    };
+    /// The size of the copy as made, or why there is none.
+    using Made = std::variant<QSize, std::string>;
     /// A file by its resolved path and what tells it from its replacements there: its number, size and time.
     using Identity = std::tuple<std::string, std::uint64_t, std::uint64_t, std::uint64_t, std::uintmax_t, qint64>;
     using CopyKey = std::pair<Identity, std::pair<int, int>>;
@@ -53,36 +81,36 @@ private:
         std::filesystem::path path;
         QSize size;
     };
-    struct Planned {
-        std::string name; ///< as the sheet gives it, for the log
-        std::filesystem::path path;
-        CopyKey key;
-        QSize size;                 ///< at most
-        qint64 cost = 0;            ///< the pixels that decoding it may take at once
-        std::filesystem::path file; ///< where its copy goes
-    };
     struct Entry {
         std::optional<std::filesystem::path> copy;
+        std::optional<CopyKey> key;     ///< of the copy planned
         std::optional<Planned> planned; ///< until it is made
+        bool making = false;
     };
 
     Entry planned_entry(const std::string& name, const std::filesystem::path& path, const Identity& identity);
     /// The size to decode to, from what the header says, as what the theme's other copies leave allows.
     QSize within_budget(const std::filesystem::path& path, QSize shown);
-    void make(const std::vector<Ticket>& tickets);
+    /// Encodes and writes the copies, several at once; `decode` gives the picture of each by its index.
+    static std::vector<Made> make_copies(const std::vector<Planned>& planned,
+                                         const std::function<PictureResult(std::size_t)>& decode);
+    void take_made(Ticket ticket, const Made& made);
     void keep_in_cache() const;
 
     std::function<std::filesystem::path()> folder_;
+    std::function<void()> made_;
     const qint64 budget_;
     const int cache_limit_kib_;           ///< the pixmap cache's own, for all that is not a theme's picture
     std::vector<Entry> entries_{Entry{}}; ///< this theme's, by their tickets, `NOTHING` first
     std::map<Identity, Ticket> named_;    ///< this theme's files, by what they are
     std::set<std::string> ignored_;       ///< the names that this theme's log explains
     qint64 held_ = 0;                     ///< the pixels that this theme's copies take, or may once made
-    std::uint64_t unwritten_bytes_ = 0;   ///< the most that the planned copies may take on the disk
     /// Every copy written, by its picture and size, so that a theme applied again reads nothing again.
     std::map<CopyKey, Copy> written_;
-    std::size_t files_ = 0; ///< the copies named so far, which names the next
+    std::size_t files_ = 0;      ///< the copies named so far, which names the next
+    std::uint64_t theme_ = 0;    ///< counts the themes begun, so that what one before made lands in no entry
+    std::vector<Worker> makers_; ///< this theme's, which copy what waits for the picture's decoder
+    QObject context_;            ///< where the makers' results go
 };
 
 /// Where the names in one style sheet lead.
@@ -90,6 +118,13 @@ struct SheetPlaces {
     std::filesystem::path icon_dir; ///< what `icons:` names lie in, and never leave
     std::filesystem::path folder;   ///< the sheet's own, from which a relative name starts
     std::filesystem::path root;     ///< which a relative name may not leave: a theme's own folder
+};
+
+struct ExpandedSheet {
+    QString text;
+    /// It names no picture yet where a copy is still being made: expanded again once `StylePictures` says that copies
+    /// were made, it names them.
+    bool waiting = false;
 };
 
 /// Resolves what our style sheets say beyond Qt 6.4's syntax, with the application's present palette:
@@ -101,6 +136,6 @@ struct SheetPlaces {
 ///
 /// Every picture that the sheet names, in whatever form Qt would read it, is named as `pictures` has copied it, or
 /// not at all; only what is built into the program is left for Qt to read.
-QString expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures);
+ExpandedSheet expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures);
 
 } // namespace brackwood

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPixmapCache>
 #include <QRegularExpression>
+#include <QTest>
 
 namespace brackwood {
 namespace {
@@ -39,12 +40,26 @@ protected:
             fs::create_directories(folder / name);
     }
 
-    QString expanded(const std::string& sheet) { return expand_style_sheet(to_qt(sheet), places, pictures); }
+    QString expanded(const std::string& sheet) { return settled(to_qt(sheet), pictures); }
+
+    /// As the sheet is applied once the copies that it waits for are made.
+    QString settled(const QString& sheet, StylePictures& with)
+    {
+        auto expansion = expand_style_sheet(sheet, places, with);
+        while (expansion.waiting) {
+            made = false;
+            if (!QTest::qWaitFor([this] { return made; }, 30'000))
+                throw std::runtime_error("the copies that the sheet waits for never came");
+            expansion = expand_style_sheet(sheet, places, with);
+        }
+        return expansion.text;
+    }
 
     std::size_t copies_written() const { return files_under(folder / "copies").size(); }
 
     const SheetPlaces places{.icon_dir = folder / "icons", .folder = folder / "theme/styles", .root = folder / "theme"};
-    StylePictures pictures{[this] { return folder / "copies"; }};
+    bool made = false;
+    StylePictures pictures{[this] { return folder / "copies"; }, [this] { made = true; }};
     LogRecorder log;
 };
 
@@ -187,16 +202,36 @@ TEST_F(StyleSheet, ThePicturesOfASheetAreMadeTogetherAndEachNamedInItsPlace)
     EXPECT_EQ(copies_written(), 12U);
 }
 
+TEST_F(StyleSheet, APictureThatNeedsTheDecoderIsNamedOnceItIsCopiedAndTheSmallOnesAtOnce)
+{
+    picture("theme/styles/small.png", {64, 64}, Qt::red);
+    picture("theme/styles/photo.png", {1600, 1200}, Qt::green);
+    const QString sheet = "a { image: url(small.png); } b { border-image: url(photo.png); }";
+
+    // The window's thread goes on with the photo's place empty, and is told when its copy is there.
+    const auto first = expand_style_sheet(sheet, places, pictures);
+    EXPECT_TRUE(first.waiting);
+    const auto named_first = copies_in(first.text);
+    ASSERT_THAT(named_first, ::testing::SizeIs(2));
+    EXPECT_EQ(QImage(named_first[0]).pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(named_first[1], "");
+
+    ASSERT_TRUE(QTest::qWaitFor([this] { return made; }, 30'000));
+    const auto again = expand_style_sheet(sheet, places, pictures);
+    EXPECT_FALSE(again.waiting);
+    const auto named = copies_in(again.text);
+    EXPECT_EQ(named[0], named_first[0]);
+    EXPECT_EQ(QImage(named[1]).pixelColor(4, 4), QColor(Qt::green));
+}
+
 TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBeforeTheyAreDecoded)
 {
     // As though the screen were so large that one copy filled Qt's own cache.
     const int qt_limit = QPixmapCache::cacheLimit();
     QPixmapCache::setCacheLimit(1);
-    StylePictures bounded([this] { return folder / "copies"; }, 900'000);
+    StylePictures bounded([this] { return folder / "copies"; }, [this] { made = true; }, 900'000);
     const auto copy = [&](const fs::path& path) {
-        return copies_in(expand_style_sheet(to_qt("QPushButton { border-image: url(" + posix_path(path) + "); }"),
-                                            places, bounded))
-            .at(0);
+        return copies_in(settled(to_qt("QPushButton { border-image: url(" + posix_path(path) + "); }"), bounded)).at(0);
     };
 
     const auto first = picture("first.png", {600, 600}, Qt::red);
