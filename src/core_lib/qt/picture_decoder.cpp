@@ -306,8 +306,8 @@ DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budge
     }
     budget.charge(pixels_of_size(size) + (shown == size ? 0 : pixels_of_size(shown)));
     const bool as_stored = !options.auto_transform || reader.transformation() == QImageIOHandler::TransformationNone;
-    QImage image = format == "png" && as_stored && is_deep_png(*reader.device()) ? read_deep_png(*reader.device())
-                                                                                 : reader.read();
+    QImage image =
+        format == "png" && as_stored && is_deep_png(*reader.device()) ? read_deep_png(*reader.device()) : reader.read();
     if (!image.isNull() && image.size() != shown)
         image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return {.image = std::move(image), .size = size};

@@ -454,8 +454,7 @@ QSize shown_size(QSize size)
 } // namespace
 
 StylePictures::StylePictures(std::function<fs::path()> folder, std::function<void()> made, qint64 budget)
-    : folder_(std::move(folder)), made_(std::move(made)), budget_(budget),
-      cache_limit_kib_(QPixmapCache::cacheLimit())
+    : folder_(std::move(folder)), made_(std::move(made)), budget_(budget), cache_limit_kib_(QPixmapCache::cacheLimit())
 {}
 
 StylePictures::~StylePictures()
