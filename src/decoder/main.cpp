@@ -5,6 +5,8 @@
 #include "core_lib/qt/picture_process.hpp"
 
 #include <QGuiApplication>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <atomic>
 #include <cstdlib>
@@ -17,6 +19,30 @@ namespace {
 constexpr std::chrono::seconds PROCESSOR_TIME_LIMIT{120};
 
 std::atomic<bool> out_of_memory = false;
+
+/// Qt converts a large picture in parts on its pool's threads. Under the memory limit a thread made then may fail to
+/// start, and Qt waits for ever for the part that it gave it; so the threads are made first, while there is room, and
+/// kept.
+void make_threads_first()
+{
+    constexpr int THREADS = 2;
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    pool.setExpiryTimeout(-1);
+    pool.setMaxThreadCount(THREADS);
+    QSemaphore started;
+    QSemaphore go;
+    for (int thread = 0; thread < THREADS; ++thread) {
+        pool.start([&] {
+            started.release();
+            go.acquire();
+        });
+    }
+    // Both at once, so that each is a thread of its own.
+    started.acquire(THREADS);
+    go.release(THREADS);
+    while (pool.activeThreadCount() > 0)
+        QThread::yieldCurrentThread();
+}
 
 /// Qt and its decoders say so when an allocation fails, and then give a null picture; nothing else is worth a line.
 void note_failed_allocations(QtMsgType /*type*/, const QMessageLogContext& /*context*/, const QString& message)
@@ -58,6 +84,7 @@ int main(int argc, char** argv)
     arguments.insert(arguments.begin() + 1, {platform.data(), offscreen.data()});
     int count = static_cast<int>(arguments.size());
     const QGuiApplication application(count, arguments.data());
+    make_threads_first();
 
     serve_pictures(stdin, stdout, out_of_memory);
     std::fflush(stdout);

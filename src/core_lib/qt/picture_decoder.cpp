@@ -251,7 +251,8 @@ bool is_deep_png(QIODevice& device)
 }
 
 /// Qt reads a PNG of 16 bits a channel at 8 bytes a pixel, which for a 48 million pixel photo is more than the
-/// decoder's memory limit leaves; libpng hands back its 8 bits a channel at once instead.
+/// decoder's memory limit leaves; libpng hands back its 8 bits a channel at once instead. In the form that Qt scales
+/// as it stands, since Qt would otherwise scale a converted copy of the whole picture.
 QImage read_deep_png(QIODevice& device)
 {
     if (!device.seek(0))
@@ -261,13 +262,21 @@ QImage read_deep_png(QIODevice& device)
     png.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_memory(&png, bytes.constData(), static_cast<std::size_t>(bytes.size())) == 0)
         return {};
+    const bool opaque = (png.format & PNG_FORMAT_FLAG_ALPHA) == 0;
     // Such a file without a word of its gamma is meant as Qt takes it: its channels' upper bytes as they stand.
     png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
-    png.format = PNG_FORMAT_RGBA;
-    QImage image(static_cast<int>(png.width), static_cast<int>(png.height), QImage::Format_RGBA8888);
+    png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
+                 opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (image.isNull() || png_image_finish_read(&png, nullptr, image.bits(), image.bytesPerLine(), nullptr) == 0) {
         png_image_free(&png);
         return {};
+    }
+    if (!opaque) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            std::transform(row, row + image.width(), row, [](QRgb pixel) { return qPremultiply(pixel); });
+        }
     }
     return image;
 }
@@ -308,8 +317,11 @@ DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budge
     const bool as_stored = !options.auto_transform || reader.transformation() == QImageIOHandler::TransformationNone;
     QImage image =
         format == "png" && as_stored && is_deep_png(*reader.device()) ? read_deep_png(*reader.device()) : reader.read();
-    if (!image.isNull() && image.size() != shown)
+    if (!image.isNull() && image.size() != shown) {
+        // Into the form that Qt scales as it stands, in place where it can: Qt would otherwise scale a converted copy.
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return {.image = std::move(image), .size = size};
 }
 

@@ -159,7 +159,11 @@ TEST_F(Pictures, ARealPictureIsDecodedAtTheSizeAtWhichItIsShown)
         ASSERT_TRUE(deep.save(to_qt(path), "PNG"));
         const QImage read = read_picture(path, {.fit = {1500, 1000}});
         EXPECT_EQ(read.size(), size);
-        EXPECT_EQ(read.pixelColor(20, 20).rgba(), QImage(to_qt(path)).pixelColor(20, 20).rgba()) << size.width();
+        // Within what keeping it premultiplied, as every picture on a screen is, rounds away.
+        const QColor got = read.pixelColor(20, 20);
+        const QColor qt = QImage(to_qt(path)).pixelColor(20, 20);
+        for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue, &QColor::alpha})
+            EXPECT_NEAR((got.*channel)(), (qt.*channel)(), 1) << size.width();
     }
 }
 
