@@ -222,16 +222,22 @@ void ManageProfilePage::replace_icon()
     const QString file = QFileDialog::getOpenFileName(this, app_.tr_text("Replace Icon"), {}, image_filter(app_));
     if (file.isEmpty() || selected_profile_id != profile->id)
         return;
-    try {
-        const PreparedIcon icon = prepare_profile_icon(to_path(file));
-        editor->set_icon(icon.data_url);
-        if (icon.resized) {
-            Q_EMIT messages.show_info_message(
-                app_.tr_text("This image exceeds 128 x 128 pixels and will be resized to 128 x 128."));
-        }
-    } catch (const ValueError& error) {
-        Q_EMIT messages.show_error_message(app_.tr_text(error.what()));
-    }
+    // Decoded off the window's thread, which never waits on a picture's decoder; a profile chosen meanwhile keeps its
+    // own icon.
+    icon_load_.start(
+        "Profile icon", [path = to_path(file)] { return prepare_profile_icon(path); },
+        [this, id = profile->id](const PreparedIcon& icon) {
+            if (selected_profile_id != id)
+                return;
+            editor->set_icon(icon.data_url);
+            if (icon.resized) {
+                Q_EMIT app_.widget_manager().signal.show_info_message(
+                    app_.tr_text("This image exceeds 128 x 128 pixels and will be resized to 128 x 128."));
+            }
+        },
+        [this](const std::exception_ptr& error) {
+            Q_EMIT app_.widget_manager().signal.show_error_message(app_.tr_text(to_qt(message_of(error))));
+        });
 }
 
 void ManageProfilePage::duplicate_profile(const std::optional<ProfileSummary>& profile)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/qt/async.hpp"
 #include "manager/profiles/records.hpp"
 #include "pages/install/version_loads.hpp"
 
@@ -81,6 +82,7 @@ private:
 
     GuiApp& app_;
     VersionLoads loads_;
+    LatestLoad icon_load_{this};
 };
 
 } // namespace brackwood

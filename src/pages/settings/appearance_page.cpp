@@ -27,6 +27,22 @@ QString image_patterns()
     return patterns.join(' ');
 }
 
+/// Kept at the size at which the launch page can show it: a phone's photo would be a PNG of hundreds of megabytes.
+std::string copy_background(const fs::path& source, const fs::path& folder)
+{
+    const auto image = read_picture(source, screen_cover());
+    if (image.isNull())
+        throw ValueError(tr_key("Image format is not supported."));
+    fs::create_directories(folder);
+    const auto target = fs::canonical(folder) / (random_id() + ".png");
+    StagedFile staged(target);
+    staged.create().close(); // Claimed, so that what a killed save leaves is cleared.
+    if (!image.save(to_qt(staged.path()), "PNG"))
+        throw FileError(std::errc::io_error, tr_key("Unable to save background image."));
+    staged.commit();
+    return target.string();
+}
+
 } // namespace
 
 AppearanceSubPage::AppearanceSubPage(GuiApp& app, const EditableSettings& current)
@@ -112,31 +128,17 @@ void AppearanceSubPage::choose_launch_background()
     const auto source = QFileDialog::getOpenFileName(window(), app_.tr_text("Choose background image"), {}, filter);
     if (!self || source.isEmpty())
         return;
-    try {
-        set_launch_background(copy_background(source));
-    } catch (const ValueError& error) {
-        messagebox::warning(this, app_.tr_text("Settings error"), app_.tr_text(error.what()));
-    } catch (const std::exception& error) {
-        messagebox::warning(this, app_.tr_text("Settings error"), error.what());
-    }
-}
-
-std::string AppearanceSubPage::copy_background(const QString& source) const
-{
-    // Kept at the size at which the launch page can show it: a phone's photo would be a PNG of hundreds of megabytes.
-    const auto image = read_picture(to_path(source), screen_cover());
-    if (image.isNull())
-        throw ValueError(to_std(app_.tr_text("Image format is not supported.")));
-
-    const auto folder = app_.work_dir() / "backgrounds";
-    fs::create_directories(folder);
-    const auto target = fs::canonical(folder) / (random_id() + ".png");
-    StagedFile staged(target);
-    staged.create().close(); // Claimed, so that what a killed save leaves is cleared.
-    if (!image.save(to_qt(staged.path()), "PNG"))
-        throw FileError(std::errc::io_error, to_std(app_.tr_text("Unable to save background image.")));
-    staged.commit();
-    return target.string();
+    // Decoded and copied off the window's thread, which never waits on a picture's decoder.
+    copy_load_.start(
+        "Background copy",
+        [source = to_path(source), folder = app_.work_dir() / "backgrounds"] {
+            return copy_background(source, folder);
+        },
+        [this](std::string copy) { set_launch_background(std::move(copy)); },
+        [this](const std::exception_ptr& error) {
+            // The reasons of the copy and of the picture's reader are in the catalogue.
+            messagebox::warning(this, app_.tr_text("Settings error"), app_.tr_text(to_qt(message_of(error))));
+        });
 }
 
 void AppearanceSubPage::set_launch_background(std::string path)

@@ -25,10 +25,10 @@ private:
     void add_background_section();
     void update_background_preview();
     void choose_launch_background();
-    std::string copy_background(const QString& source) const;
     void set_launch_background(std::string path);
 
     LatestLoad preview_load_{this};
+    LatestLoad copy_load_{this};
 };
 
 } // namespace brackwood

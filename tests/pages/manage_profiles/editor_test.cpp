@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QStyleOptionComboBox>
+#include <QTest>
 
 #include <thread>
 
@@ -23,10 +24,14 @@ protected:
         return folder / "noise.png";
     }
 
+    /// Until the page says how it went, since the picture is decoded off the window's thread.
     void replace_icon(const fs::path& file)
     {
+        const auto told = [this] { return app->ui().infos().size() + app->ui().errors().size(); };
+        const auto before = told();
         dialogs.choose({file});
         editor().replace_icon_btn->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return told() > before; }, 10'000));
     }
 
     void save() { editor().save_button->click(); }

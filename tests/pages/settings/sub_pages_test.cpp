@@ -45,6 +45,7 @@ TEST_F(SettingsSubPages, AFileThatIsNoImageChangesNothing)
     dialogs.choose({write_file(app.work_dir() / "notes.png", "plain text")});
     press("Choose background image");
 
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages().empty(); }));
     EXPECT_THAT(dialogs.messages(), ElementsAre("Image format is not supported."));
     EXPECT_FALSE(page.settings_dirty());
     EXPECT_EQ(page.appearance_page->launch_background, "");
