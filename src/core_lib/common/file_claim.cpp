@@ -1,9 +1,10 @@
 #include "core_lib/common/file_claim.hpp"
 
 #include "core_lib/common/confine.hpp"
-#include "core_lib/common/digest.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/log/logger.hpp"
+
+#include <QCryptographicHash>
 
 #include <atomic>
 #include <charconv>
@@ -66,9 +67,16 @@ fs::path recorded_form(const fs::path& path)
     return relative;
 }
 
+/// The SHA-1 of the folder's name, by Qt's digest: the first use of OpenSSL's loads its providers, which a launcher at
+/// rest would otherwise keep for a name this short.
 std::string group_of(const fs::path& folder)
 {
-    return digest_of(recorded_form(folder).generic_string()).substr(0, 16);
+    const auto name = recorded_form(folder).generic_string();
+    return QCryptographicHash::hash(QByteArrayView(name.data(), static_cast<qsizetype>(name.size())),
+                                    QCryptographicHash::Sha1)
+        .toHex()
+        .left(16)
+        .toStdString();
 }
 
 const char* name_of(FileClaim::Kind kind)

@@ -21,6 +21,7 @@
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <numeric>
 
 namespace brackwood {
 namespace {
@@ -418,6 +419,9 @@ Header header_of(const fs::path& path)
 
 /// Encoded side by side, each holding its picture and its file at once.
 constexpr int MOST_ENCODED_AT_ONCE = 4;
+/// As many as the launcher's own sheet names, which are made on the calling thread: threads of their own would each
+/// keep their memory for the rest of the run, for what takes a few milliseconds.
+constexpr qint64 FEW_PIXELS_ALONE = 1'000'000;
 
 /// Quick to write rather than small: a copy lasts only as long as the launcher, and the smallest takes four times as
 /// long to make, which a theme of many photos would wait for before its window shows.
@@ -505,11 +509,16 @@ void StylePictures::make_planned()
     };
     if (!cheap.empty()) {
         const auto planned = planned_of(cheap);
-        const auto made = make_copies(planned, [&](std::size_t index) {
-            // Never by the decoder's process, even should the file have become another since its header was read.
-            return read_picture_here({.source = planned[index].path, .options = {.fit = planned[index].size}})
-                .value_or(PictureResult{.refused = "it changed while it was read"});
-        });
+        const qint64 pixels = std::transform_reduce(planned.begin(), planned.end(), qint64{0}, std::plus<>(),
+                                                    [](const Planned& picture) { return pixels_of(picture.size); });
+        const auto made = make_copies(
+            planned,
+            [&](std::size_t index) {
+                // Never by the decoder's process, even should the file have become another since its header was read.
+                return read_picture_here({.source = planned[index].path, .options = {.fit = planned[index].size}})
+                    .value_or(PictureResult{.refused = "it changed while it was read"});
+            },
+            pixels <= FEW_PIXELS_ALONE ? 1 : std::min(core_count(), MOST_ENCODED_AT_ONCE));
         for (std::size_t index = 0; index < cheap.size(); ++index)
             take_made(cheap[index], made[index]);
     }
@@ -526,7 +535,9 @@ void StylePictures::make_planned()
                 // One decoder for them all; each is handed back no larger than planned, whatever the header said.
                 auto decoded = read_pictures(requests);
                 this_worker::throw_if_stopped();
-                return make_copies(planned, [&](std::size_t index) { return std::exchange(decoded[index], {}); });
+                return make_copies(
+                    planned, [&](std::size_t index) { return std::exchange(decoded[index], {}); },
+                    std::min(core_count(), MOST_ENCODED_AT_ONCE));
             },
             [this, theme = theme_, costly](const std::vector<Made>& made) {
                 if (theme != theme_)
@@ -600,26 +611,36 @@ StylePictures::Entry StylePictures::planned_entry(const std::string& name, const
 }
 
 std::vector<StylePictures::Made> StylePictures::make_copies(const std::vector<Planned>& planned,
-                                                            const std::function<PictureResult(std::size_t)>& decode)
+                                                            const std::function<PictureResult(std::size_t)>& decode,
+                                                            int at_once)
 {
     std::vector<Made> made(planned.size());
-    run_pool(
-        planned.size(), std::min(core_count(), MOST_ENCODED_AT_ONCE),
-        [&](std::size_t index) {
-            const PictureResult picture = decode(index);
-            if (picture.refused)
-                throw ValueError(*picture.refused);
-            if (picture.image.isNull())
-                throw ValueError("it cannot be decoded");
-            replace_file(planned[index].file, copy_file_of(picture.image), {.sync = false});
-            // On the disk now, which shows it from here on.
-            planned[index].room->wrote(planned[index].room->held());
-            made[index] = picture.image.size();
-        },
-        [&](std::size_t index, const std::exception_ptr& error) {
-            if (error)
-                made[index] = message_of(error);
-        });
+    const auto make = [&](std::size_t index) {
+        const PictureResult picture = decode(index);
+        if (picture.refused)
+            throw ValueError(*picture.refused);
+        if (picture.image.isNull())
+            throw ValueError("it cannot be decoded");
+        replace_file(planned[index].file, copy_file_of(picture.image), {.sync = false});
+        // On the disk now, which shows it from here on.
+        planned[index].room->wrote(planned[index].room->held());
+        made[index] = picture.image.size();
+    };
+    const auto failed = [&](std::size_t index, const std::exception_ptr& error) {
+        if (error)
+            made[index] = message_of(error);
+    };
+    if (at_once == 1) {
+        for (std::size_t index = 0; index < planned.size(); ++index) {
+            try {
+                make(index);
+            } catch (...) {
+                failed(index, std::current_exception());
+            }
+        }
+    } else {
+        run_pool(planned.size(), at_once, make, failed);
+    }
     return made;
 }
 

@@ -91,9 +91,9 @@ private:
     Entry planned_entry(const std::string& name, const std::filesystem::path& path, const Identity& identity);
     /// The size to decode to, from what the header says, as what the theme's other copies leave allows.
     QSize within_budget(const std::filesystem::path& path, QSize shown);
-    /// Encodes and writes the copies, several at once; `decode` gives the picture of each by its index.
+    /// Encodes and writes the copies, `at_once` side by side; `decode` gives the picture of each by its index.
     static std::vector<Made> make_copies(const std::vector<Planned>& planned,
-                                         const std::function<PictureResult(std::size_t)>& decode);
+                                         const std::function<PictureResult(std::size_t)>& decode, int at_once);
     void take_made(Ticket ticket, const Made& made);
     void keep_in_cache() const;
 
