@@ -4,11 +4,15 @@
 #include "core_lib/game/mod/install_receipt.hpp"
 #include "support/expect.hpp"
 #include "support/fake_loaders.hpp"
+#include "support/full_disk.hpp"
+
+#include <fstream>
 
 namespace brackwood::forge_like {
 namespace {
 
 using ::testing::AllOf;
+using ::testing::ElementsAre;
 
 const std::string GAME = "1.20.1";
 const std::string BUILD = "1.20.1-47.4.0";
@@ -137,6 +141,19 @@ TEST_F(Installer, ReadsAMainClassThatTheManifestWraps)
     }});
     install();
     EXPECT_EQ(runs(), "extra patch ");
+}
+
+TEST_F(Installer, CopiesWhatItEmbedsOnlyAboveTheReserveOfTheDisk)
+{
+    publish({.form = InstallerForm::Embedded});
+    fs::create_directories(libraries);
+    const SmallFileSystem disk(libraries, std::uint64_t{8} << 20U);
+    const auto room = disk_room(libraries).value();
+    std::ofstream(libraries / "filler", std::ios::binary) << std::string(room.above_reserve(), '\0');
+
+    EXPECT_THAT(error_of<LoaderInstallError>([this] { install(); }),
+                AllOf(HasSubstr("Failed to copy embedded artifacts: A copy of"), HasSubstr("which must keep")));
+    EXPECT_THAT(files_under(libraries), ElementsAre("filler")) << "The refused copy left nothing.";
 }
 
 TEST_F(Installer, RejectsALegacyLibraryThatMatchesNoneOfItsChecksums)
