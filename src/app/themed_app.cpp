@@ -101,8 +101,10 @@ ExpandedSheet read_style_sheet(const App& folders, const fs::path& path, StylePi
     const auto sheet = read_file(path, MAX_WRITTEN_DOCUMENT_BYTES);
     if (!is_valid_utf8(sheet))
         throw ValueError("The file is not UTF-8.");
-    const SheetPlaces places{
-        .icon_dir = folders.icon_dir(), .folder = path.parent_path(), .root = style_sheet_root(folders, path)};
+    const SheetPlaces places{.icon_dir = folders.icon_dir(),
+                             .folder = path.parent_path(),
+                             .root = style_sheet_root(folders, path),
+                             .own = resolves_inside(folders.resources_dir(), path)};
     return expand_style_sheet(to_qt(sheet), places, pictures);
 }
 

@@ -312,6 +312,10 @@ private:
             return;
         }
         const auto path = named.isEmpty() ? std::nullopt : resolved(to_std(named));
+        if (path && places_.own && named.startsWith("icons:") && is_file(*path)) {
+            expanded_ += quoted_url(to_qt(posix_path(*path)));
+            return;
+        }
         pictures_at_.emplace_back(expanded_.size(), path ? pictures_.plan(*path) : StylePictures::NOTHING);
     }
 

@@ -118,6 +118,8 @@ struct SheetPlaces {
     std::filesystem::path icon_dir; ///< what `icons:` names lie in, and never leave
     std::filesystem::path folder;   ///< the sheet's own, from which a relative name starts
     std::filesystem::path root;     ///< which a relative name may not leave: a theme's own folder
+    /// A sheet that the launcher ships, whose `icons:` are its own pictures: Qt reads them as they stand.
+    bool own = false;
 };
 
 struct ExpandedSheet {

@@ -134,6 +134,29 @@ TEST_F(StyleSheet, EveryFormThatQtReadsNamesACopyOrNothing)
         EXPECT_EQ(expanded(kept), kept);
 }
 
+TEST_F(StyleSheet, TheLaunchersOwnSheetNamesItsOwnIconsAsTheyStandAndCopiesTheRest)
+{
+    const auto up = picture("icons/controls/up.png", {8, 8}, Qt::red);
+    picture("outside/out.png", {8, 8}, Qt::yellow);
+    ASSERT_EQ(::mkfifo((folder / "icons/pipe.png").c_str(), 0644), 0);
+    SheetPlaces shipped = places;
+    shipped.own = true;
+    const auto named = [&](const std::string& name) {
+        return copies_in(settled(to_qt("a { image: " + name + "; }"), pictures)).at(0);
+    };
+    const auto settled_own = [&](const std::string& name) {
+        auto expansion = expand_style_sheet(to_qt("a { image: " + name + "; }"), shipped, pictures);
+        EXPECT_FALSE(expansion.waiting) << name;
+        return copies_in(expansion.text).at(0);
+    };
+    EXPECT_EQ(settled_own("url(icons:controls/up.png)"), to_qt(posix_path(up)));
+    EXPECT_EQ(settled_own("url(icons:pipe.png)"), "");
+    EXPECT_EQ(settled_own("url(icons:../outside/out.png)"), "");
+    EXPECT_EQ(copies_written(), 0U);
+    // Any other sheet's name for the same file is a copy.
+    EXPECT_TRUE(named("url(icons:controls/up.png)").startsWith(to_qt(posix_path(folder / "copies"))));
+}
+
 TEST_F(StyleSheet, LeavesQtNoOtherWayToReadAFile)
 {
     const std::pair<const char*, const char*> cases[] = {
