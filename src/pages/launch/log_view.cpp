@@ -77,6 +77,14 @@ LogView::LogView(LogViewer viewer, CutMark cut_mark)
     widget_->setLineWrapMode(QPlainTextEdit::NoWrap);
     widget_->setMaximumBlockCount(MAX_LOG_LINES);
     widget_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The range changes without a line too, as the window is first laid out or resized: a view at the end stays there.
+    // Qt tells the new range before it bounds the value again, so the value is still where the player left it.
+    auto* bar = widget_->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::rangeChanged, widget_,
+                     [bar, end = std::make_shared<int>(bar->maximum())](int /*minimum*/, int maximum) {
+                         if (bar->value() == std::exchange(*end, maximum))
+                             bar->setValue(maximum);
+                     });
 }
 
 void LogView::append(const LogLine& line)

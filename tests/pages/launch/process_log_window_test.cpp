@@ -262,6 +262,14 @@ TEST_F(GameLog, FollowsTheEndBeforeItsWindowIsFirstShown)
     const auto* bar = window->log_output()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
+
+    // A window laid out anew changes the range with no line written, and the view stays at the end.
+    window->show();
+    for (const QSize size : {QSize(600, 300), QSize(700, 500), QSize(500, 200)}) {
+        window->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->value(), bar->maximum()) << size.height();
+    }
 }
 
 TEST_F(GameLog, TrimsTheViewerAsItTrimsTheLinesAndKeepsThePlayersPlace)
