@@ -65,15 +65,23 @@ bool is_drawing(const QByteArray& format)
     return format == "svg" || format == "svgz";
 }
 
+/// Up to `bytes` of what the device holds from its start, left where Qt's reader left it, which reads on from there;
+/// nothing from a stream that cannot go back.
+QByteArray head_of(QIODevice& device, qint64 bytes)
+{
+    const qint64 position = device.pos();
+    if (device.isSequential() || !device.seek(0))
+        return {};
+    QByteArray head = device.peek(bytes);
+    device.seek(position);
+    return head;
+}
+
 /// A progressive JPEG keeps the whole picture's coefficients while it decodes, whatever size it decodes to. Told by
 /// the frame header that follows the camera's segments; where none is found, it is taken as one.
 bool is_baseline_jpeg(QIODevice& device)
 {
-    const qint64 position = device.pos();
-    if (device.isSequential() || !device.seek(0))
-        return false;
-    const QByteArray head = device.peek(JPEG_HEADER_SEARCH);
-    device.seek(position);
+    const QByteArray head = head_of(device, JPEG_HEADER_SEARCH);
     qsizetype at = 2;
     while (at + 4 <= head.size()) {
         if (static_cast<unsigned char>(head[at]) != 0xFF)
@@ -241,12 +249,7 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
 bool is_deep_png(QIODevice& device)
 {
     constexpr qint64 BIT_DEPTH_AT = 24;
-    // Where Qt's reader left it, which it reads on from.
-    const qint64 at = device.pos();
-    if (device.isSequential() || !device.seek(0))
-        return false;
-    const QByteArray header = device.peek(BIT_DEPTH_AT + 1);
-    device.seek(at);
+    const QByteArray header = head_of(device, BIT_DEPTH_AT + 1);
     return header.size() > BIT_DEPTH_AT && header[BIT_DEPTH_AT] == 16;
 }
 
