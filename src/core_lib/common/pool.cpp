@@ -70,12 +70,36 @@ private:
     std::vector<Worker> workers_;
 };
 
+/// One worker would only be waited for, and its thread would keep the memory that it took for the rest of the run.
+void run_here(std::size_t count, const PoolTask& task, const PoolOutcome& on_outcome)
+{
+    for (std::size_t index = 0; index < count; ++index) {
+        this_worker::throw_if_stopped();
+        std::exception_ptr error;
+        try {
+            task(index);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // As a pool's outcomes do not outlast a stop request.
+        this_worker::throw_if_stopped();
+        if (on_outcome)
+            on_outcome(index, error);
+        else if (error)
+            std::rethrow_exception(error);
+    }
+}
+
 } // namespace
 
 void run_pool(std::size_t count, int max_workers, const PoolTask& task, const PoolOutcome& on_outcome)
 {
     if (max_workers < 1)
         throw ValueError("max_workers must be greater than 0");
+    if (max_workers == 1) {
+        run_here(count, task, on_outcome);
+        return;
+    }
 
     Pool pool(count, task);
     for (std::size_t started = 0; started < std::min<std::size_t>(count, max_workers); ++started)

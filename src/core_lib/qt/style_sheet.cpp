@@ -423,8 +423,8 @@ Header header_of(const fs::path& path)
 
 /// Encoded side by side, each holding its picture and its file at once.
 constexpr int MOST_ENCODED_AT_ONCE = 4;
-/// As many as the launcher's own sheet names, which are made on the calling thread: threads of their own would each
-/// keep their memory for the rest of the run, for what takes a few milliseconds.
+/// So few that they are made on the calling thread alone: threads of their own would each keep their memory for the
+/// rest of the run, for what takes a few milliseconds.
 constexpr qint64 FEW_PIXELS_ALONE = 1'000'000;
 
 /// Quick to write rather than small: a copy lasts only as long as the launcher, and the smallest takes four times as
@@ -619,32 +619,23 @@ std::vector<StylePictures::Made> StylePictures::make_copies(const std::vector<Pl
                                                             int at_once)
 {
     std::vector<Made> made(planned.size());
-    const auto make = [&](std::size_t index) {
-        const PictureResult picture = decode(index);
-        if (picture.refused)
-            throw ValueError(*picture.refused);
-        if (picture.image.isNull())
-            throw ValueError("it cannot be decoded");
-        replace_file(planned[index].file, copy_file_of(picture.image), {.sync = false});
-        // On the disk now, which shows it from here on.
-        planned[index].room->wrote(planned[index].room->held());
-        made[index] = picture.image.size();
-    };
-    const auto failed = [&](std::size_t index, const std::exception_ptr& error) {
-        if (error)
-            made[index] = message_of(error);
-    };
-    if (at_once == 1) {
-        for (std::size_t index = 0; index < planned.size(); ++index) {
-            try {
-                make(index);
-            } catch (...) {
-                failed(index, std::current_exception());
-            }
-        }
-    } else {
-        run_pool(planned.size(), at_once, make, failed);
-    }
+    run_pool(
+        planned.size(), at_once,
+        [&](std::size_t index) {
+            const PictureResult picture = decode(index);
+            if (picture.refused)
+                throw ValueError(*picture.refused);
+            if (picture.image.isNull())
+                throw ValueError("it cannot be decoded");
+            replace_file(planned[index].file, copy_file_of(picture.image), {.sync = false});
+            // On the disk now, which shows it from here on.
+            planned[index].room->wrote(planned[index].room->held());
+            made[index] = picture.image.size();
+        },
+        [&](std::size_t index, const std::exception_ptr& error) {
+            if (error)
+                made[index] = message_of(error);
+        });
     return made;
 }
 
