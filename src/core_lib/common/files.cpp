@@ -1,5 +1,6 @@
 #include "core_lib/common/files.hpp"
 
+#include "core_lib/common/disk_room.hpp"
 #include "core_lib/log/logger.hpp"
 #include "core_lib/platform/platform.hpp"
 
@@ -203,6 +204,13 @@ void replace_with_copy(const fs::path& source, const fs::path& target, const Rep
 {
     replace(target, options,
             [&](OutputFile& output) { read_chunks(source, [&](std::string_view chunk) { output.write(chunk); }); });
+}
+
+void replace_with_copy_in_room(const fs::path& source, const fs::path& target, const ReplaceOptions& options)
+{
+    DiskGrant room(target, fmt::format("A copy of {}", source));
+    room.take(fs::file_size(source));
+    replace_with_copy(source, target, options);
 }
 
 std::optional<SkippedBackup> back_up_file(const fs::path& source, const fs::path& backup, const ReplaceOptions& options)

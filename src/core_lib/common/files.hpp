@@ -94,6 +94,10 @@ void replace_file(const fs::path& target, std::string_view content, const Replac
 
 /// The same, with the content of another file.
 void replace_with_copy(const fs::path& source, const fs::path& target, const ReplaceOptions& options = {});
+/// The same for a file of the game's (an installer's artifact, an asset, a player's mod): its room is held above the
+/// disk's reserve beside every other write, as a download's is, or `NoRoomError` is thrown before anything is written.
+/// A document's backup takes none, since the reserve is kept for the documents.
+void replace_with_copy_in_room(const fs::path& source, const fs::path& target, const ReplaceOptions& options = {});
 
 /// What kept a document's backup from being made.
 enum class BackupObstacle {

@@ -108,7 +108,7 @@ void make_legacy_copy(const LegacyAsset& asset, bool no_hash_check)
     } else if (is_copy_current(asset, no_hash_check)) {
         core_logger.debug("Asset {} already exists.{}", target, no_hash_check ? " (no_hash_check=True)" : "");
     } else {
-        replace_with_copy(target, asset.destination, {.sync = false});
+        replace_with_copy_in_room(target, asset.destination, {.sync = false});
         core_logger.debug("Created: {}", asset.destination);
     }
 }
@@ -262,7 +262,7 @@ std::vector<std::string> correct_assets_name_and_copy(const Json& manifest, cons
             continue;
         }
         const auto destination = copy_destination(output_dir, name);
-        replace_with_copy(object, destination, {.sync = false});
+        replace_with_copy_in_room(object, destination, {.sync = false});
         fs::permissions(destination, fs::status(object).permissions());
     }
     return missing;

@@ -49,7 +49,7 @@ void copy_mod(const fs::path& source, const fs::path& mods_dir)
     const fs::path target = mods_dir / source.filename();
     if (path_exists(target) && fs::equivalent(source, target))
         throw FileError(std::errc::file_exists, fmt::format("{} and {} are the same file", source, target));
-    replace_with_copy(source, target);
+    replace_with_copy_in_room(source, target);
     fs::last_write_time(target, fs::last_write_time(source));
 }
 
@@ -275,7 +275,7 @@ void ManageProfilePage::import_mods()
             copy_mod(to_path(file), mods_dir);
         Q_EMIT messages.show_info_message(app_.tr_text("Imported {count} mod(s) into {directory}.",
                                                        {{"count", files.size()}, {"directory", mods_dir}}));
-    } catch (const std::system_error& error) {
+    } catch (const std::runtime_error& error) { // a file's error, or no room above the disk's reserve
         Q_EMIT messages.show_error_message(app_.tr_text("Unable to import mod: {error}", {{"error", error.what()}}));
     }
 }

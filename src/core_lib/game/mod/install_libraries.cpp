@@ -1,7 +1,6 @@
 #include "core_lib/game/mod/install_libraries.hpp"
 
 #include "core_lib/common/confine.hpp"
-#include "core_lib/common/disk_room.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/game/library.hpp"
 #include "core_lib/game/mod/mod_core.hpp"
@@ -42,10 +41,7 @@ bool same_content(const fs::path& left, const fs::path& right)
 
 void copy_artifact(const fs::path& source, const fs::path& destination)
 {
-    // Held against the disk's room beside every other write, as an unpacked or downloaded file is.
-    DiskGrant room(destination, fmt::format("A copy of {}", source));
-    room.take(fs::file_size(source));
-    replace_with_copy(source, destination, {.sync = false});
+    replace_with_copy_in_room(source, destination, {.sync = false});
     if (!same_content(source, destination))
         throw LoaderInstallError("The copy differs from the original.");
 }
