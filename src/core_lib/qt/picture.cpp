@@ -168,12 +168,18 @@ QImage data_url_to_qt_image(std::string_view data_url)
     return decode_image(data_url_payload(data_url));
 }
 
+std::optional<std::string> picture_bytes_of(std::string_view value)
+{
+    return value.starts_with("data:") ? data_url_bytes(value) : wrapped_base64_bytes(value);
+}
+
 QIcon base64_to_qicon(std::string_view value)
 {
+    const auto bytes = picture_bytes_of(value);
+    if (!bytes)
+        return {};
     try {
-        std::string base64(value.starts_with("data:") ? data_url_payload(value) : value);
-        std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
-        return QPixmap::fromImage(decode_image(base64));
+        return QPixmap::fromImage(image_of(read_one_picture({.source = *bytes})));
     } catch (const ValueError&) {
         return {};
     }

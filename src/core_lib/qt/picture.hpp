@@ -82,6 +82,9 @@ std::optional<PictureResult> read_picture_here(const PictureRequest& request);
 /// Throws `ValueError`, which says what is wrong with the URL.
 QImage data_url_to_qt_image(std::string_view data_url);
 
+/// The bytes that a data URL or bare Base64 holds, line-wrapped or not; absent where it holds none.
+std::optional<std::string> picture_bytes_of(std::string_view value);
+
 /// Takes a data URL or bare base64, line-wrapped or not. Anything else gives a null icon.
 QIcon base64_to_qicon(std::string_view value);
 

@@ -123,14 +123,7 @@ QImage decode_bytes(const QByteArray& bytes, const PictureOptions& options, Budg
 /// decoded, which is how Qt would have drawn it.
 QString embedded_picture(const QString& href, int side, Budget& budget)
 {
-    std::string base64;
-    try {
-        base64 = data_url_payload(to_std(href));
-    } catch (const ValueError&) {
-        return {};
-    }
-    std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
-    const auto bytes = decode_base64(base64);
+    const auto bytes = data_url_bytes(to_std(href));
     if (!bytes)
         return {};
     const QImage image = decode_bytes(QByteArray::fromStdString(*bytes), {.fit = {side, side}}, budget);
@@ -343,6 +336,22 @@ std::string_view data_url_payload(std::string_view data_url)
     if (!contains_text(data_url.substr(0, comma), ";base64"))
         throw ValueError("Unsupported data url. Supported data urls are base64");
     return data_url.substr(comma + 1);
+}
+
+std::optional<std::string> wrapped_base64_bytes(std::string_view base64)
+{
+    std::string unwrapped(base64);
+    std::erase_if(unwrapped, [](char character) { return is_one_of(character, WHITESPACE); });
+    return decode_base64(unwrapped);
+}
+
+std::optional<std::string> data_url_bytes(std::string_view data_url)
+{
+    try {
+        return wrapped_base64_bytes(data_url_payload(data_url));
+    } catch (const ValueError&) {
+        return std::nullopt;
+    }
 }
 
 std::string picture_format(QImageReader& reader)

@@ -32,6 +32,10 @@ std::string picture_format(QImageReader& reader);
 
 /// Throws `ValueError`, which says what is wrong with the URL.
 std::string_view data_url_payload(std::string_view data_url);
+/// Base64 as it may be wrapped into lines; absent where it is no Base64.
+std::optional<std::string> wrapped_base64_bytes(std::string_view base64);
+/// What a Base64 data URL holds; absent for any other URL.
+std::optional<std::string> data_url_bytes(std::string_view data_url);
 std::string data_url_of(std::string_view mime_type, std::string_view bytes);
 
 /// A PNG or baseline JPEG of at most `MAX_CHEAP_SIDE` a side, as the header says. Reads the header alone.

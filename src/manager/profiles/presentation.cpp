@@ -1,6 +1,5 @@
 #include "manager/profiles/presentation.hpp"
 
-#include "core_lib/common/data_url.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/version_list.hpp"
@@ -61,14 +60,7 @@ std::vector<ProfileSummary> sort_profile_summaries(std::vector<ProfileSummary> p
 std::optional<PictureRequest> profile_icon_request(const std::string& value)
 {
     const PictureOptions options{.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}};
-    std::string base64(value);
-    if (value.starts_with("data:")) {
-        const auto comma = value.find(',');
-        const bool is_base64 = comma != std::string::npos && contains_text(value.substr(0, comma), ";base64");
-        base64 = is_base64 ? value.substr(comma + 1) : std::string();
-    }
-    std::erase_if(base64, [](char character) { return is_one_of(character, WHITESPACE); });
-    if (auto bytes = decode_base64(base64); bytes && !bytes->empty())
+    if (auto bytes = picture_bytes_of(value); bytes && !bytes->empty())
         return PictureRequest{.source = *std::move(bytes), .options = options};
     if (!value.starts_with("data:") && !value.empty() && is_file(value))
         return PictureRequest{.source = fs::path(value), .options = options};
