@@ -13,8 +13,6 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include <ranges>
-
 namespace brackwood {
 namespace {
 
@@ -144,7 +142,7 @@ void ThemedApp::apply_theme(const std::string& theme)
 
     style_pictures_.begin_theme();
     waiting_sheets_.clear();
-    install_application_sheet();
+    install_qss("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
     restyle_widgets();
     reload_toolbutton_icons();
     theme_applied();
@@ -169,10 +167,14 @@ void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallShee
 {
     const QPointer<QWidget> guard(owner);
     const bool waiting = install_sheet(qss_relative_path, install, owner);
-    if (guard && waiting)
-        waiting_sheets_.insert_or_assign(owner, std::pair(qss_relative_path, guard));
-    else if (guard)
-        waiting_sheets_.erase(owner);
+    if (owner && !guard)
+        return;
+    // A widget's sheet is the one that it was given last.
+    if (guard)
+        std::erase_if(waiting_sheets_, [&](const WaitingSheet& sheet) { return sheet.owner == guard; });
+    if (waiting)
+        waiting_sheets_.push_back(
+            {.path = qss_relative_path, .install = install, .owner = guard, .owned = owner != nullptr});
 }
 
 bool ThemedApp::install_sheet(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner)
@@ -196,20 +198,15 @@ bool ThemedApp::install_sheet(const fs::path& qss_relative_path, const InstallSh
     }
 }
 
-void ThemedApp::install_application_sheet()
-{
-    application_sheet_waiting_ =
-        install_sheet("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
-}
-
-/// As a change of theme does, each owner is given its sheet again itself, whoever first installed it.
+/// As a change of theme does, each owner is given its sheet again itself, whoever first installed it; a sheet that no
+/// widget owns goes to whoever installed it.
 void ThemedApp::apply_waiting_sheets()
 {
-    if (application_sheet_waiting_)
-        install_application_sheet();
-    for (const auto& [path, owner] : std::exchange(waiting_sheets_, {}) | std::views::values) {
-        if (owner)
-            apply_qss(path, owner);
+    for (const auto& sheet : std::exchange(waiting_sheets_, {})) {
+        if (!sheet.owned)
+            install_qss(sheet.path, sheet.install, nullptr);
+        else if (sheet.owner)
+            apply_qss(sheet.path, sheet.owner);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QPointer>
 
 #include <functional>
-#include <map>
 
 namespace brackwood {
 
@@ -52,7 +51,6 @@ private:
     void restyle_widgets();
     /// Answers whether the sheet waits for pictures that are still being copied.
     bool install_sheet(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner);
-    void install_application_sheet();
     /// The sheets that named pictures still being copied, now that some are there.
     void apply_waiting_sheets();
     bool load_image(const fs::path& path, const QString& when_missing, const std::function<void()>& load);
@@ -62,9 +60,14 @@ private:
     std::optional<std::string> active_theme_;
     std::optional<TemporaryFolder> style_pictures_folder_; ///< Made when a sheet first names a picture.
     StylePictures style_pictures_;
-    bool application_sheet_waiting_ = false;
-    /// Each widget's sheet that waits for pictures, as it was last applied.
-    std::map<QWidget*, std::pair<fs::path, QPointer<QWidget>>> waiting_sheets_;
+    /// A sheet that was installed before the pictures that it names were copied.
+    struct WaitingSheet {
+        fs::path path;
+        InstallSheet install;
+        QPointer<QWidget> owner;
+        bool owned = false; ///< A widget's, which is given its sheet again as a change of theme gives it.
+    };
+    std::vector<WaitingSheet> waiting_sheets_;
     bool warned_of_themes_folder_ = false;
 };
 

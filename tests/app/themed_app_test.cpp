@@ -104,6 +104,32 @@ TEST_F(Themes, AThemesSheetDrawsThePictureThatItNamesBesideIt)
     EXPECT_THAT(dialogs.shown(), IsEmpty());
 }
 
+TEST_F(Themes, EverySheetWhosePictureTakesTheDecoderIsGivenAgainOnceItIsCopied)
+{
+    const auto folder = add_theme("photo", read_file(app.built_in_themes_dir() / "dark/palette.toml"));
+    for (const auto* sheet : {"main.qss", "toolbar.qss"})
+        write_file(folder / "styles" / sheet, "QToolBar { background-image: url(photo.png); }");
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(0, 0, 200));
+    ASSERT_TRUE(photo.save(to_qt(folder / "styles/photo.png")));
+    app.apply_theme("photo");
+    QToolBar bar;
+    app.apply_qss("toolbar.qss", &bar);
+    std::vector<QString> handed;
+    app.install_qss(
+        "toolbar.qss", [&](const QString& sheet) { handed.push_back(sheet); }, nullptr);
+
+    // Named nowhere while the decoder copies it, so that the window waits for nothing.
+    const auto names_copy = [](const QString& sheet) {
+        return sheet.contains(".png\")") && !sheet.contains("url(\"\")");
+    };
+    EXPECT_FALSE(names_copy(qApp->styleSheet()) || names_copy(bar.styleSheet())) << to_std(bar.styleSheet());
+    ASSERT_TRUE(wait_until([&] { return names_copy(qApp->styleSheet()) && names_copy(bar.styleSheet()); }));
+    ASSERT_THAT(handed, ::testing::SizeIs(2));
+    EXPECT_FALSE(names_copy(handed[0]));
+    EXPECT_TRUE(names_copy(handed[1]));
+}
+
 TEST_F(Themes, ABrokenThemeIsNotListedAndFallsBackToTheSystem)
 {
     const auto system_palette = QApplication::palette();
