@@ -330,9 +330,41 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
             from core_lib.common.exception import LoaderUnsupportedSpecificVersion
             from pages.loader_errors import format_unsupported_loader_version
             error = LoaderUnsupportedSpecificVersion("neoforge", "1.20.1")
+            equal(importlib.import_module("pages.loader_errors").__doc__,
+                  "Presentation of structured loader errors shared by loader selection views.")
             equal(format_unsupported_loader_version(error, app.tr_text), "NeoForge does not support Minecraft 1.20.1.")
             equal(format_unsupported_loader_version(error, lambda text, **values: (text, values)),
                   ("{loader} does not support Minecraft {version}.", {"loader": "NeoForge", "version": "1.20.1"}))
+
+        def a_plugin_makes_the_loader_dialog_with_its_arguments_and_reads_them_back():
+            from pages.forge_profile_install_dialog import ForgeProfileInstallDialog
+            installed = {"id": "1.21-neoforge-21.0.1", "inheritsFrom": "1.21", "type": "release"}
+            context.patch.wrap("game_manager.game_file", "install_forge_like_version",
+                               lambda original, **named: ({"id": "1.21", "type": "release"}, installed))
+            own = tmp / "dialled"
+            with raises(TypeError):
+                ForgeProfileInstallDialog(app, "neoforge", "1.21", "21.0.1", "Dialled", True, None, own)
+            dialog = ForgeProfileInstallDialog(app, "neoforge", "1.21", "21.0.1", "Dialled", True, app.main_window,
+                                               profile_dir=own)
+            equal((dialog.loader_name, dialog.minecraft_version, dialog.loader_version, dialog.profile_name,
+                   dialog.switch_to_current, dialog.profile_dir, dialog.is_running),
+                  ("neoforge", "1.21", "21.0.1", "Dialled", True, own, True))
+            equal((dialog.app is app, dialog.parent() is app.main_window, dialog.windowTitle(),
+                   dialog.details_label.text(), dialog.close_button.isEnabled()),
+                  (True, True, "Install NeoForge", "Installation details", False))
+            dialog.start()
+            wait_until(lambda: not dialog.is_running)
+            made = app.profile_manager.get_profile(context.get_api("launcher.profiles.current_id")())
+            equal((made.name, made.version_id, made.game_dir), ("Dialled", installed["id"], own))
+            equal(dialog.status_label.text(), f"Profile {made.id} successfully created.")
+
+            bare, heard = ForgeProfileInstallDialog(app, "forge", "1.21", "1.21-51.0.1"), []
+            equal((bare.profile_name, bare.profile_dir, bare.switch_to_current, bare.parent(), bare.windowTitle()),
+                  (None, None, False, None, "Install Forge"))
+            bare.version_installed.connect(heard.append)
+            bare.start()
+            wait_until(lambda: heard)
+            equal((heard, bare.status_label.text()), ([installed["id"]], f"Added version {installed['id']}."))
 
         def an_emptied_game_folder_saves_the_profile_without_one():
             page = app.main_window.manage_profile_page
@@ -353,6 +385,7 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
                      an_unchanged_natives_folder_is_the_very_value_passed, a_file_question_may_have_no_message,
                      a_launch_profile_without_a_game_folder_starts_in_the_temporary_one,
                      an_installer_patch_may_take_its_arguments_by_name_alone, the_pages_modules_hold_their_names,
+                     a_plugin_makes_the_loader_dialog_with_its_arguments_and_reads_them_back,
                      an_emptied_game_folder_saves_the_profile_without_one]:
             try:
                 case()
