@@ -148,6 +148,8 @@ TEST_F(PluginJourney, APluginsOwnWidgetsAnswerClicksUntilItIsDisabled)
     spyglass.click("Own page");
     spyglass.find("Clicked page");
     spyglass.click("Manage Profiles", "PageButton");
+    // The buttons of plugins stand below the form, which the editor shows in full only once it is scrolled.
+    display.scroll(spyglass.find("Java arguments", "QLabel").centre, 10);
     spyglass.click("Own action");
     EXPECT_TRUE(launcher->wait_for_output("plugins.test.widgets:INFO: Clicked action"));
     spyglass.click("Notes", "item");

@@ -366,6 +366,27 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
             wait_until(lambda: heard)
             equal((heard, bare.status_label.text()), ([installed["id"]], f"Added version {installed['id']}."))
 
+        def the_profile_editor_is_one_form_with_each_label_above_its_field():
+            from PyQt6.QtWidgets import QFormLayout
+            app.main_window.open_manage_profile_page.click()
+            page = app.main_window.manage_profile_page
+            page.select_profile(app.profile_manager.get_profile(profile_id))
+            wait_until(page.version_dropdown.isVisible)
+            forms = page.editor.findChildren(QFormLayout)
+            equal(len(forms), 1)
+            form, role = forms[0], QFormLayout.ItemRole
+            equal((form.rowWrapPolicy(), form.fieldGrowthPolicy(), form.verticalSpacing()),
+                  (QFormLayout.RowWrapPolicy.WrapAllRows, QFormLayout.FieldGrowthPolicy.ExpandingFieldsGrow, 12))
+            rows = [(form.itemAt(row, role.LabelRole), form.itemAt(row, role.FieldRole)) for row in range(form.rowCount())]
+            equal([label.widget().text() for label, _ in rows],
+                  ["Type", "Version", "Game directory", "Java arguments", "Resolution"])
+            equal([field.widget() for _, field in rows[:4]],
+                  [page.type_dropdown, page.version_dropdown, page.game_dir_edit, page.java_args_edit])
+            resolution = rows[4][1].layout()
+            equal([resolution.itemAt(index).widget() for index in (0, 2)], [page.width_spin, page.height_spin])
+            assert all(label.geometry().bottom() < field.geometry().top() for label, field in rows)
+            equal(page.version_dropdown.width(), page.game_dir_edit.width())
+
         def an_emptied_game_folder_saves_the_profile_without_one():
             page = app.main_window.manage_profile_page
             page.select_profile(app.profile_manager.get_profile(profile_id))
@@ -386,6 +407,7 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
                      a_launch_profile_without_a_game_folder_starts_in_the_temporary_one,
                      an_installer_patch_may_take_its_arguments_by_name_alone, the_pages_modules_hold_their_names,
                      a_plugin_makes_the_loader_dialog_with_its_arguments_and_reads_them_back,
+                     the_profile_editor_is_one_form_with_each_label_above_its_field,
                      an_emptied_game_folder_saves_the_profile_without_one]:
             try:
                 case()
