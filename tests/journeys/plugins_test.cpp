@@ -392,6 +392,10 @@ TEST_F(Recipe, ASectionOfThePluginsOwnKeepsThePlayersValues)
         },
         stored + "41\n");
     EXPECT_THAT(launcher->output(), Not(HasSubstr("Failed to")));
+    // The map, kept as one text, holds the first visit that saw the one profile.
+    const auto profile_id = read_json_file(work_dir / "launcher_profiles.json")["profiles"].begin().key();
+    EXPECT_THAT(read_file(work_dir / "data/settings.toml"),
+                HasSubstr(fmt::format(R"(first_seen = "{{\"{}\": 42}}")", profile_id)));
 }
 
 TEST_F(Recipe, AnOverrideThatCallsTheLaunchersOwnOutputSeesEachLineOnce)
@@ -420,6 +424,30 @@ TEST_F(Recipe, AButtonOnThePageBarGoesWithThePluginAndComesBackWithIt)
         spyglass.find("[test:names] Survival");
         spyglass.click("OK");
     });
+}
+
+TEST_F(Recipe, AThreadsResultReachesThePageThroughASignalInThePlayersLanguage)
+{
+    add_recipe("sizes");
+    write_file(work_dir / "game/saves/World/level.dat", std::string(3 << 20, 'w'));
+    take_through_every_change("sizes", [&](bool enabled) {
+        spyglass.find("Launch Profile", "PageButton");
+        if (!enabled) {
+            EXPECT_FALSE(sees("Folder size"));
+            return;
+        }
+        spyglass.click("Folder size", "PageButton");
+        spyglass.click("Measure the game folder");
+        spyglass.find("files, 3.0 MiB");
+    });
+
+    const auto settings = work_dir / "data/settings.toml";
+    write_file(settings, replace_all(read_file(settings), R"(language = "en")", R"(language = "zh-TW")"));
+    restart();
+    spyglass.click("資料夾大小", "PageButton");
+    spyglass.click("計算遊戲資料夾");
+    spyglass.find("個檔案，共 3.0 MiB");
+    EXPECT_EQ(launcher->close(), 0);
 }
 
 TEST_F(Recipe, ADownloadOfThePluginsOwnLandsInItsFolderAtEachEnable)

@@ -88,18 +88,19 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     description_browser->setOpenLinks(false);
     connect(description_browser, &QTextBrowser::anchorClicked, this,
             [](const QUrl& link) { open_web_address(link.toString()); });
-    open_plugin_button->setIcon(app.get_icon(app.icon_dir() / "file.png"));
+    show_themed_icons();
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 20, 20, 20);
     layout->setSpacing(18);
+    // The actions come first, as the details below them may be taller than the pane, which shows its top.
     layout->addLayout(build_identity());
     layout->addWidget(status_label);
+    layout->addLayout(build_actions());
     layout->addWidget(overview_label);
     layout->addWidget(description_browser, 1);
     layout->addLayout(build_metadata());
-    layout->addLayout(build_actions());
     setWidget(content);
 }
 
@@ -168,6 +169,11 @@ void PluginDetails::show_plugin(const Plugin& plugin)
     status_label->setText(plugin.enabled() ? app_.tr_text("Enabled") : app_.tr_text("Disabled"));
     for (const auto& row : METADATA)
         field_values.at(row.title)->setText(to_qt(row.value(plugin)));
+}
+
+void PluginDetails::show_themed_icons()
+{
+    open_plugin_button->setIcon(app_.get_icon(app_.icon_dir() / "file.png"));
 }
 
 void PluginDetails::show_icon(const QIcon& icon)

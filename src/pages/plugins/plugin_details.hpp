@@ -28,6 +28,8 @@ public:
     void retranslate_ui();
     void show_plugin(const Plugin& plugin);
     void show_icon(const QIcon& icon);
+    /// Draws the launcher's own icons anew in the colours of the present theme.
+    void show_themed_icons();
 
     QLabel* const plugin_icon;
     QLabel* const name_label;

@@ -24,6 +24,9 @@
 namespace brackwood {
 namespace {
 
+/// Marks a row that shows its plugin's own icon, which no theme colours.
+constexpr int OWN_ICON_ROLE = Qt::UserRole + 1;
+
 /// A movie decodes each frame at its full size, so only a GIF of about an icon's size moves.
 constexpr int MAX_MOVING_ICON_SIDE = 512;
 
@@ -60,10 +63,9 @@ PluginsDialog::PluginsDialog(GuiApp& app, PluginManager& plugin_manager, QWidget
       filter_combo(new QComboBox), plugin_list(new QListWidget), count_label(named_label("pluginsMuted")),
       details_stack(new QStackedWidget), empty_title(named_label("pluginsEmptyTitle")),
       empty_text(named_label("pluginsMuted")), details(new PluginDetails(app)),
-      buttons(new QDialogButtonBox(QDialogButtonBox::Close)), app_(app), plugin_manager_(plugin_manager),
-      default_plugin_icon_(app.get_icon(app.icon_dir() / "plugin.png"))
+      buttons(new QDialogButtonBox(QDialogButtonBox::Close)), app_(app), plugin_manager_(plugin_manager)
 {
-    setWindowIcon(default_plugin_icon_);
+    show_themed_icons();
     setObjectName("pluginsDialog");
     resize(960, 620);
     setMinimumSize(720, 480);
@@ -95,9 +97,6 @@ PluginsDialog::PluginsDialog(GuiApp& app, PluginManager& plugin_manager, QWidget
 
 QLayout* PluginsDialog::build_header()
 {
-    folder_button->setIcon(app_.get_icon(app_.icon_dir() / "file.png"));
-    reload_button->setIcon(app_.get_icon(app_.icon_dir() / "refresh.png"));
-
     auto* header = new QHBoxLayout;
     header->addWidget(title_label);
     header->addStretch();
@@ -308,6 +307,7 @@ void PluginsDialog::show_plugin_icon(QListWidgetItem* row, const fs::path& path,
     if (still.isNull())
         return;
     row->setIcon(still);
+    row->setData(OWN_ICON_ROLE, true);
     if (!file.endsWith(".gif", Qt::CaseInsensitive) || !moves(file))
         return;
 
@@ -323,6 +323,7 @@ void PluginsDialog::show_plugin_icon(QListWidgetItem* row, const fs::path& path,
     });
     connect(movie, &QMovie::error, this, [this, row, movie] {
         movie->stop();
+        row->setData(OWN_ICON_ROLE, false);
         set_row_icon(row, default_plugin_icon_);
     });
     icon_movies_.push_back(movie);
@@ -338,6 +339,21 @@ void PluginsDialog::set_row_icon(QListWidgetItem* row, const QIcon& icon)
         details->show_icon(icon);
 }
 
+/// The launcher's own icons are drawn in the colours of the theme, which may change while the dialog is open.
+void PluginsDialog::show_themed_icons()
+{
+    default_plugin_icon_ = app_.get_icon(app_.icon_dir() / "plugin.png");
+    setWindowIcon(default_plugin_icon_);
+    folder_button->setIcon(app_.get_icon(app_.icon_dir() / "file.png"));
+    reload_button->setIcon(app_.get_icon(app_.icon_dir() / "refresh.png"));
+    details->show_themed_icons();
+    for (int index = 0; index < plugin_list->count(); ++index) {
+        auto* row = plugin_list->item(index);
+        if (!row->data(OWN_ICON_ROLE).toBool())
+            set_row_icon(row, default_plugin_icon_);
+    }
+}
+
 void PluginsDialog::release_icon_movies()
 {
     for (auto* movie : std::exchange(icon_movies_, {})) {
@@ -345,6 +361,13 @@ void PluginsDialog::release_icon_movies()
         movie->disconnect(this);
         movie->deleteLater();
     }
+}
+
+void PluginsDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        show_themed_icons();
 }
 
 void PluginsDialog::showEvent(QShowEvent* event)
