@@ -417,5 +417,119 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
     )py");
 }
 
+TEST(PagesFromPython, ThePluginsDialogAndTheSettingsPageGivePluginsTheirNames)
+{
+    TestApp app;
+    for (const auto& [id, name] : std::map<std::string, std::string>{{"red", "Kırmızı"},
+                                                                     {"road", "Straße"},
+                                                                     {"lane", "Strasse"},
+                                                                     {"city", "İstanbul"},
+                                                                     {"wide", "Ａpple"},
+                                                                     {"smile", "😀 Smile"},
+                                                                     {"plain", "apple"}})
+        write_plugin(app.plugins_dir(), id, "def setup(context): pass", fmt::format("name = '{}'", name));
+    app.plugin_manager().load_plugins();
+    app.open_window();
+    PythonSession python(app);
+    python.run(R"py(
+        from PyQt6.QtWidgets import QDialog, QLabel, QPushButton, QVBoxLayout
+        from pages.plugins import PluginsDialog
+        from pages.settings import (COMPATIBILITY_MODE_LABELS, CREDENTIALS_SAVE_METHODS, LANGUAGE_LABELS,
+                                    LAUNCH_ACTION_LABELS, POSITION_LABELS, SettingsItem, SettingsSubPage)
+        page = app.main_window.settings_page
+
+        def the_card_opens_a_plugins_dialog():
+            card = next(button for button in page.main_page.findChildren(QPushButton)
+                        if button.accessibleName() == "Plugins")
+            card.click()
+            dialog = page.findChild(QDialog)
+            assert isinstance(dialog, PluginsDialog), type(dialog)
+            return dialog
+
+        dialog = the_card_opens_a_plugins_dialog()
+
+        def listed(query):
+            # Refreshed only by the plugin's own call, which passes the text as `textChanged` would.
+            dialog.search_edit.blockSignals(True)
+            dialog.search_edit.setText(query)
+            dialog.search_edit.blockSignals(False)
+            dialog.refresh_plugins(query)
+            return [dialog.plugin_list.item(row).text().split("\n")[0] for row in range(dialog.plugin_list.count())]
+
+        def search_and_order_fold_case_as_python_does():
+            ordered = sorted(app.plugin_manager.plugins, key=lambda plugin: plugin.name.casefold())
+            def found(query):
+                folded = query.strip().casefold()
+                return [plugin.name for plugin in ordered
+                        if folded in f"{plugin.name} {plugin.group} {plugin.id}".casefold()]
+            queries = ["", "kirmizi", "KIRMIZI", "KIRMIZI".lower(), "kırmızı", "STRASSE", "ß", "SS", "İSTANBUL",
+                       "istanbul", "ＡＰＰＬＥ", "apple", "😀", " TEST ROAD "]
+            equal([(query, listed(query)) for query in queries], [(query, found(query)) for query in queries])
+            # The issue's own examples, and the code point order that puts "ａ" (U+FF41) before "😀" (U+1F600).
+            equal([listed("kirmizi"), listed("KIRMIZI"), listed("STRASSE")], [[], [], ["Strasse", "Straße"]])
+            names = listed("")
+            assert names.index("apple") < names.index("Ａpple") < names.index("😀 Smile") == len(names) - 1, names
+
+        def the_rows_of_metadata_keep_their_order():
+            titles = ["Version", "Plugin ID", "Group", "Required API version", "Location"]
+            listed("road")
+            equal(([label.text() for label in dialog.field_labels.values()], list(dialog.field_values)), (titles, titles))
+            equal([label.text() for label in dialog.field_values.values()][:3], ["1.0.0", "road", "test"])
+
+        def the_slots_take_whatever_a_signal_passes():
+            dialog.setWindowTitle("changed")
+            dialog.filter_combo.currentIndexChanged.connect(dialog.retranslate_ui)
+            dialog.filter_combo.setCurrentIndex(2)
+            equal(dialog.windowTitle(), "Plugins")
+            dialog.filter_combo.setCurrentIndex(0)
+            dialog.refresh_plugins("text", 1, plugin=None)
+            dialog.retranslate_ui("en", emit=True)
+            before = page.general_page
+            page.retranslate_ui("en", True, value=None)
+            assert page.general_page is not before
+            app.main_window.retranslate_ui("en", value=None)
+
+        def the_settings_page_offers_its_blocks_and_tables():
+            choices = context.get_api("launcher.settings.choices")
+            for table, section, field in [(LANGUAGE_LABELS, "general", "language"),
+                                          (POSITION_LABELS, "page-bar", "page_bar_position"),
+                                          (CREDENTIALS_SAVE_METHODS, "account", "credentials_save_method"),
+                                          (COMPATIBILITY_MODE_LABELS, "general", "compatibility_mode"),
+                                          (LAUNCH_ACTION_LABELS, "game", "action_after_launch")]:
+                equal(list(table), list(choices(section, field)))
+            equal((LANGUAGE_LABELS["zh-TW"], POSITION_LABELS["bottom"], CREDENTIALS_SAVE_METHODS["file"],
+                   COMPATIBILITY_MODE_LABELS["official-launcher"], LAUNCH_ACTION_LABELS["stay-open"]),
+                  ("Chinese (Traditional)", "Bottom", "Save as a regular file", "Minecraft Launcher", "Keep launcher open"))
+
+            card, bare = SettingsItem("Mine", "What it does"), SettingsItem("Bare")
+            equal([(card.objectName(), [(label.objectName(), label.text()) for label in card.findChildren(QLabel)]),
+                   len(bare.findChildren(QLabel))],
+                  [("settingsItem", [("settingsItemTitle", "Mine"), ("settingsItemDescription", "What it does")]), 1])
+
+            backs = []
+            sub_page = SettingsSubPage("Mine", lambda: backs.append("back"))
+            sub_page.add_section_title("First")
+            sub_page.add_section_title("Second")
+            sub_page.findChild(QPushButton, "settingsBackButton").click()
+            equal((backs, sub_page.objectName(), sub_page.content_layout.count(),
+                   [label.text() for label in sub_page.findChildren(QLabel, "settingsSectionTitle")]),
+                  (["back"], "settingsSubPage", 3, ["First", "Second"]))
+            log_page = SettingsSubPage("Log", None, expand_content=True)
+            log_page.findChild(QPushButton, "settingsBackButton").click()
+            assert isinstance(page.general_page, SettingsSubPage) and isinstance(page.general_page.content_layout,
+                                                                                 QVBoxLayout)
+
+        failed = []
+        for case in [search_and_order_fold_case_as_python_does, the_rows_of_metadata_keep_their_order,
+                     the_slots_take_whatever_a_signal_passes, the_settings_page_offers_its_blocks_and_tables]:
+            try:
+                case()
+            except Exception as error:
+                failed.append(f"{case.__name__}: {type(error).__name__}: {error}")
+        dialog.close()
+        assert not failed, "\n".join(failed)
+    )py");
+}
+
 } // namespace
 } // namespace brackwood

@@ -10,7 +10,6 @@ namespace {
 
 /// Before the random part, so that the next start knows what a killed save left behind.
 constexpr const char* STAGING_SUFFIX = ".tmp";
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool has_name_and_version(const Json& profile)
 {

@@ -72,6 +72,11 @@ QLabel* named_label(const char* object_name)
     return label;
 }
 
+QLabel* titled(const TitledLabels& labels, std::string_view title)
+{
+    return std::ranges::find(labels, title, &TitledLabels::value_type::first)->second;
+}
+
 PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     : QScrollArea(parent), plugin_icon(named_label("pluginIcon")), name_label(named_label("pluginName")),
       group_label(named_label("pluginsMuted")), status_label(named_label("pluginsMuted")),
@@ -139,10 +144,11 @@ QLayout* PluginDetails::build_metadata()
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (const auto& row : METADATA) {
-        auto* value = field_values[row.title] = plain_label();
+        auto* title = field_labels.emplace_back(row.title, named_label("pluginsMuted")).second;
+        auto* value = field_values.emplace_back(row.title, plain_label()).second;
         wrap_within_layout(value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(field_labels[row.title] = named_label("pluginsMuted"), value);
+        form->addRow(title, value);
     }
     return form;
 }
@@ -152,7 +158,7 @@ void PluginDetails::retranslate_ui()
     overview_label->setText(app_.tr_text("Overview"));
     open_plugin_button->setText(app_.tr_text("Open plugin folder"));
     for (const auto& row : METADATA)
-        field_labels.at(row.title)->setText(app_.tr_text(row.title));
+        titled(field_labels, row.title)->setText(app_.tr_text(row.title));
 }
 
 void PluginDetails::show_plugin(const Plugin& plugin)
@@ -168,7 +174,7 @@ void PluginDetails::show_plugin(const Plugin& plugin)
     group_label->setText(to_qt(plugin.group));
     status_label->setText(plugin.enabled() ? app_.tr_text("Enabled") : app_.tr_text("Disabled"));
     for (const auto& row : METADATA)
-        field_values.at(row.title)->setText(to_qt(row.value(plugin)));
+        titled(field_values, row.title)->setText(to_qt(row.value(plugin)));
 }
 
 void PluginDetails::show_themed_icons()

@@ -1,5 +1,6 @@
 #include "pages/plugins/plugins_dialog.hpp"
 
+#include "core_lib/common/case_folding.hpp"
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/desktop.hpp"
 #include "core_lib/qt/picture.hpp"
@@ -48,12 +49,6 @@ constexpr std::array<Filter, 3> FILTERS{{
     {"enabled", tr_key("Enabled")},
     {"disabled", tr_key("Disabled")},
 }};
-
-/// Qt folds one letter to one letter, but its upper-casing turns "ß" into "SS".
-QString folded(const QString& text)
-{
-    return text.toLower().toUpper().toCaseFolded();
-}
 
 } // namespace
 
@@ -184,14 +179,14 @@ void PluginsDialog::retranslate_ui()
 
 std::vector<PluginPointer> PluginsDialog::visible_plugins() const
 {
-    const auto query = folded(search_edit->text().trimmed());
+    const auto query = fold_case(to_std(search_edit->text().trimmed()));
     const auto state = filter_combo->currentData().toString();
     auto plugins = plugin_manager_.plugins();
     std::erase_if(plugins, [&](const PluginPointer& plugin) {
         const auto searched = fmt::format("{} {} {}", plugin->name, plugin->group, plugin->id);
-        return !folded(to_qt(searched)).contains(query) || state == (plugin->enabled() ? "disabled" : "enabled");
+        return !contains_text(fold_case(searched), query) || state == (plugin->enabled() ? "disabled" : "enabled");
     });
-    std::ranges::stable_sort(plugins, {}, [](const PluginPointer& plugin) { return folded(to_qt(plugin->name)); });
+    std::ranges::stable_sort(plugins, {}, [](const PluginPointer& plugin) { return fold_case(plugin->name); });
     return plugins;
 }
 

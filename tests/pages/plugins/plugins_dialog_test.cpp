@@ -58,7 +58,7 @@ TEST_F(PluginsDialogTest, SearchesAndFiltersTheSortedList)
     }
     EXPECT_EQ(dialog->count_label->text(), "1 of 2 plugins");
     EXPECT_EQ(dialog->details->description_browser->toPlainText(), "Paved");
-    EXPECT_EQ(dialog->details->field_values.at("Required API version")->text(), "<0.1,>=0.0.1");
+    EXPECT_EQ(titled(dialog->details->field_values, "Required API version")->text(), "<0.1,>=0.0.1");
 
     dialog->filter_combo->setCurrentIndex(1);
     EXPECT_EQ(dialog->details_stack->currentIndex(), 0);
