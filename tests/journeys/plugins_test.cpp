@@ -498,8 +498,8 @@ TEST_F(Recipe, AStyleSheetOverEveryPageAndAWidgetsOwnOutlastAThemesLatePhoto)
     // Writes out what stands once its widget's own sheet has been set over the theme's, and the copy's name.
     add_plugin("witness", R"py(
         import re
-        from pathlib import Path
         from PyQt6.QtCore import QTimer
+        from PyQt6.QtGui import QImage
         from PyQt6.QtWidgets import QLabel
 
         def setup(context):
@@ -509,12 +509,12 @@ TEST_F(Recipe, AStyleSheetOverEveryPageAndAWidgetsOwnOutlastAThemesLatePhoto)
             label.setStyleSheet("QLabel { color: red; }")
             handed = []
             app.apply_qss("toolbar.qss", handed.append)
-            copy = Path(re.search(r'url\("([^"]+)"\)', handed[0])[1])
-            (context.data_dir / "early").write_text(str(not copy.exists()))
+            copy = re.search(r'url\("([^"]+)"\)', handed[0])[1]
+            (context.data_dir / "early").write_text(str(QImage(copy).width() <= 1))
 
             def write():
                 (context.data_dir / "seen").write_text("\n".join(
-                    [str(len(handed)), str(copy.exists()), label.styleSheet(), app.styleSheet()]))
+                    [str(len(handed)), str(QImage(copy).width() > 1), label.styleSheet(), app.styleSheet()]))
 
             timer = QTimer(app)
             timer.timeout.connect(write)

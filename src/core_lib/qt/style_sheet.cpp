@@ -492,6 +492,17 @@ std::string copy_file_of(const QImage& picture)
     return png.data().toStdString();
 }
 
+/// A transparent pixel: what a sheet shows where a copy is still being made.
+const std::string& stand_in_file()
+{
+    static const std::string file = [] {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(Qt::transparent);
+        return copy_file_of(pixel);
+    }();
+    return file;
+}
+
 /// The most that the copy of a picture of that size can take: its pixels as they stand, each row with the byte that
 /// says how it is filtered, what compression adds to what it cannot shrink, and the file's own chunks.
 std::uint64_t most_copy_bytes(QSize size)
@@ -583,9 +594,16 @@ void StylePictures::make_planned()
     }
     if (!costly.empty()) {
         for (const Ticket ticket : costly) {
-            // Named at once where it will be: Qt reads it once it is there and the sheet is read again.
-            entries_[ticket].copy = entries_[ticket].planned->file;
-            entries_[ticket].making = true;
+            // Named at once where it will be. A transparent pixel stands there meanwhile, which Qt reads without the
+            // warning that it gives of a missing file each time that it styles a widget.
+            Entry& entry = entries_[ticket];
+            try {
+                replace_file(entry.planned->file, stand_in_file(), {.sync = false});
+            } catch (const std::exception&) {
+                // Then Qt only warns until the copy is there.
+            }
+            entry.copy = entry.planned->file;
+            entry.making = true;
         }
         std::erase_if(makers_, [](const Worker& maker) { return !maker.is_running(); });
         makers_.push_back(run_async(

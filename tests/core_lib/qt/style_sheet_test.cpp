@@ -55,7 +55,13 @@ protected:
         return expansion.text;
     }
 
-    std::size_t copies_written() const { return files_under(folder / "copies").size(); }
+    /// Beside the pixels that stand where a copy failed.
+    std::size_t copies_written() const
+    {
+        return std::ranges::count_if(files_under(folder / "copies"), [this](const std::string& name) {
+            return QImageReader(to_qt(folder / "copies" / name)).size() != QSize(1, 1);
+        });
+    }
 
     const SheetPlaces places{.icon_dir = folder / "icons", .folder = folder / "theme/styles", .root = folder / "theme"};
     bool made = false;
@@ -257,7 +263,8 @@ TEST_F(StyleSheet, APictureThatNeedsTheDecoderIsNamedWhereItsCopyWillBeAndTheSma
     ASSERT_TRUE(QTest::qWaitFor([this] { return made; }, 30'000));
     EXPECT_EQ(made_copies, std::vector{to_path(named_first[1])}) << "The drawing that cannot be drawn is no copy.";
     EXPECT_EQ(QImage(named_first[1]).pixelColor(4, 4), QColor(Qt::green));
-    EXPECT_FALSE(path_exists(to_path(named_first[2])));
+    // Where Qt would warn of a missing file, it reads nothing to show.
+    EXPECT_EQ(QImage(named_first[2]).pixelColor(0, 0), QColor(Qt::transparent));
     EXPECT_THAT(log.text(), HasSubstr("photo.svg that a style sheet names"));
     const auto again = expand_style_sheet(sheet, places, pictures);
     EXPECT_FALSE(again.waiting);
