@@ -19,6 +19,7 @@
 #include <array>
 #include <csignal>
 #include <cstring>
+#include <limits>
 
 namespace brackwood {
 
@@ -225,6 +226,43 @@ std::FILE* create_known_file(const fs::path& path, bool owner_only,
 bool sync_to_disk(std::FILE* stream)
 {
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
+}
+
+BlockReservation reserve_blocks(std::FILE* stream, std::uint64_t offset, std::uint64_t length)
+{
+#ifdef __linux__
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (length == 0)
+        return BlockReservation::Reserved;
+    if (offset > most || length > most - offset)
+        return BlockReservation::NoRoom;
+    // Past the end of the file, so that its size stays what has been written: a write cut short is never a file of the
+    // right size with zeros at its end.
+    int result = 0;
+    do {
+        result =
+            ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return BlockReservation::Reserved;
+    // A file too large for the file system is the write's own error to tell, and so is a failing disk.
+    return errno == ENOSPC || errno == EDQUOT ? BlockReservation::NoRoom : BlockReservation::Unsupported;
+#else
+    (void)stream;
+    (void)offset;
+    (void)length;
+    return BlockReservation::Unsupported;
+#endif
+}
+
+bool give_back_unwritten_blocks(std::FILE* stream)
+{
+    if (std::fflush(stream) != 0)
+        return false;
+    // Truncating a file to its own size leaves it as it is, and ends what was reserved past its end.
+    struct stat status {};
+    const int file = ::fileno(stream);
+    return ::fstat(file, &status) == 0 && ::ftruncate(file, status.st_size) == 0;
 }
 
 namespace {
