@@ -16,8 +16,8 @@ namespace {
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30U;
 
 /// How much of a grant is reserved in its file at a time, with the disk asked before and after each step whether the
-/// rest still fits. Two launchers that reserve in the same microsecond can take the disk below its reserve by no more
-/// than a step, and the one that finds it so gives back what it has at once.
+/// rest still fits. Two launchers that reserve in the same microsecond without a turn (`turn_on`) can take the disk
+/// below its reserve by no more than a step, and the one that finds it so gives back what it has at once.
 constexpr std::uint64_t RESERVE_STEP = std::uint64_t{4} << 20U;
 constexpr int RESERVE_ATTEMPTS = 3;
 
@@ -40,6 +40,33 @@ std::optional<DiskRoom> room_of(const fs::path& folder)
     if (error || space.capacity == 0 || space.capacity == static_cast<std::uintmax_t>(-1))
         return std::nullopt;
     return DiskRoom{.capacity = space.capacity, .available = space.available};
+}
+
+/// How long a reservation waits for its turn on the disk before it goes on without one: another launcher holds the
+/// turn for a few milliseconds at most. Once a turn has not come, those on the same disk for a while after take it
+/// only where it is free at once, so that a program that keeps the name cannot make every write wait.
+constexpr std::chrono::milliseconds TURN_WAIT{250};
+constexpr std::chrono::seconds TURN_WITHHELD{10};
+
+/// The launchers that reserve on one disk, of every user, take turns, so that none checks the room that another is
+/// reserving at that instant. Absent where the turn cannot be had, and then the checks of each step are all that
+/// there is.
+std::optional<NamedLock> turn_on(std::uint64_t volume, std::chrono::steady_clock::time_point& withheld_until)
+{
+    if (!NamedLock::supported())
+        return std::nullopt;
+    const auto name = fmt::format("brackwood-disk-room-{:x}", volume);
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now < withheld_until ? now : now + TURN_WAIT;
+    for (;;) {
+        if (auto turn = NamedLock::try_lock(name))
+            return turn;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            withheld_until = std::chrono::steady_clock::now() + TURN_WITHHELD;
+            return std::nullopt;
+        }
+        this_worker::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string refusal(std::string_view what, std::uint64_t bytes, const DiskRoom& room, std::uint64_t held)
@@ -76,6 +103,8 @@ std::optional<DiskRoom> disk_room(const fs::path& path)
 struct DiskGrant::Account {
     std::mutex mutex;
     std::uint64_t held = 0;
+    std::uint64_t volume = 0;
+    std::chrono::steady_clock::time_point turns_withheld_until; ///< See `turn_on`.
 };
 
 /// The file system's own name for itself, which every folder and bind mount of it shares, names its account.
@@ -90,7 +119,9 @@ DiskGrant::Account* DiskGrant::account_of(const fs::path& folder)
     static std::mutex accounts_mutex;
     static std::map<std::uint64_t, Account> accounts;
     const std::scoped_lock lock(accounts_mutex);
-    return &accounts[identity->volume];
+    auto& account = accounts[identity->volume];
+    account.volume = identity->volume;
+    return &account;
 }
 
 DiskGrant::DiskGrant(fs::path path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
@@ -133,7 +164,8 @@ void DiskGrant::hold_in(OutputFile& file, std::uint64_t bytes)
     const auto wanted = on_disk_ + std::min(bytes, held_ - on_disk_);
     const auto folder = nearest_existing(path_);
     for (int attempt = 1; on_disk_ < wanted; ++attempt) {
-        if (reserve_in(file, wanted - on_disk_, folder))
+        if (const auto turn = turn_on(account_->volume, account_->turns_withheld_until);
+            reserve_in(file, wanted - on_disk_, folder))
             return;
         // Two launchers that reserve in the same instant may both find the rest gone and both give back what they
         // have, so each tries again after a pause of its own, when the other's reservation shows or has gone.

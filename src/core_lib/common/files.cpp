@@ -180,6 +180,9 @@ void OutputFile::give_back_reserved()
 
 void OutputFile::sync()
 {
+    // A file is synced once it is written, and then goes to the disk as it will stay.
+    if (reserved_ahead() > 0)
+        give_back_reserved();
     if (std::fflush(stream_.get()) != 0 || !sync_to_disk(stream_.get()))
         throw_errno("write", shown_as_);
 }

@@ -49,8 +49,8 @@ public:
     OutputFile& operator=(OutputFile&&) = delete;
 
     void write(std::string_view bytes);
+    /// Both give back what is reserved and not written, too.
     void sync();
-    /// Gives back what is reserved and not written, too.
     void close();
 
     /// Reserves the disk's blocks for the next `bytes`, past what is written and reserved already (`reserve_blocks`).

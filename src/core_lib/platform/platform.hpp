@@ -144,4 +144,24 @@ private:
     std::intptr_t handle_; ///< A descriptor, or a handle on Windows.
 };
 
+/// A lock that every process on the machine meets by its name alone, whatever its user and wherever its files are, for
+/// as long as this lives; the system gives it up however the process ends, and no child process inherits it. Any
+/// process may take a name, so a lock of this kind orders those who mean well and can be withheld by one who does not.
+class NamedLock {
+public:
+    /// Whether the system has such names: Linux does, in the abstract namespace of its local sockets.
+    static bool supported();
+    /// Absent while another holds it, or where the system cannot.
+    static std::optional<NamedLock> try_lock(const std::string& name);
+
+    NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    NamedLock& operator=(NamedLock&&) = delete;
+    ~NamedLock();
+
+private:
+    explicit NamedLock(int handle) : handle_(handle) {}
+
+    int handle_;
+};
+
 } // namespace brackwood

@@ -1,6 +1,7 @@
 #include "core_lib/common/disk_room.hpp"
 
 #include "core_lib/common/files.hpp"
+#include "core_lib/platform/platform.hpp"
 
 #include "support/expect.hpp"
 #include "support/full_disk.hpp"
@@ -78,6 +79,26 @@ TEST(DiskRoom, AGrantHeldInItsFileIsGoneFromTheDiskForEveryoneWhoAsksIt)
               "c needs 20 MiB, but only 24 MiB is free on its disk, which must keep 6.4 MiB free");
     EXPECT_EQ(available(), 24 * MIB);
     EXPECT_EQ(late.held(), 20 * MIB) << "Held as before, in this process's account.";
+}
+
+TEST(DiskRoom, AProgramThatKeepsTheDisksTurnDelaysOneReservationAndNoMore)
+{
+    const TempDir folder;
+    const SmallFileSystem disk(folder.path(), 64 * MIB);
+    const auto squatter =
+        NamedLock::try_lock(fmt::format("brackwood-disk-room-{:x}", file_identity(folder.path()).value().volume));
+    ASSERT_TRUE(squatter);
+    const auto reserve = [&](const char* name) {
+        DiskGrant grant(folder / name, name);
+        grant.take(MIB);
+        OutputFile output(folder / name);
+        const auto began = std::chrono::steady_clock::now();
+        grant.hold_in(output, MIB);
+        EXPECT_EQ(disk_room(folder.path()).value().available, 63 * MIB) << "Reserved all the same.";
+        return std::chrono::steady_clock::now() - began;
+    };
+    EXPECT_LT(reserve("a"), 2s);
+    EXPECT_LT(reserve("b"), 50ms);
 }
 
 TEST(DiskRoom, AFileSystemThatTellsNoSizeHasRoomUnknownNotNone)

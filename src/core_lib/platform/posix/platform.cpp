@@ -6,7 +6,9 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #ifdef __APPLE__
@@ -16,8 +18,10 @@
 #include <sys/vfs.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -357,6 +361,44 @@ FileLock::~FileLock()
 {
     if (handle_ != NONE)
         ::close(static_cast<int>(handle_));
+}
+
+bool NamedLock::supported()
+{
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::optional<NamedLock> NamedLock::try_lock(const std::string& name)
+{
+#ifdef __linux__
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return std::nullopt;
+    // A name in the abstract namespace begins with a zero byte, lies in no folder, and is freed as its socket closes.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto length = std::min(name.size(), sizeof(address.sun_path) - 1);
+    std::memcpy(&address.sun_path[1], name.data(), length);
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+        ::close(socket);
+        return std::nullopt;
+    }
+    return NamedLock(socket);
+#else
+    (void)name;
+    return std::nullopt;
+#endif
+}
+
+NamedLock::~NamedLock()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 } // namespace brackwood

@@ -220,4 +220,17 @@ FileLock::~FileLock()
         CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
 
+// Other launchers on a disk then take turns by the checks of their reservations alone.
+bool NamedLock::supported()
+{
+    return false;
+}
+
+std::optional<NamedLock> NamedLock::try_lock(const std::string& /*name*/)
+{
+    return std::nullopt;
+}
+
+NamedLock::~NamedLock() = default;
+
 } // namespace brackwood
