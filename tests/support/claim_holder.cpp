@@ -47,6 +47,18 @@ int ClaimHolder::wait() const
     return wait_for_exit(*process_);
 }
 
+bool ClaimHolder::ended() const
+{
+    return process_->poll().has_value();
+}
+
+std::string ClaimHolder::output() const
+{
+    std::string output;
+    read_lines(*process_, Process::Stream::Output, [&](std::string line) { output += line; });
+    return output;
+}
+
 void ClaimHolder::kill() const
 {
     process_->kill();

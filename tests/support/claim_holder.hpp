@@ -35,6 +35,9 @@ public:
     void kill() const;
     /// Its exit status, once it has ended by itself.
     int wait() const;
+    bool ended() const;
+    /// All that it wrote, once it has ended.
+    std::string output() const;
 
 private:
     std::shared_ptr<Process> process_;

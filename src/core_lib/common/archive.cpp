@@ -321,6 +321,8 @@ void ZipArchive::extract(const std::string& name, const fs::path& target, bool s
         fs::create_directories(target.parent_path());
     StagedFile staged(target);
     auto output = staged.create();
+    if (room_)
+        room_->hold_in(output, declared_size(name).value_or(0));
     stream(name, [&](std::string_view chunk) {
         output.write(chunk);
         if (room_)
@@ -357,11 +359,19 @@ void ZipArchive::stream(const std::string& name, const std::function<void(std::s
     }
 }
 
-bool ZipArchive::matches_file(const std::string& name, const fs::path& file) const
+std::optional<std::uint64_t> ZipArchive::declared_size(const std::string& name) const
 {
     zip_stat_t details;
+    if (zip_stat(handle_.get(), name.c_str(), 0, &details) != 0)
+        return std::nullopt;
+    return details.size;
+}
+
+bool ZipArchive::matches_file(const std::string& name, const fs::path& file) const
+{
     std::error_code unreadable;
-    if (zip_stat(handle_.get(), name.c_str(), 0, &details) != 0 || fs::file_size(file, unreadable) != details.size)
+    const auto size = declared_size(name);
+    if (!size || fs::file_size(file, unreadable) != *size)
         return false;
     Digest digest(HashAlgorithm::Sha1);
     stream(name, [&](std::string_view chunk) { digest.update(chunk); });

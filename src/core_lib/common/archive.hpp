@@ -39,7 +39,8 @@ public:
     std::string read(const std::string& name) const;
 
     /// Holds the room on the disk of `destination` for unpacking every member, at the sizes that the directory
-    /// declares, until the archive is closed, and `extract` draws on it. Throws `NoRoomError` where that room is not
+    /// declares, until the archive is closed, and `extract` draws on it, moving each member's part into the blocks of
+    /// the file that it writes. Throws `NoRoomError` where that room is not
     /// there above the reserve beside what the other writes under way hold. Asks only the archive's directory.
     void check_room(const fs::path& destination) const;
 
@@ -50,6 +51,8 @@ public:
 private:
     void stream(const std::string& name, const std::function<void(std::string_view)>& consume) const;
     bool matches_file(const std::string& name, const fs::path& file) const;
+    /// As the archive's directory gives it; absent for a member that it does not list.
+    std::optional<std::uint64_t> declared_size(const std::string& name) const;
 
     fs::path path_;
     std::unique_ptr<zip, void (*)(zip*)> handle_;

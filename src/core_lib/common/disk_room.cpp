@@ -1,16 +1,25 @@
 #include "core_lib/common/disk_room.hpp"
 
+#include "core_lib/common/files.hpp"
+#include "core_lib/common/worker.hpp"
 #include "core_lib/platform/platform.hpp"
 
 #include <array>
 #include <map>
 #include <mutex>
+#include <random>
 #include <system_error>
 
 namespace brackwood {
 namespace {
 
 constexpr std::uint64_t GIB = std::uint64_t{1} << 30U;
+
+/// How much of a grant is reserved in its file at a time, with the disk asked before and after each step whether the
+/// rest still fits. Two launchers that reserve in the same microsecond without a turn (`turn_on`) can take the disk
+/// below its reserve by no more than a step, and the one that finds it so gives back what it has at once.
+constexpr std::uint64_t RESERVE_STEP = std::uint64_t{4} << 20U;
+constexpr int RESERVE_ATTEMPTS = 3;
 
 /// A download's folder may not exist yet: its disk is that of the nearest folder that does.
 fs::path nearest_existing(const fs::path& path)
@@ -31,6 +40,33 @@ std::optional<DiskRoom> room_of(const fs::path& folder)
     if (error || space.capacity == 0 || space.capacity == static_cast<std::uintmax_t>(-1))
         return std::nullopt;
     return DiskRoom{.capacity = space.capacity, .available = space.available};
+}
+
+/// How long a reservation waits for its turn on the disk before it goes on without one: another launcher holds the
+/// turn for a few milliseconds at most. Once a turn has not come, those on the same disk for a while after take it
+/// only where it is free at once, so that a program that keeps the name cannot make every write wait.
+constexpr std::chrono::milliseconds TURN_WAIT{250};
+constexpr std::chrono::seconds TURN_WITHHELD{10};
+
+/// The launchers that reserve on one disk, of every user, take turns, so that none checks the room that another is
+/// reserving at that instant. Absent where the turn cannot be had, and then the checks of each step are all that
+/// there is.
+std::optional<NamedLock> turn_on(std::uint64_t volume, std::chrono::steady_clock::time_point& withheld_until)
+{
+    if (!NamedLock::supported())
+        return std::nullopt;
+    const auto name = fmt::format("brackwood-disk-room-{:x}", volume);
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now < withheld_until ? now : now + TURN_WAIT;
+    for (;;) {
+        if (auto turn = NamedLock::try_lock(name))
+            return turn;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            withheld_until = std::chrono::steady_clock::now() + TURN_WITHHELD;
+            return std::nullopt;
+        }
+        this_worker::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string refusal(std::string_view what, std::uint64_t bytes, const DiskRoom& room, std::uint64_t held)
@@ -61,11 +97,14 @@ std::optional<DiskRoom> disk_room(const fs::path& path)
     return room_of(nearest_existing(path));
 }
 
-/// What the grants on one file system hold between them. Asking the disk and adding to this is one step under the
-/// lock, so that no two grants are both measured against the same free space.
+/// What the grants on one file system hold between them outside the disk: what no file's reserved blocks hold yet.
+/// Asking the disk and adding to this is one step under the lock, so that no two grants are both measured against the
+/// same free space.
 struct DiskGrant::Account {
     std::mutex mutex;
     std::uint64_t held = 0;
+    std::uint64_t volume = 0;
+    std::chrono::steady_clock::time_point turns_withheld_until; ///< See `turn_on`.
 };
 
 /// The file system's own name for itself, which every folder and bind mount of it shares, names its account.
@@ -80,16 +119,18 @@ DiskGrant::Account* DiskGrant::account_of(const fs::path& folder)
     static std::mutex accounts_mutex;
     static std::map<std::uint64_t, Account> accounts;
     const std::scoped_lock lock(accounts_mutex);
-    return &accounts[identity->volume];
+    auto& account = accounts[identity->volume];
+    account.volume = identity->volume;
+    return &account;
 }
 
 DiskGrant::DiskGrant(fs::path path, std::string what) : path_(std::move(path)), what_(std::move(what)) {}
 
 DiskGrant::~DiskGrant()
 {
-    if (account_ && held_ > 0) {
+    if (account_ && held_ > on_disk_) {
         const std::scoped_lock lock(account_->mutex);
-        account_->held -= held_;
+        account_->held -= held_ - on_disk_;
     }
 }
 
@@ -111,13 +152,71 @@ void DiskGrant::take(std::uint64_t bytes)
     held_ += bytes;
 }
 
+void DiskGrant::hold_in(OutputFile& file, std::uint64_t bytes)
+{
+    if (!account_)
+        return;
+    std::unique_lock lock(account_->mutex);
+    // What was reserved for this grant in a file that has closed since is the disk's again.
+    const auto gone = on_disk_ - std::min(on_disk_, file.reserved_ahead());
+    held_ -= gone;
+    on_disk_ -= gone;
+    const auto wanted = on_disk_ + std::min(bytes, held_ - on_disk_);
+    const auto folder = nearest_existing(path_);
+    for (int attempt = 1; on_disk_ < wanted; ++attempt) {
+        if (const auto turn = turn_on(account_->volume, account_->turns_withheld_until);
+            reserve_in(file, wanted - on_disk_, folder))
+            return;
+        // Two launchers that reserve in the same instant may both find the rest gone and both give back what they
+        // have, so each tries again after a pause of its own, when the other's reservation shows or has gone.
+        const auto room = room_of(folder).value_or(DiskRoom{});
+        if (attempt == RESERVE_ATTEMPTS)
+            throw NoRoomError(refusal(what_, held_, room, account_->held - held_));
+        thread_local std::minstd_rand generator{std::random_device()()};
+        lock.unlock();
+        this_worker::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(5, 25)(generator)));
+        lock.lock();
+    }
+}
+
+bool DiskGrant::reserve_in(OutputFile& file, std::uint64_t bytes, const fs::path& folder)
+{
+    // What the account holds, the rest of this grant's among it, must fit above the reserve beside what the disk has
+    // given to every other writer, of this process or another, before each step and after it.
+    const auto fits = [&] {
+        const auto room = room_of(folder);
+        return !room || (room->available >= disk_reserve(room->capacity) && room->above_reserve() >= account_->held);
+    };
+    for (std::uint64_t reserved = 0; reserved < bytes;) {
+        const auto step = std::min(RESERVE_STEP, bytes - reserved);
+        const auto reservation = fits() ? file.reserve(step) : BlockReservation::NoRoom;
+        if (reservation == BlockReservation::Unsupported)
+            return true; // The account holds the rest, as it holds everything on such a disk.
+        if (reservation == BlockReservation::Reserved) {
+            reserved += step;
+            account_->held -= step;
+            on_disk_ += step;
+        }
+        if (reservation == BlockReservation::NoRoom || !fits()) {
+            file.give_back_reserved();
+            account_->held += on_disk_;
+            on_disk_ = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
 void DiskGrant::wrote(std::uint64_t bytes)
 {
     const auto written = std::min(bytes, held_);
     if (written == 0)
         return;
     const std::scoped_lock lock(account_->mutex);
-    account_->held -= written;
+    // A file's reserved blocks are what its writes fill first.
+    const auto from_disk = std::min(written, on_disk_);
+    on_disk_ -= from_disk;
+    account_->held -= written - from_disk;
     held_ -= written;
 }
 

@@ -136,8 +136,8 @@ private:
 };
 
 /// Into the staged sibling, or else in place. A file whose size is known holds its room on the disk before anything is
-/// written; one of no known size takes a share of the budget, and room a step at a time. What arrives beyond the
-/// file's size, or beyond the share, is never written.
+/// written, in its own blocks from the moment that it is made; one of no known size takes a share of the budget, and
+/// room a step at a time. What arrives beyond the file's size, or beyond the share, is never written.
 void transfer(const FileObject& file, StagedFile* staged, std::optional<UnrecordedShare>& share, DigestChecks& checks,
               const DownloadOptions& options)
 {
@@ -158,6 +158,8 @@ void transfer(const FileObject& file, StagedFile* staged, std::optional<Unrecord
         else
             share.emplace(options.max_unknown_size);
         output.emplace(staged ? staged->create() : OutputFile(path));
+        if (known)
+            room.hold_in(*output, *known);
     };
     const auto write = [&](std::string_view chunk) {
         if (known && chunk.size() > *known - written)
@@ -165,8 +167,11 @@ void transfer(const FileObject& file, StagedFile* staged, std::optional<Unrecord
                 fmt::format("The answer goes on past {} bytes, the most that the file can hold", *known));
         if (share) {
             share->take(chunk.size());
-            if (room.held() < chunk.size())
-                room.take(std::max<std::uint64_t>(chunk.size(), ROOM_STEP));
+            if (room.held() < chunk.size()) {
+                const auto step = std::max<std::uint64_t>(chunk.size(), ROOM_STEP);
+                room.take(step);
+                room.hold_in(*output, step);
+            }
         }
         output->write(chunk);
         room.wrote(chunk.size());

@@ -5,6 +5,7 @@
 #include "core_lib/platform/platform.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 namespace brackwood {
 
@@ -141,20 +142,55 @@ OutputFile::OutputFile(std::FILE* stream, fs::path path, fs::path shown_as)
         throw_errno("write", shown_as_);
 }
 
+OutputFile::~OutputFile()
+{
+    if (reserved_ahead() > 0)
+        give_back_reserved();
+}
+
 void OutputFile::write(std::string_view bytes)
 {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream_.get()) != bytes.size())
         throw_errno("write", shown_as_);
+    written_ += bytes.size();
+}
+
+BlockReservation OutputFile::reserve(std::uint64_t bytes)
+{
+    if (!stream_)
+        return BlockReservation::Unsupported;
+    const auto from = std::max(written_, reserved_end_);
+    const auto reservation = reserve_blocks(stream_.get(), from, bytes);
+    if (reservation == BlockReservation::Reserved)
+        reserved_end_ = from + bytes;
+    else if (reservation == BlockReservation::NoRoom)
+        give_back_reserved(); // What the disk gave before it ran out.
+    return reservation;
+}
+
+void OutputFile::give_back_reserved()
+{
+    if (!stream_)
+        return;
+    // Blocks reserved past the end of a file stay with it after it closes, until it is removed.
+    if (!give_back_unwritten_blocks(stream_.get()))
+        core_logger.warning("Unable to give back the room reserved for {}: {}", shown_as_, std::strerror(errno));
+    reserved_end_ = written_;
 }
 
 void OutputFile::sync()
 {
+    // A file is synced once it is written, and then goes to the disk as it will stay.
+    if (reserved_ahead() > 0)
+        give_back_reserved();
     if (std::fflush(stream_.get()) != 0 || !sync_to_disk(stream_.get()))
         throw_errno("write", shown_as_);
 }
 
 void OutputFile::close()
 {
+    if (reserved_ahead() > 0)
+        give_back_reserved();
     if (std::fclose(stream_.release()) != 0)
         throw_errno("write", shown_as_);
 }
@@ -209,8 +245,15 @@ void replace_with_copy(const fs::path& source, const fs::path& target, const Rep
 void replace_with_copy_in_room(const fs::path& source, const fs::path& target, const ReplaceOptions& options)
 {
     DiskGrant room(target, fmt::format("A copy of {}", source));
-    room.take(fs::file_size(source));
-    replace_with_copy(source, target, options);
+    const auto size = fs::file_size(source);
+    room.take(size);
+    replace(target, options, [&](OutputFile& output) {
+        room.hold_in(output, size);
+        read_chunks(source, [&](std::string_view chunk) {
+            output.write(chunk);
+            room.wrote(chunk.size());
+        });
+    });
 }
 
 std::optional<SkippedBackup> back_up_file(const fs::path& source, const fs::path& backup, const ReplaceOptions& options)

@@ -3,6 +3,7 @@
 #include "core_lib/common/exception.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/in_memory.hpp"
+#include "core_lib/platform/platform.hpp"
 
 #include <cstdio>
 #include <functional>
@@ -42,14 +43,30 @@ public:
     /// Takes `stream`, just opened on `path`. A null one throws the error in `errno`.
     OutputFile(std::FILE* stream, fs::path path, fs::path shown_as);
 
+    /// Gives back what is reserved and not written.
+    ~OutputFile();
+    OutputFile(OutputFile&&) noexcept = default;
+    OutputFile& operator=(OutputFile&&) = delete;
+
     void write(std::string_view bytes);
+    /// Both give back what is reserved and not written, too.
     void sync();
     void close();
+
+    /// Reserves the disk's blocks for the next `bytes`, past what is written and reserved already (`reserve_blocks`).
+    /// A file that is closed cannot reserve.
+    BlockReservation reserve(std::uint64_t bytes);
+    /// Reserved and not yet written.
+    std::uint64_t reserved_ahead() const { return reserved_end_ > written_ ? reserved_end_ - written_ : 0; }
+    /// Gives back what is reserved and not written; the file keeps what it holds.
+    void give_back_reserved();
 
 private:
     fs::path path_;
     fs::path shown_as_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream_;
+    std::uint64_t written_ = 0;
+    std::uint64_t reserved_end_ = 0; ///< Where the blocks reserved for the file end.
 };
 
 /// A sibling of a file, in which its next content is prepared. It is removed unless it was committed, and it is claimed

@@ -88,6 +88,22 @@ std::FILE* create_known_file(const std::filesystem::path& path, bool owner_only,
 /// Waits until what was flushed is on the disk. False on failure, with `errno` set.
 bool sync_to_disk(std::FILE* stream);
 
+/// What a request for a file's blocks came to.
+enum class BlockReservation {
+    Reserved,
+    Unsupported, ///< The file system cannot reserve blocks (ramfs, many FUSE and network mounts), or the system cannot.
+    NoRoom,      ///< The disk, or the user's quota on it, has not that many: what it gave is held until given back.
+};
+
+/// Reserves on the disk the blocks that `length` bytes of the file from `offset` will take, so that every process that
+/// asks the disk for its room sees them gone, and a write into them cannot find the disk full. The file keeps its size:
+/// it shows what has been written, however the write ends.
+BlockReservation reserve_blocks(std::FILE* stream, std::uint64_t offset, std::uint64_t length);
+
+/// Gives back to the disk what `reserve_blocks` reserved past the end of the file, once what is buffered has reached
+/// it; the file keeps its size and content. False on failure, with `errno` set.
+bool give_back_unwritten_blocks(std::FILE* stream);
+
 /// An exclusive lock on a file, for as long as this lives. The system gives it up when the process ends, however it
 /// ends, and no child process inherits it.
 class FileLock {
@@ -126,6 +142,26 @@ private:
     explicit FileLock(std::intptr_t handle) : handle_(handle) {}
 
     std::intptr_t handle_; ///< A descriptor, or a handle on Windows.
+};
+
+/// A lock that every process on the machine meets by its name alone, whatever its user and wherever its files are, for
+/// as long as this lives; the system gives it up however the process ends, and no child process inherits it. Any
+/// process may take a name, so a lock of this kind orders those who mean well and can be withheld by one who does not.
+class NamedLock {
+public:
+    /// Whether the system has such names: Linux does, in the abstract namespace of its local sockets.
+    static bool supported();
+    /// Absent while another holds it, or where the system cannot.
+    static std::optional<NamedLock> try_lock(const std::string& name);
+
+    NamedLock(NamedLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+    NamedLock& operator=(NamedLock&&) = delete;
+    ~NamedLock();
+
+private:
+    explicit NamedLock(int handle) : handle_(handle) {}
+
+    int handle_;
 };
 
 } // namespace brackwood

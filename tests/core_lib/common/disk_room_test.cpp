@@ -1,5 +1,8 @@
 #include "core_lib/common/disk_room.hpp"
 
+#include "core_lib/common/files.hpp"
+#include "core_lib/platform/platform.hpp"
+
 #include "support/expect.hpp"
 #include "support/full_disk.hpp"
 #include "support/sandbox.hpp"
@@ -38,6 +41,64 @@ TEST(DiskRoom, EachGrantHoldsWhatItHasNotWrittenAgainstTheNext)
     // The rest is given back as the grant ends.
     first.reset();
     EXPECT_NO_THROW(ensure_room(folder / "c", 11 * MIB, "c"));
+}
+
+TEST(DiskRoom, AGrantHeldInItsFileIsGoneFromTheDiskForEveryoneWhoAsksIt)
+{
+    const TempDir folder;
+    const SmallFileSystem disk(folder.path(), 64 * MIB);
+    const auto available = [&] { return disk_room(folder.path()).value().available; };
+
+    // What the disk answers is what another launcher, another user or the game would be told.
+    DiskGrant grant(folder / "a", "a");
+    grant.take(40 * MIB);
+    EXPECT_EQ(available(), 64 * MIB) << "Granted, and held in this process alone until its file is open.";
+    std::optional<OutputFile> output(std::in_place, folder / "a");
+    grant.hold_in(*output, 40 * MIB);
+    EXPECT_EQ(available(), 24 * MIB);
+    EXPECT_EQ(fs::file_size(folder / "a"), 0) << "The file shows what has been written, and no more.";
+    EXPECT_EQ(error_of<NoRoomError>([&] { ensure_room(folder / "b", 20 * MIB, "b"); }),
+              "b needs 20 MiB, but only 24 MiB is free on its disk, which must keep 6.4 MiB free")
+        << "Counted once, by the disk.";
+
+    // Writes fill what was reserved, and the close gives back the rest.
+    output->write(std::string(30 * MIB, 'x'));
+    grant.wrote(30 * MIB);
+    EXPECT_EQ(available(), 24 * MIB);
+    output->close();
+    EXPECT_EQ(available(), 34 * MIB);
+    EXPECT_EQ(fs::file_size(folder / "a"), 30 * MIB);
+
+    // Another writer takes the room between the grant and its file: the file gives back what it reserved, and the
+    // grant is refused, naming the room.
+    DiskGrant late(folder / "c", "c");
+    late.take(20 * MIB);
+    write_file(folder / "other", std::string(10 * MIB, 'y'));
+    OutputFile late_output(folder / "c");
+    EXPECT_EQ(error_of<NoRoomError>([&] { late.hold_in(late_output, 20 * MIB); }),
+              "c needs 20 MiB, but only 24 MiB is free on its disk, which must keep 6.4 MiB free");
+    EXPECT_EQ(available(), 24 * MIB);
+    EXPECT_EQ(late.held(), 20 * MIB) << "Held as before, in this process's account.";
+}
+
+TEST(DiskRoom, AProgramThatKeepsTheDisksTurnDelaysOneReservationAndNoMore)
+{
+    const TempDir folder;
+    const SmallFileSystem disk(folder.path(), 64 * MIB);
+    const auto squatter =
+        NamedLock::try_lock(fmt::format("brackwood-disk-room-{:x}", file_identity(folder.path()).value().volume));
+    ASSERT_TRUE(squatter);
+    const auto reserve = [&](const char* name) {
+        DiskGrant grant(folder / name, name);
+        grant.take(MIB);
+        OutputFile output(folder / name);
+        const auto began = std::chrono::steady_clock::now();
+        grant.hold_in(output, MIB);
+        EXPECT_EQ(disk_room(folder.path()).value().available, 63 * MIB) << "Reserved all the same.";
+        return std::chrono::steady_clock::now() - began;
+    };
+    EXPECT_LT(reserve("a"), 2s);
+    EXPECT_LT(reserve("b"), 50ms);
 }
 
 TEST(DiskRoom, AFileSystemThatTellsNoSizeHasRoomUnknownNotNone)

@@ -422,12 +422,46 @@ TEST_F(Download, HoldsTheRoomOfAFileOfKnownSizeAgainstTheDownloadsBesideIt)
 
     FileObject second(folder / "second.jar", {.url = url, .sha1 = digest_of(large), .size = large.size()});
     EXPECT_THAT(error_of<DownloadException>([&] { download_file(second); }),
-                testing::ContainsRegex("second.jar needs 16 MiB, but only [0-9.]+ MiB is free on its disk, which must "
-                                       "keep 3.2 MiB free, and [0-9.]+ MiB of it is held for the writes under way"));
+                testing::EndsWith("second.jar needs 16 MiB, but only 16 MiB is free on its disk, which must keep 3.2 "
+                                  "MiB free"))
+        << "The disk holds the first's room now, and tells it to everyone.";
     slow.join();
     EXPECT_EQ(first_error, "");
     EXPECT_EQ(read_file(first.path()), large);
     EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar", "first.jar"));
+}
+
+TEST_F(Download, HoldsItsRoomOnTheDiskAgainstAnotherLauncherThatWritesThere)
+{
+    // Each fits above the reserve alone, but not both, and neither process sees what the other has been granted.
+    const std::uint64_t mib = std::uint64_t{1} << 20U;
+    const SmallFileSystem disk(folder.path(), 32 * mib, {"client.jar"});
+    std::string large(16 * mib, '\0');
+    std::ranges::generate(large, std::mt19937());
+    services.reply(slow_url, {.body = large, .drip = 50ms});
+    const auto available = [&] { return disk_room(folder.path()).value().available; };
+
+    std::uint64_t least = available();
+    // Named so that a body without a digest need not be an archive.
+    const ClaimHolder first({"download", slow_url, (folder / "first.bin").string()});
+    const ClaimHolder second({"download", slow_url, (folder / "second.bin").string()});
+    while (!first.ended() || !second.ended()) {
+        least = std::min(least, available());
+        std::this_thread::sleep_for(1ms);
+    }
+
+    EXPECT_GE(least, disk_reserve(32 * mib));
+    const std::array statuses{first.wait(), second.wait()};
+    const std::array outputs{first.output(), second.output()};
+    ASSERT_THAT(statuses, testing::UnorderedElementsAre(0, 1)) << outputs[0] << outputs[1];
+    const auto kept = statuses[0] == 0 ? "first.bin" : "second.bin";
+    EXPECT_THAT(
+        outputs[statuses[0] == 0 ? 1 : 0],
+        testing::ContainsRegex("needs 16 MiB, but only [0-9.]+ MiB is free on its disk, which must keep 3.2 MiB "
+                               "free"));
+    EXPECT_THAT(files_under(folder.path()), ElementsAre("client.jar", kept)) << "No staged file is left.";
+    EXPECT_EQ(read_file(folder / kept), large);
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty());
 }
 
 TEST_F(Download, WritesOnAFileSystemThatTellsNoSize)

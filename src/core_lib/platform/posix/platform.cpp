@@ -6,7 +6,9 @@
 #include <pthread.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #ifdef __APPLE__
@@ -16,9 +18,12 @@
 #include <sys/vfs.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 
 namespace brackwood {
 
@@ -227,6 +232,43 @@ bool sync_to_disk(std::FILE* stream)
     return ::fsync(::fileno(stream)) == 0 || errno == EINVAL;
 }
 
+BlockReservation reserve_blocks(std::FILE* stream, std::uint64_t offset, std::uint64_t length)
+{
+#ifdef __linux__
+    constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+    if (length == 0)
+        return BlockReservation::Reserved;
+    if (offset > most || length > most - offset)
+        return BlockReservation::NoRoom;
+    // Past the end of the file, so that its size stays what has been written: a write cut short is never a file of the
+    // right size with zeros at its end.
+    int result = 0;
+    do {
+        result =
+            ::fallocate(::fileno(stream), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+    } while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return BlockReservation::Reserved;
+    // A file too large for the file system is the write's own error to tell, and so is a failing disk.
+    return errno == ENOSPC || errno == EDQUOT ? BlockReservation::NoRoom : BlockReservation::Unsupported;
+#else
+    (void)stream;
+    (void)offset;
+    (void)length;
+    return BlockReservation::Unsupported;
+#endif
+}
+
+bool give_back_unwritten_blocks(std::FILE* stream)
+{
+    if (std::fflush(stream) != 0)
+        return false;
+    // Truncating a file to its own size leaves it as it is, and ends what was reserved past its end.
+    struct stat status {};
+    const int file = ::fileno(stream);
+    return ::fstat(file, &status) == 0 && ::ftruncate(file, status.st_size) == 0;
+}
+
 namespace {
 
 /// The folder of a file, held open as itself: a link that takes its name meanwhile, or stood there, is not followed.
@@ -319,6 +361,44 @@ FileLock::~FileLock()
 {
     if (handle_ != NONE)
         ::close(static_cast<int>(handle_));
+}
+
+bool NamedLock::supported()
+{
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::optional<NamedLock> NamedLock::try_lock(const std::string& name)
+{
+#ifdef __linux__
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return std::nullopt;
+    // A name in the abstract namespace begins with a zero byte, lies in no folder, and is freed as its socket closes.
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto length = std::min(name.size(), sizeof(address.sun_path) - 1);
+    std::memcpy(&address.sun_path[1], name.data(), length);
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), size) != 0) {
+        ::close(socket);
+        return std::nullopt;
+    }
+    return NamedLock(socket);
+#else
+    (void)name;
+    return std::nullopt;
+#endif
+}
+
+NamedLock::~NamedLock()
+{
+    if (handle_ >= 0)
+        ::close(handle_);
 }
 
 } // namespace brackwood

@@ -161,6 +161,17 @@ bool sync_to_disk(std::FILE* stream)
     return _commit(_fileno(stream)) == 0;
 }
 
+// The launcher's own account of the room is what holds a write's room here.
+BlockReservation reserve_blocks(std::FILE* /*stream*/, std::uint64_t /*offset*/, std::uint64_t /*length*/)
+{
+    return BlockReservation::Unsupported;
+}
+
+bool give_back_unwritten_blocks(std::FILE* /*stream*/)
+{
+    return true;
+}
+
 std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path, Options options)
 {
     const auto failure = [&](DWORD reason, const std::string& what, const std::string& why = {}) {
@@ -208,5 +219,18 @@ FileLock::~FileLock()
     if (handle_ != NONE)
         CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
+
+// Other launchers on a disk then take turns by the checks of their reservations alone.
+bool NamedLock::supported()
+{
+    return false;
+}
+
+std::optional<NamedLock> NamedLock::try_lock(const std::string& /*name*/)
+{
+    return std::nullopt;
+}
+
+NamedLock::~NamedLock() = default;
 
 } // namespace brackwood
