@@ -33,20 +33,20 @@ QIcon warning_icon()
     return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
-/// A file that cannot be decoded, or that the reader refuses, gives a null pixmap.
-QPixmap load_picture(const fs::path& path)
+/// The launcher's own pictures, which shipped with it, are decoded here; any other by the picture's decoder, which a
+/// plugin that asks on the window's thread waits for. A picture that the reader refuses throws its reason.
+QImage read_icon_picture(const fs::path& path, bool own)
 {
-    return load_pixmap(path);
+    return own ? read_own_picture(path) : read_picture(path);
 }
 
-/// The tinting knows only that a picture could not be had. Where the reader refused it, its reason is what is told.
-QIcon tinted_icon(const fs::path& path)
+/// A file that cannot be decoded, or that the reader refuses, gives a null pixmap.
+QPixmap load_picture(const fs::path& path, bool own)
 {
     try {
-        return recolor_icon(path);
-    } catch (const FileError&) {
-        read_picture(path);
-        throw;
+        return QPixmap::fromImage(read_icon_picture(path, own));
+    } catch (const ValueError&) {
+        return {};
     }
 }
 
@@ -54,12 +54,14 @@ QIcon tinted_icon(const fs::path& path)
 /// Qt's icon engine, which would follow what it names.
 QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
 {
-    if (!no_color_change && path.extension() == ".png" && is_light_theme())
-        return tinted_icon(path);
     // Given a file name, a QIcon that cannot draw anything still claims to be an icon; one that cannot be decoded is
-    // empty instead. Only a drawing keeps its file name, to stay sharp at every size. A picture that the reader refuses
-    // for what it would cost throws its reason.
-    const auto picture = QPixmap::fromImage(read_picture(path));
+    // empty instead. Only a drawing keeps its file name, to stay sharp at every size.
+    const auto picture = QPixmap::fromImage(read_icon_picture(path, own));
+    if (!no_color_change && path.extension() == ".png" && is_light_theme()) {
+        if (picture.isNull())
+            throw FileError(std::errc::no_such_file_or_directory, fmt::format("Unable to load image: {}", path));
+        return tinted_pixmap(picture);
+    }
     if (picture.isNull())
         return {};
     return own && to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
@@ -222,8 +224,9 @@ QIcon ThemedApp::get_icon(const fs::path& path, bool no_color_change)
 QPixmap ThemedApp::get_picture(const fs::path& path, QSize size, const QString& custom_error)
 {
     QPixmap picture;
-    return load_image(path, custom_error, [&] { picture = load_picture(path); }) ? picture
-                                                                                 : warning_icon().pixmap(size);
+    const bool own = resolves_inside(resources_dir(), path);
+    return load_image(path, custom_error, [&] { picture = load_picture(path, own); }) ? picture
+                                                                                      : warning_icon().pixmap(size);
 }
 
 void ThemedApp::set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path, bool no_color_change)

@@ -319,7 +319,9 @@ void serve_pictures(std::FILE* input, std::FILE* output, std::atomic<bool>& out_
 std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> requests)
 {
     std::vector<PictureResult> results(requests.size());
-    decoder_slots.acquire();
+    // Waited for as everything else here is, so that a stop request ends the wait: a quit never waits on a decoder.
+    while (!decoder_slots.try_acquire_for(50ms))
+        this_worker::throw_if_stopped();
     const std::unique_ptr<void, void (*)(void*)> slot(&decoder_slots, [](void*) { decoder_slots.release(); });
     for (std::size_t done = 0; done < requests.size();)
         done += decode_some(requests.subspan(done), std::span(results).subspan(done));

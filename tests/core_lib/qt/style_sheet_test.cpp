@@ -5,6 +5,7 @@
 #include "support/picture_folder.hpp"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -225,26 +226,44 @@ TEST_F(StyleSheet, ThePicturesOfASheetAreMadeTogetherAndEachNamedInItsPlace)
     EXPECT_EQ(copies_written(), 12U);
 }
 
-TEST_F(StyleSheet, APictureThatNeedsTheDecoderIsNamedOnceItIsCopiedAndTheSmallOnesAtOnce)
+TEST_F(StyleSheet, EveryPictureFromOutsideIsCopiedByItsDecoderOffTheWindowsThreadAndTheLaunchersOwnAtOnce)
 {
+    using std::chrono::steady_clock;
+    const auto processor_time = [] {
+        timespec spent{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+        return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    };
+    picture("icons/controls/up.png", {8, 8}, Qt::blue);
     picture("theme/styles/small.png", {64, 64}, Qt::red);
     picture("theme/styles/photo.png", {1600, 1200}, Qt::green);
-    const QString sheet = "a { image: url(small.png); } b { border-image: url(photo.png); }";
+    // Small by its header, and some ten seconds of the launcher's time had it been read here.
+    write_file(folder / "theme/styles/inflating.png", inflating_picture(200));
+    const QString sheet = "a { image: url(icons:controls/up.png); } b { image: url(small.png); } "
+                          "c { border-image: url(photo.png); } d { image: url(inflating.png); }";
 
-    // The window's thread goes on with the photo's place empty, and is told when its copy is there.
+    // The window's thread goes on with the outside pictures' places empty, and is told when their copies are there.
+    const auto started = steady_clock::now();
+    const auto started_processor = processor_time();
     const auto first = expand_style_sheet(sheet, places, pictures);
+    EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_TRUE(first.waiting);
     const auto named_first = copies_in(first.text);
-    ASSERT_THAT(named_first, ::testing::SizeIs(2));
-    EXPECT_EQ(QImage(named_first[0]).pixelColor(4, 4), QColor(Qt::red));
-    EXPECT_EQ(named_first[1], "");
+    ASSERT_THAT(named_first, ::testing::SizeIs(4));
+    EXPECT_EQ(QImage(named_first[0]).pixelColor(4, 4), QColor(Qt::blue));
+    EXPECT_EQ(std::vector(named_first.begin() + 1, named_first.end()), std::vector<QString>(3));
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return made; }, 30'000));
+    EXPECT_LT(steady_clock::now() - started, 2 * PICTURE_TIME_LIMIT);
+    EXPECT_LT(processor_time() - started_processor, std::chrono::milliseconds(1500)) << "Decoded in the launcher";
     const auto again = expand_style_sheet(sheet, places, pictures);
     EXPECT_FALSE(again.waiting);
     const auto named = copies_in(again.text);
     EXPECT_EQ(named[0], named_first[0]);
-    EXPECT_EQ(QImage(named[1]).pixelColor(4, 4), QColor(Qt::green));
+    EXPECT_EQ(QImage(named[1]).pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(QImage(named[2]).pixelColor(4, 4), QColor(Qt::green));
+    EXPECT_EQ(named[3], "");
+    EXPECT_THAT(log.text(), HasSubstr("inflating.png that a style sheet names: This picture takes longer to decode"));
 }
 
 TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBeforeTheyAreDecoded)
