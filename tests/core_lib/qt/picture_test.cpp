@@ -12,11 +12,36 @@
 #include <QImageWriter>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace brackwood {
 namespace {
 
 using Pictures = PictureFolder;
+
+/// This process's children that have ended and that it never waited for.
+std::vector<std::string> children_ended_unreaped()
+{
+    std::vector<std::string> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // "pid (name) state ppid ...", where the name may hold blanks and brackets.
+        const auto name_end = stat.rfind(')');
+        if (name_end == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(name_end + 1));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == ::getpid())
+            children.push_back(stat.substr(0, name_end + 1));
+    }
+    return children;
+}
 
 TEST_F(Pictures, ABadDataUrlIsExplainedOrGivesNoIcon)
 {
@@ -273,6 +298,8 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
     EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
     EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
+    // Each decoder that was given up, and each that answered all, is gone from the process table.
+    EXPECT_THAT(children_ended_unreaped(), IsEmpty());
 }
 
 } // namespace
