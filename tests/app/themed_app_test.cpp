@@ -91,9 +91,10 @@ TEST_F(Themes, AThemesSheetDrawsThePictureThatItNamesBesideIt)
     QToolBar bar;
     bar.resize(200, 80);
     app.apply_qss("toolbar.qss", &bar);
-    const QImage drawn = bar.grab().toImage();
-    EXPECT_EQ(drawn.pixelColor(20, 60), QColor(0, 200, 0)) << to_std(bar.styleSheet());
-    EXPECT_EQ(drawn.pixelColor(150, 20), QApplication::palette().base().color());
+    // Copied by the picture's decoder off the window's thread, and drawn once the sheet is given again.
+    EXPECT_TRUE(wait_until([&] { return bar.grab().toImage().pixelColor(20, 60) == QColor(0, 200, 0); }))
+        << to_std(bar.styleSheet());
+    EXPECT_EQ(bar.grab().toImage().pixelColor(150, 20), QApplication::palette().base().color());
 
     // Its own pictures only: a relative name that climbs out of the theme is refused, and the log says so.
     write_file(app.user_themes_dir() / "stray.png", read_file(folder / "styles/meadow.png"));
