@@ -34,21 +34,17 @@ QIcon warning_icon()
     return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
-/// What cannot be decoded is a null pixmap; what the reader refuses, or finds no decoder for, throws why.
-QPixmap load_picture(const fs::path& path)
+/// The launcher's own pictures, which shipped with it, are decoded here; any other by the picture's decoder, which a
+/// plugin that asks on the window's thread waits for. What cannot be decoded is a null picture; what the reader refuses,
+/// or finds no decoder for, throws why.
+QImage read_icon_picture(const fs::path& path, bool own, const PictureOptions& options = {})
 {
-    return QPixmap::fromImage(read_picture(path));
+    return own ? read_own_picture(path) : read_picture(path, options);
 }
 
-/// The tinting knows only that a picture could not be had. Where the reader refused it, its reason is what is told.
-QIcon tinted_icon(const fs::path& path)
+QPixmap load_picture(const fs::path& path, bool own)
 {
-    try {
-        return recolor_icon(path);
-    } catch (const FileError&) {
-        read_picture(path);
-        throw;
-    }
+    return QPixmap::fromImage(read_icon_picture(path, own));
 }
 
 /// The side at which a drawing from outside is drawn for an icon: enough for one of 128 pixels on a screen of two
@@ -59,18 +55,23 @@ constexpr int OUTSIDE_DRAWING_SIDE = 256;
 /// Qt's icon engine, which would follow what it names.
 QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
 {
-    if (!no_color_change && path.extension() == ".png" && is_light_theme())
-        return tinted_icon(path);
     // Given a file name, a QIcon that cannot draw anything still claims to be an icon; one that cannot be decoded is
-    // empty instead. Only a drawing of the program's keeps its file name, to stay sharp at every size. A picture that
-    // the reader refuses for what it would cost throws its reason.
+    // empty instead. Only a drawing of the program's keeps its file name, to stay sharp at every size; one from
+    // outside is drawn large enough to stay sharp. A picture that the reader refuses for what it would cost throws its
+    // reason.
     QImageReader reader(to_qt(path));
     reader.setDecideFormatFromContent(true);
     const auto format = picture_format(reader);
     const bool drawing = format == "svg" || format == "svgz";
-    const auto picture = QPixmap::fromImage(read_picture(
-        path, drawing ? PictureOptions{.fit = {OUTSIDE_DRAWING_SIDE, OUTSIDE_DRAWING_SIDE}, .grow_drawing = true}
-                      : PictureOptions{}));
+    const auto picture = QPixmap::fromImage(read_icon_picture(
+        path, own,
+        drawing ? PictureOptions{.fit = {OUTSIDE_DRAWING_SIDE, OUTSIDE_DRAWING_SIDE}, .grow_drawing = true}
+                : PictureOptions{}));
+    if (!no_color_change && path.extension() == ".png" && is_light_theme()) {
+        if (picture.isNull())
+            throw FileError(std::errc::no_such_file_or_directory, fmt::format("Unable to load image: {}", path));
+        return tinted_pixmap(picture);
+    }
     if (picture.isNull())
         return {};
     return own && to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
@@ -205,8 +206,9 @@ QIcon ThemedApp::get_icon(const fs::path& path, bool no_color_change)
 QPixmap ThemedApp::get_picture(const fs::path& path, QSize size, const QString& custom_error)
 {
     QPixmap picture;
-    return load_image(path, custom_error, [&] { picture = load_picture(path); }) ? picture
-                                                                                 : warning_icon().pixmap(size);
+    const bool own = resolves_inside(resources_dir(), path);
+    return load_image(path, custom_error, [&] { picture = load_picture(path, own); }) ? picture
+                                                                                      : warning_icon().pixmap(size);
 }
 
 void ThemedApp::set_reloadable_toolbutton_icon(QToolButton* button, const fs::path& path, bool no_color_change)

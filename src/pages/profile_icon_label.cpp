@@ -96,11 +96,11 @@ void ProfileIconLabel::paintEvent(QPaintEvent* event)
 
 void ProfileIconLabel::decode(const std::string& value)
 {
-    const auto request = profile_icon_request(value);
-    // The launcher's own icons, and the default, are shown at once; the others once the decoder hands them back.
-    auto here = request ? read_picture_here(*request) : PictureResult{};
-    setPixmap(with_round_corners(icon_pixmap(profile_icon_of(here.value_or(PictureResult{}), icon_dir_))));
-    if (!here)
+    // The default is shown at once, and the profile's own icon once the decoder hands it back: whatever its header
+    // says, a picture that may come from another program is never decoded in the launcher, let alone on the window's
+    // thread.
+    setPixmap(with_round_corners(icon_pixmap(profile_icon_of({}, icon_dir_))));
+    if (const auto request = profile_icon_request(value))
         IconQueue::instance().add(this, serial_, *request);
 }
 

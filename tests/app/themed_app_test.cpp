@@ -21,7 +21,9 @@ std::string palette_toml(std::string_view color)
 
 QColor centre_color(const QIcon& icon)
 {
-    return icon.pixmap(8, 8).toImage().pixelColor(4, 4);
+    // A picture still being copied stands as a single transparent pixel.
+    const auto image = icon.pixmap(8, 8).toImage();
+    return image.valid(4, 4) ? image.pixelColor(4, 4) : QColor();
 }
 
 class Themes : public testing::Test {
@@ -97,9 +99,10 @@ TEST_F(Themes, AThemesSheetDrawsThePictureThatItNamesBesideIt)
     QToolBar bar;
     bar.resize(200, 80);
     app.apply_qss("toolbar.qss", &bar);
-    const QImage drawn = bar.grab().toImage();
-    EXPECT_EQ(drawn.pixelColor(20, 60), QColor(0, 200, 0)) << to_std(bar.styleSheet());
-    EXPECT_EQ(drawn.pixelColor(150, 20), QApplication::palette().base().color());
+    // Copied by the picture's decoder off the window's thread, and drawn once the sheet is given again.
+    EXPECT_TRUE(wait_until([&] { return bar.grab().toImage().pixelColor(20, 60) == QColor(0, 200, 0); }))
+        << to_std(bar.styleSheet());
+    EXPECT_EQ(bar.grab().toImage().pixelColor(150, 20), QApplication::palette().base().color());
 
     // Its own pictures only: a relative name that climbs out of the theme is refused, and the log says so.
     write_file(app.user_themes_dir() / "stray.png", read_file(folder / "styles/meadow.png"));
@@ -119,11 +122,14 @@ TEST_F(Themes, EveryFormOfAPicturesNameGivesAButtonItsIcon)
     icon.fill(QColor(0, 200, 0));
     ASSERT_TRUE(icon.save(to_qt(folder / "styles/ic.png")));
     app.apply_theme("icons");
+    // Copied by the picture's decoder off the window's thread, so each button looks until the copy is there.
     for (const char* name : {"a", "b", "c"}) {
-        QToolButton button;
-        button.setObjectName(name);
-        button.ensurePolished();
-        EXPECT_EQ(centre_color(button.icon()), QColor(0, 200, 0)) << name;
+        EXPECT_TRUE(wait_until([&] {
+            QToolButton button;
+            button.setObjectName(name);
+            button.ensurePolished();
+            return centre_color(button.icon()) == QColor(0, 200, 0);
+        })) << name;
     }
     EXPECT_THAT(log.text(), Not(HasSubstr("a theme may give a property no text")));
 }

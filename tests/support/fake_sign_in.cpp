@@ -1,5 +1,7 @@
 #include "support/fake_sign_in.hpp"
 
+#include "support/picture_folder.hpp"
+
 #include "core_lib/common/data_url.hpp"
 
 #include <QBuffer>
@@ -67,23 +69,7 @@ std::string head_picture(const QColor& colour, int size)
 
 std::string padded_picture(std::string png, std::size_t padding)
 {
-    const auto crc32 = [](std::string_view bytes) {
-        std::uint32_t crc = 0xFFFFFFFFU;
-        for (const unsigned char byte : bytes) {
-            crc ^= byte;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1U) ^ (0xEDB88320U & (0U - (crc & 1U)));
-        }
-        return ~crc;
-    };
-    const auto big_endian = [](std::uint32_t value) {
-        return std::string{static_cast<char>(value >> 24U), static_cast<char>(value >> 16U),
-                           static_cast<char>(value >> 8U), static_cast<char>(value)};
-    };
-    const std::string body = "tEXtComment" + std::string(1, '\0') + std::string(padding, 'x');
-    const auto chunk = big_endian(static_cast<std::uint32_t>(body.size() - 4)) + body + big_endian(crc32(body));
-    constexpr std::size_t after_header = 8 + 8 + 13 + 4; // The signature, then the header chunk.
-    return png.insert(after_header, chunk);
+    return with_chunks(std::move(png), "tEXt", "Comment" + std::string(1, '\0') + std::string(padding, 'x'));
 }
 
 void write_accounts_file(const fs::path& work_dir, const std::vector<Account>& accounts)

@@ -17,4 +17,12 @@ protected:
     TempDir folder;
 };
 
+/// The PNG with `times` chunks of that type and data after its header, as valid as the picture was.
+std::string with_chunks(std::string png, std::string_view type, std::string_view data, int times = 1);
+
+/// An icon of 128 px a side, whose header shows it cheap, with `chunks` compressed text chunks of a few kilobytes that
+/// each inflate to just under what libpng inflates of one, 8 MB: Qt's reader inflates them all before it tells the
+/// picture's size.
+std::string inflating_picture(int chunks);
+
 } // namespace brackwood

@@ -11,24 +11,6 @@
 #include <QWidget>
 
 namespace brackwood {
-namespace {
-
-QPixmap tinted(const QPixmap& source, const QColor& color)
-{
-    if (source.isNull())
-        return {};
-    QPixmap result(source.size());
-    result.setDevicePixelRatio(source.devicePixelRatio());
-    result.fill(Qt::transparent);
-    QPainter painter(&result);
-    painter.drawPixmap(0, 0, source);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(result.rect(), color);
-    return result;
-}
-
-} // namespace
-
 void move_window_to_center(QWidget* window)
 {
     const QScreen* screen = QApplication::primaryScreen();
@@ -57,12 +39,26 @@ bool is_light_theme(const QWidget* widget)
     return 0.2126 * color.redF() + 0.7152 * color.greenF() + 0.0722 * color.blueF() >= 0.5;
 }
 
+QPixmap tinted_pixmap(const QPixmap& source, std::optional<QColor> color)
+{
+    if (source.isNull())
+        return {};
+    QPixmap result(source.size());
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.drawPixmap(0, 0, source);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(result.rect(), color.value_or(QApplication::palette().color(QPalette::ButtonText)));
+    return result;
+}
+
 QPixmap recolor_pixmap(const fs::path& path, std::optional<QColor> color)
 {
     const QPixmap source = load_pixmap(path);
     if (source.isNull())
         throw FileError(std::errc::no_such_file_or_directory, fmt::format("Unable to load image: {}", path));
-    return tinted(source, color.value_or(QApplication::palette().color(QPalette::ButtonText)));
+    return tinted_pixmap(source, color);
 }
 
 QIcon recolor_icon(const fs::path& path, std::optional<QColor> color)
@@ -72,8 +68,8 @@ QIcon recolor_icon(const fs::path& path, std::optional<QColor> color)
 
 QIcon recolor_standard_icon(const QWidget* widget, QStyle::StandardPixmap standard_pixmap, int size)
 {
-    return tinted(widget->style()->standardIcon(standard_pixmap).pixmap(size, size),
-                  widget->palette().color(QPalette::ButtonText));
+    return tinted_pixmap(widget->style()->standardIcon(standard_pixmap).pixmap(size, size),
+                         widget->palette().color(QPalette::ButtonText));
 }
 
 QIcon add_icon_padding(const QIcon& icon, int icon_size, int padding)

@@ -22,8 +22,9 @@ void check_plugin_gui_thread();
 /// Judged by the window colour of the widget's palette, or of the application's.
 bool is_light_theme(const QWidget* widget = nullptr);
 
-/// The image with its own alpha in one colour, by default the application's button text.
-/// Throws `FileError` when the image cannot be loaded.
+/// The picture with its own alpha in one colour, by default the application's button text.
+QPixmap tinted_pixmap(const QPixmap& source, std::optional<QColor> color = std::nullopt);
+/// The same for a picture from outside, read by the picture's decoder. Throws `FileError` when it cannot be loaded.
 QPixmap recolor_pixmap(const std::filesystem::path& path, std::optional<QColor> color = std::nullopt);
 QIcon recolor_icon(const std::filesystem::path& path, std::optional<QColor> color = std::nullopt);
 

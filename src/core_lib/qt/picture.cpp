@@ -31,26 +31,6 @@ PictureResult decode_here(QImageReader& reader, const PictureOptions& options)
 
 } // namespace
 
-std::optional<PictureResult> read_picture_here(const PictureRequest& request)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    QImageReader reader;
-    if (const auto* path = std::get_if<fs::path>(&request.source)) {
-        if (!is_file(*path))
-            return PictureResult{};
-        reader.setFileName(to_qt(*path));
-    } else {
-        const auto& source = std::get<std::string>(request.source);
-        bytes = QByteArray::fromRawData(source.data(), static_cast<qsizetype>(source.size()));
-        reader.setDevice(&buffer);
-    }
-    reader.setDecideFormatFromContent(true);
-    if (!decodes_cheaply(reader))
-        return std::nullopt;
-    return decode_here(reader, request.options);
-}
-
 PictureResult read_one_picture(PictureRequest request)
 {
     return std::move(read_pictures(std::span(&request, 1)).front());
@@ -111,22 +91,22 @@ PictureOptions screen_cover()
 
 std::vector<PictureResult> read_pictures(std::span<const PictureRequest> requests)
 {
+    // Anything but a regular file is no picture, and is not the decoder's to open: a pipe would hold it.
     std::vector<PictureResult> results(requests.size());
-    std::vector<PictureRequest> outside;
-    std::vector<std::size_t> outside_at;
+    std::vector<PictureRequest> files;
+    std::vector<std::size_t> files_at;
     for (std::size_t index = 0; index < requests.size(); ++index) {
-        if (auto here = read_picture_here(requests[index])) {
-            results[index] = *std::move(here);
-        } else {
-            outside.push_back(requests[index]);
-            outside_at.push_back(index);
+        const auto* path = std::get_if<fs::path>(&requests[index].source);
+        if (!path || is_file(*path)) {
+            files.push_back(requests[index]);
+            files_at.push_back(index);
         }
     }
-    if (outside.empty())
+    if (files.empty())
         return results;
-    auto decoded = decode_in_decoder(outside);
+    auto decoded = decode_in_decoder(files);
     for (std::size_t index = 0; index < decoded.size(); ++index)
-        results[outside_at[index]] = std::move(decoded[index]);
+        results[files_at[index]] = std::move(decoded[index]);
     return results;
 }
 
@@ -219,24 +199,27 @@ PreparedIcon prepare_profile_icon(const fs::path& path)
     return {.data_url = data_url_of("image/png", png), .resized = size.width() > PROFILE_ICON_SIDE};
 }
 
-std::string prepare_head(std::string_view picture)
+QImage read_head(std::string_view picture)
 {
-    auto bytes = QByteArray::fromRawData(picture.data(), static_cast<qsizetype>(picture.size()));
-    QBuffer source(&bytes);
-    QImageReader reader(&source);
-    // Asks only the header of a PNG or a JPEG, whose size is there alone, before a picture of a billion pixels is sent
-    // to the decoder. Any other is sized by the decoder, and drawn no larger than a head may be before it is refused.
-    const QByteArray format = reader.format();
-    const bool sized_by_header = format == "png" || format == "jpeg" || format == "jpg";
-    if (const auto size = sized_by_header ? reader.size() : QSize(); size.isValid())
-        require_head_size(size);
+    // The size that a PNG's or a JPEG's header states is read before a picture of a billion pixels is sent to the
+    // decoder. Any other is sized by the decoder, and drawn no larger than a head may be before it is refused.
+    const auto head = std::string_view(picture).substr(0, STATED_SIZE_BYTES);
+    if (const QSize stated = stated_size(QByteArrayView(head.data(), static_cast<qsizetype>(head.size())));
+        stated.isValid())
+        require_head_size(stated);
     auto result =
         read_one_picture({.source = std::string(picture), .options = {.fit = {MAX_HEAD_SIDE, MAX_HEAD_SIDE}}});
     const QSize size = result.size;
-    const QImage image = image_of(std::move(result));
+    QImage image = image_of(std::move(result));
     if (image.isNull())
         throw ValueError("Downloaded account head is not a supported image.");
     require_head_size(size);
+    return image;
+}
+
+std::string prepare_head(std::string_view picture)
+{
+    const QImage image = read_head(picture);
 
     std::string png;
     try {

@@ -20,7 +20,8 @@ namespace brackwood {
 // pictures, and what a drawing embeds. What a decoder costs shows in no header (a drawing's tree, a progressive JPEG's
 // coefficients), and its faults should not reach the process that holds the player's tokens, so each picture is decoded
 // by a process of the decoder's own, under a memory and a time limit, and handed back at the size at which it is shown.
-// Only a small PNG or baseline JPEG, whose header shows what it costs, is decoded here.
+// None is decoded here, however small its header says it is: what it carries besides its pixels is not in the header.
+// Only the launcher's own pictures, which shipped with it, are (`read_own_picture`).
 
 /// More than an 8K screen's 33 million. A picture is handed back at no more than this many pixels, smaller if need be.
 inline constexpr qint64 MAX_PICTURE_PIXELS = 40'000'000;
@@ -79,8 +80,6 @@ struct PictureResult {
 std::vector<PictureResult> read_pictures(std::span<const PictureRequest> requests);
 /// One picture, as `read_pictures` reads it.
 PictureResult read_one_picture(PictureRequest request);
-/// The same in this process, when its header shows it cheap to decode; absent when it needs the decoder's process.
-std::optional<PictureResult> read_picture_here(const PictureRequest& request);
 
 /// Throws `ValueError`, which says what is wrong with the URL.
 QImage data_url_to_qt_image(std::string_view data_url);
@@ -108,8 +107,12 @@ struct PreparedIcon {
 /// Validates a square profile icon and encodes it as a 128 px PNG. Throws `ValueError`.
 PreparedIcon prepare_profile_icon(const std::filesystem::path& path);
 
-/// A player's head as the small picture that it is: decoded, and encoded again as a PNG of its own size, without what
-/// else the file carried. Throws `ValueError` for what is no picture, or is far larger than any head.
+/// A player's head, downloaded or saved: refused by its header where that states a size far larger than any head, then
+/// decoded. Throws `ValueError` for what is no picture, or is far larger than any head.
+QImage read_head(std::string_view picture);
+
+/// A player's head as the small picture that it is: read by `read_head`, and encoded again as a PNG of its own size,
+/// without what else the file carried. Throws `ValueError` as `read_head` does.
 std::string prepare_head(std::string_view picture);
 
 /// The PNG file that a picture's bytes become, to be read by a part of Qt that reads files itself.

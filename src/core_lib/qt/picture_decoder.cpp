@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace brackwood {
 namespace {
@@ -20,8 +21,6 @@ namespace {
 /// Qt's own limit, 128 MiB, is below what a real 6000 px square icon takes to decode. What the decoder's process may
 /// hold bounds every picture, so Qt's limit is raised to that.
 constexpr int ALLOCATION_LIMIT_MIB = 512;
-/// How far into a JPEG its frame header is looked for, past the camera's data.
-constexpr qint64 JPEG_HEADER_SEARCH = 1 << 20;
 
 /// The pixels that one picture may still decode to, shared with all that it embeds: a picture whose header shows that
 /// it could never be decoded within the memory limit is refused before it is tried.
@@ -75,29 +74,6 @@ QByteArray head_of(QIODevice& device, qint64 bytes)
     QByteArray head = device.peek(bytes);
     device.seek(position);
     return head;
-}
-
-/// A progressive JPEG keeps the whole picture's coefficients while it decodes, whatever size it decodes to. Told by
-/// the frame header that follows the camera's segments; where none is found, it is taken as one.
-bool is_baseline_jpeg(QIODevice& device)
-{
-    const QByteArray head = head_of(device, JPEG_HEADER_SEARCH);
-    qsizetype at = 2;
-    while (at + 4 <= head.size()) {
-        if (static_cast<unsigned char>(head[at]) != 0xFF)
-            return false;
-        const auto marker = static_cast<unsigned char>(head[at + 1]);
-        if (marker == 0xFF) {
-            ++at;
-            continue;
-        }
-        if (marker == 0xC0 || marker == 0xC1)
-            return true;
-        if (marker >= 0xC2 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return false;
-        at += 2 + (static_cast<unsigned char>(head[at + 2]) << 8U | static_cast<unsigned char>(head[at + 3]));
-    }
-    return false;
 }
 
 /// Qt's JPEG reader decodes at the next eighth of the size above the one asked for, then scales the rest of the way.
@@ -371,16 +347,48 @@ DecodedPicture decode_picture(QImageReader& reader, const PictureOptions& option
     return decoded;
 }
 
-bool decodes_cheaply(QImageReader& reader)
+QSize stated_size(QByteArrayView head)
 {
-    // The format first: only a raster's size is read from its header alone, where a drawing's is read by drawing it.
-    const QByteArray format = reader.format();
-    const bool jpeg = format == "jpeg" || format == "jpg";
-    if ((format != "png" && !jpeg) || !reader.device())
-        return false;
-    const QSize size = reader.size();
-    const bool small = size.isValid() && size.width() <= MAX_CHEAP_SIDE && size.height() <= MAX_CHEAP_SIDE;
-    return small && (!jpeg || is_baseline_jpeg(*reader.device()));
+    const auto byte = [&](qsizetype at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(head[at])); };
+    const auto word = [&](qsizetype at) { return byte(at) << 8U | byte(at + 1); };
+    // Invalid where a side is none, or more than a side can be.
+    const auto sized = [](std::uint32_t width, std::uint32_t height) {
+        constexpr auto MOST = static_cast<std::uint32_t>(std::numeric_limits<int>::max());
+        if (width == 0 || height == 0 || width > MOST || height > MOST)
+            return QSize();
+        return QSize(static_cast<int>(width), static_cast<int>(height));
+    };
+    constexpr QByteArrayView PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+    if (head.startsWith(PNG_SIGNATURE)) {
+        // The first chunk is the header: its length, its type, then the width and height in four bytes each.
+        constexpr qsizetype TYPE_AT = 12;
+        constexpr qsizetype WIDTH_AT = 16;
+        constexpr qsizetype HEIGHT_AT = 20;
+        if (head.size() < HEIGHT_AT + 4 || head.sliced(TYPE_AT, 4) != "IHDR")
+            return {};
+        const auto long_word = [&](qsizetype at) { return word(at) << 16U | word(at + 2); };
+        return sized(long_word(WIDTH_AT), long_word(HEIGHT_AT));
+    }
+    if (!head.startsWith("\xff\xd8"))
+        return {};
+    // Segment by segment past the camera's, to the frame header, whatever its coding: its height, then its width.
+    qsizetype at = 2;
+    while (at + 4 <= head.size()) {
+        if (byte(at) != 0xFF)
+            return {};
+        const auto marker = byte(at + 1);
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        }
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame && at + 9 <= head.size())
+            return sized(word(at + 7), word(at + 5));
+        if (frame)
+            return {};
+        at += 2 + word(at + 2);
+    }
+    return {};
 }
 
 } // namespace brackwood

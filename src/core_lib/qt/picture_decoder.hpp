@@ -2,18 +2,15 @@
 
 #include "core_lib/qt/picture.hpp"
 
-// What decodes a picture, in the process that calls it. The launcher calls it only for pictures of its own making and
-// for the small ones whose header shows them cheap; every other picture is decoded by the decoder's own process, which
-// runs this under its limits.
+// What decodes a picture, in the process that calls it. The launcher calls it only for pictures of its own making;
+// every other picture is decoded by the decoder's own process, which runs this under its limits.
 
 namespace brackwood {
 
 /// What a decoder may make of a picture before the memory limit does: four bytes a pixel within half a GiB.
 inline constexpr qint64 MAX_DECODED_PIXELS = 128'000'000;
-/// The largest side of a picture that is decoded in the launcher's own process, when its header says that it is a PNG
-/// or a baseline JPEG: their decoders take no more than the pixels, where a drawing or a progressive JPEG may take far
-/// more.
-inline constexpr int MAX_CHEAP_SIDE = 512;
+/// How far into a picture `stated_size` looks: a JPEG's frame header follows the camera's data.
+inline constexpr qint64 STATED_SIZE_BYTES = 1 << 20;
 
 struct DecodedPicture {
     QImage image; ///< null for what cannot be decoded
@@ -38,7 +35,9 @@ std::optional<std::string> wrapped_base64_bytes(std::string_view base64);
 std::optional<std::string> data_url_bytes(std::string_view data_url);
 std::string data_url_of(std::string_view mime_type, std::string_view bytes);
 
-/// A PNG or baseline JPEG of at most `MAX_CHEAP_SIDE` a side, as the header says. Reads the header alone.
-bool decodes_cheaply(QImageReader& reader);
+/// The size that a PNG's or a JPEG's header states, read from its first `STATED_SIZE_BYTES` alone, without a decoder:
+/// to tell a PNG's size, Qt's reader first inflates every text chunk before the picture, which a file of a few
+/// megabytes can make minutes. Invalid for any other format, or where no size is stated.
+QSize stated_size(QByteArrayView head);
 
 } // namespace brackwood

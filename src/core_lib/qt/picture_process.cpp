@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <semaphore>
+#include <thread>
 
 namespace brackwood {
 namespace {
@@ -252,6 +253,19 @@ std::shared_ptr<Process> start_decoder(std::span<const PictureRequest> requests)
     return decoder;
 }
 
+/// Waits the moment that a decoder takes to end once it is killed or has answered all, so that the system may forget
+/// it: a handle that goes leaves its process as it is, and each decoder given up would stay in the process table for
+/// the rest of the run.
+void end_decoder(Process& decoder, bool kill)
+{
+    if (kill)
+        decoder.kill();
+    constexpr auto PATIENCE = 2s;
+    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
+    while (!decoder.poll() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+}
+
 /// As many of the requests as one decoder answers, at least one: it ends on a picture that fails it.
 std::size_t decode_some(std::span<const PictureRequest> requests, std::span<PictureResult> results)
 {
@@ -269,16 +283,16 @@ std::size_t decode_some(std::span<const PictureRequest> requests, std::span<Pict
             auto answer = receive(answers, *decoder);
             if (auto* reason = std::get_if<std::string>(&answer)) {
                 results[index].refused = std::move(*reason);
-                decoder->kill();
+                end_decoder(*decoder, true);
                 return index + 1;
             }
             results[index] = std::get<PictureResult>(std::move(answer));
         }
     } catch (...) {
-        decoder->kill();
+        end_decoder(*decoder, true);
         throw;
     }
-    decoder->poll();
+    end_decoder(*decoder, false);
     return requests.size();
 }
 
@@ -319,7 +333,9 @@ void serve_pictures(std::FILE* input, std::FILE* output, std::atomic<bool>& out_
 std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> requests)
 {
     std::vector<PictureResult> results(requests.size());
-    decoder_slots.acquire();
+    // Waited for as everything else here is, so that a stop request ends the wait: a quit never waits on a decoder.
+    while (!decoder_slots.try_acquire_for(50ms))
+        this_worker::throw_if_stopped();
     const std::unique_ptr<void, void (*)(void*)> slot(&decoder_slots, [](void*) { decoder_slots.release(); });
     for (std::size_t done = 0; done < requests.size();)
         done += decode_some(requests.subspan(done), std::span(results).subspan(done));

@@ -370,7 +370,10 @@ private:
             expanded_ += quoted_url(to_qt(posix_path(*path)));
             return;
         }
-        pictures_at_.emplace_back(expanded_.size(), path ? pictures_.plan(*path) : StylePictures::NOTHING);
+        // An `icons:` name stays in the launcher's icon folder, as do the names of the launcher's own sheets in its
+        // own.
+        const bool own = places_.own || named.startsWith("icons:");
+        pictures_at_.emplace_back(expanded_.size(), path ? pictures_.plan(*path, own) : StylePictures::NOTHING);
     }
 
     /// Where a name leads: an `icons:` name into the icon folder, a relative one from the sheet's folder, never out of
@@ -459,20 +462,20 @@ QSize drawing_size(const fs::path& path)
     return {};
 }
 
-struct Header {
-    QSize size;         ///< invalid where the header says nothing
-    bool cheap = false; ///< decoded in this process
-};
-
-/// What the picture's header says that it decodes to, before any of it is decoded.
-Header header_of(const fs::path& path)
+/// What the picture's header says that it decodes to, before any of it is decoded; invalid where it says nothing. Qt's
+/// own readers are asked only of the launcher's own pictures: to tell a PNG's size, they first inflate all the text
+/// that it carries.
+QSize header_size(const fs::path& path, bool own)
 {
     QImageReader reader(to_qt(path));
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
     if (format == "svg" || format == "svgz")
-        return {.size = drawing_size(path)};
-    return {.size = reader.size(), .cheap = decodes_cheaply(reader)};
+        return drawing_size(path);
+    if (own)
+        return reader.size();
+    QFile file(to_qt(path));
+    return file.open(QIODevice::ReadOnly) ? stated_size(file.read(STATED_SIZE_BYTES)) : QSize();
 }
 
 /// Encoded side by side, each holding its picture and its file at once.
@@ -537,7 +540,7 @@ StylePictures::~StylePictures()
         maker.request_stop();
 }
 
-StylePictures::Ticket StylePictures::plan(const fs::path& path)
+StylePictures::Ticket StylePictures::plan(const fs::path& path, bool own)
 {
     const std::string name = path.string();
     std::error_code error;
@@ -558,18 +561,18 @@ StylePictures::Ticket StylePictures::plan(const fs::path& path)
     if (const auto named = named_.find(identity); named != named_.end())
         return named->second;
     const Ticket ticket = entries_.size();
-    entries_.push_back(planned_entry(name, resolved, identity));
+    entries_.push_back(planned_entry(name, resolved, identity, own));
     named_.emplace(identity, ticket);
     return ticket;
 }
 
 void StylePictures::make_planned()
 {
-    std::vector<Ticket> cheap;
-    std::vector<Ticket> costly;
+    std::vector<Ticket> own;
+    std::vector<Ticket> outside;
     for (Ticket ticket = NOTHING + 1; ticket < entries_.size(); ++ticket) {
         if (const auto& planned = entries_[ticket].planned; planned && !entries_[ticket].making)
-            (planned->cheap ? cheap : costly).push_back(ticket);
+            (planned->own ? own : outside).push_back(ticket);
     }
     const auto planned_of = [this](const std::vector<Ticket>& tickets) {
         std::vector<Planned> planned;
@@ -577,23 +580,21 @@ void StylePictures::make_planned()
             planned.push_back(*entries_[ticket].planned);
         return planned;
     };
-    if (!cheap.empty()) {
-        const auto planned = planned_of(cheap);
+    if (!own.empty()) {
+        const auto planned = planned_of(own);
         const qint64 pixels = std::transform_reduce(planned.begin(), planned.end(), qint64{0}, std::plus<>(),
                                                     [](const Planned& picture) { return pixels_of(picture.size); });
         const auto made = make_copies(
             planned,
             [&](std::size_t index) {
-                // Never by the decoder's process, even should the file have become another since its header was read.
-                return read_picture_here({.source = planned[index].path, .options = {.fit = planned[index].size}})
-                    .value_or(PictureResult{.refused = "it changed while it was read"});
+                return PictureResult{.image = read_own_picture(planned[index].path, {.fit = planned[index].size})};
             },
             pixels <= FEW_PIXELS_ALONE ? 1 : std::min(core_count(), MOST_ENCODED_AT_ONCE));
-        for (std::size_t index = 0; index < cheap.size(); ++index)
-            take_made(cheap[index], made[index]);
+        for (std::size_t index = 0; index < own.size(); ++index)
+            take_made(own[index], made[index]);
     }
-    if (!costly.empty()) {
-        for (const Ticket ticket : costly) {
+    if (!outside.empty()) {
+        for (const Ticket ticket : outside) {
             // Named at once where it will be. A transparent pixel stands there meanwhile, which Qt reads without the
             // warning that it gives of a missing file each time that it styles a widget.
             Entry& entry = entries_[ticket];
@@ -608,7 +609,7 @@ void StylePictures::make_planned()
         std::erase_if(makers_, [](const Worker& maker) { return !maker.is_running(); });
         makers_.push_back(run_async(
             &context_, "Theme pictures",
-            [planned = planned_of(costly)] {
+            [planned = planned_of(outside)] {
                 std::vector<PictureRequest> requests;
                 for (const auto& picture : planned)
                     requests.push_back({.source = picture.path, .options = {.fit = picture.size}});
@@ -619,13 +620,13 @@ void StylePictures::make_planned()
                     planned, [&](std::size_t index) { return std::exchange(decoded[index], {}); },
                     std::min(core_count(), MOST_ENCODED_AT_ONCE));
             },
-            [this, theme = theme_, costly](const std::vector<Made>& made) {
+            [this, theme = theme_, outside](const std::vector<Made>& made) {
                 if (theme != theme_)
                     return;
                 std::vector<fs::path> copies;
-                for (std::size_t index = 0; index < costly.size(); ++index) {
-                    take_made(costly[index], made[index]);
-                    if (const auto& copy = entries_[costly[index]].copy)
+                for (std::size_t index = 0; index < outside.size(); ++index) {
+                    take_made(outside[index], made[index]);
+                    if (const auto& copy = entries_[outside[index]].copy)
                         copies.push_back(*copy);
                 }
                 keep_in_cache();
@@ -665,12 +666,11 @@ void StylePictures::begin_theme()
 }
 
 StylePictures::Entry StylePictures::planned_entry(const std::string& name, const fs::path& path,
-                                                  const Identity& identity)
+                                                  const Identity& identity, bool own)
 {
     try {
         // Sized from the header, so that nothing is decoded, let alone written, that the budget would refuse.
-        const Header header = header_of(path);
-        const QSize size = within_budget(path, shown_size(header.size));
+        const QSize size = within_budget(path, shown_size(header_size(path, own)));
         const CopyKey key{identity, {size.width(), size.height()}};
         if (const auto written = written_.find(key); written != written_.end() && is_plain_file(written->second.path)) {
             held_ += pixels_of(written->second.size);
@@ -685,7 +685,7 @@ StylePictures::Entry StylePictures::planned_entry(const std::string& name, const
                 .planned = Planned{.name = name,
                                    .path = path,
                                    .size = size,
-                                   .cheap = header.cheap,
+                                   .own = own,
                                    .file = folder / fmt::format("{}.png", files_++),
                                    .room = std::move(room)}};
     } catch (const std::exception& failure) {

@@ -26,10 +26,10 @@ namespace brackwood {
 /// of that, in a folder of the launcher's own that `folder` gives when it is first needed. The copies of one theme are
 /// bounded together, and the pixmap cache is made large enough to keep them all, so that every widget shares them.
 ///
-/// A picture that the launcher decodes itself, small as its header shows, is copied at once. Any other waits for the
-/// picture's decoder, which the window's thread never does: it is copied off that thread, its sheet names meanwhile
-/// the file that its copy will be, and `made` is called on the window's thread with the copies once they are there,
-/// for Qt to read the sheets that name them again (`read_sheets_again`).
+/// A picture of the launcher's own, which shipped with it, is copied at once. Any other, however small its header says
+/// it is, waits for the picture's decoder, which the window's thread never does: it is copied off that thread, its
+/// sheet names meanwhile the file that its copy will be, and `made` is called on the window's thread with the copies
+/// once they are there, for Qt to read the sheets that name them again (`read_sheets_again`).
 class StylePictures {
 public:
     /// Stands for the copy of one picture until the copies are made: what a sheet names, once for each time.
@@ -47,9 +47,10 @@ public:
 
     /// Plans the copy of the picture at `path` from its header alone, which is where the budget and the disk's room are
     /// first asked. A picture past what the theme's others leave of the budget is planned smaller. A file is planned
-    /// once for the theme however often it is named, and so is a failure, which the log says once.
-    Ticket plan(const std::filesystem::path& path);
-    /// Makes the copies planned since: the cheap ones now, the others together off the window's thread.
+    /// once for the theme however often it is named, and so is a failure, which the log says once. `own` for a picture
+    /// that shipped with the launcher, which is decoded in this process.
+    Ticket plan(const std::filesystem::path& path, bool own = false);
+    /// Makes the copies planned since: the launcher's own now, the others together off the window's thread.
     void make_planned();
     /// The file to name in place of the picture, which is not there yet while it is `making`; nullopt for one that is
     /// not shown.
@@ -70,7 +71,7 @@ private:
         std::string name; ///< as the sheet gives it, for the log
         std::filesystem::path path;
         QSize size;                      ///< at most
-        bool cheap = false;              ///< decoded in this process, as its header shows
+        bool own = false;                ///< shipped with the launcher, and decoded in this process
         std::filesystem::path file;      ///< where its copy goes
         std::shared_ptr<DiskGrant> room; ///< what its copy may take on the disk, until it is written
     };
@@ -90,7 +91,7 @@ private:
         bool making = false;
     };
 
-    Entry planned_entry(const std::string& name, const std::filesystem::path& path, const Identity& identity);
+    Entry planned_entry(const std::string& name, const std::filesystem::path& path, const Identity& identity, bool own);
     /// The size to decode to, from what the header says, as what the theme's other copies leave allows.
     QSize within_budget(const std::filesystem::path& path, QSize shown);
     /// Encodes and writes the copies, `at_once` side by side; `decode` gives the picture of each by its index.

@@ -11,6 +11,7 @@
 #include "manager/accounts/credential_store.hpp"
 #include "manager/accounts/head_downloader.hpp"
 #include "manager/accounts/login_status_checker.hpp"
+#include "manager/accounts/saved_heads.hpp"
 #include "manager/accounts/sign_in.hpp"
 #include "manager/accounts/store_outage.hpp"
 #include "manager/accounts/token_refresher.hpp"
@@ -55,7 +56,8 @@ AccountSummary summary_of(const Account& account)
 struct AccountManager::Parts {
     Parts(AccountManager& manager, std::shared_ptr<CredentialStore> credential_store)
         : tokens(manager, std::move(credential_store)), store(manager, tokens), editor(manager, store, tokens),
-          refresher(manager, tokens, store), sign_in(manager, store), status(manager), heads(manager, store)
+          refresher(manager, tokens, store), sign_in(manager, store), status(manager), heads(manager, store),
+          saved_heads(manager)
     {}
 
     TokenStore tokens;
@@ -65,6 +67,7 @@ struct AccountManager::Parts {
     SignIn sign_in;
     LoginStatusChecker status;
     HeadDownloader heads;
+    SavedHeads saved_heads;
 };
 
 AccountManager::AccountManager(App& app, std::shared_ptr<CredentialStore> credential_store)
@@ -386,23 +389,14 @@ std::optional<std::string> AccountManager::login_succeeded(const LoginResult& ac
 
 bool AccountManager::has_saved_head(const std::string& existing_avatar)
 {
-    try {
-        return existing_avatar.starts_with("data:image/") && !data_url_to_qt_image(existing_avatar).isNull();
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
+    return parts_->saved_heads.has(existing_avatar);
 }
 
 QPixmap AccountManager::get_head_pixmap(const std::string& existing_avatar, const QSize& size)
 {
-    try {
-        if (has_saved_head(existing_avatar)) {
-            const QImage head = data_url_to_qt_image(existing_avatar);
-            return QPixmap::fromImage(head.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-        }
-    } catch (const std::invalid_argument& error) {
-        App::logger.warning("Unable to decode saved account avatar: {}", error.what());
-    }
+    // A saved head is decoded off the window's thread; until it is there, and where it cannot be, the default is drawn.
+    if (const QImage head = parts_->saved_heads.picture(existing_avatar); !head.isNull())
+        return QPixmap::fromImage(head.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     // The default head is a picture in its own colours, which a tint would turn into a plain square.
     return QIcon(to_qt(app_.icon_dir() / "head.png")).pixmap(size);
 }

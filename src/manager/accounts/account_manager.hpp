@@ -147,8 +147,10 @@ public:
     virtual std::optional<std::string> login_succeeded(const LoginResult& account);
 
     // Heads, reported through `head_signal`.
+    /// Whether the avatar holds a picture that is not known to fail; decodes nothing, and works on any thread.
     virtual bool has_saved_head(const std::string& existing_avatar);
-    /// The default head when the avatar is no picture.
+    /// The default head when the avatar is no picture, and until the saved one is decoded off the window's thread:
+    /// `head_signal` then says `updated` for each account whose avatar it is.
     virtual QPixmap get_head_pixmap(const std::string& existing_avatar, const QSize& size = {32, 32});
     /// Whether a download began. Without `force`, a saved head is kept.
     virtual bool request_account_head(const std::string& account_id, const std::string& username, int size = 32,

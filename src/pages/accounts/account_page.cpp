@@ -280,6 +280,9 @@ void AccountPage::show_head(const QString& account_id)
     if (auto* row = find_account_widget(account_id))
         row->head_icon_label->setPixmap(head);
     update_related_button();
+    // A saved head that turned out not to decode is downloaded again, as one that was never saved is.
+    if (!accounts_.has_saved_head(account->avatar))
+        request_head(*account);
 }
 
 void AccountPage::update_related_button()

@@ -116,13 +116,19 @@ void AppearanceSubPage::add_background_section()
 
 void AppearanceSubPage::update_background_preview()
 {
-    const auto path = launch_background.empty() ? app_.icon_dir() / "profile_default.png" : fs::path(launch_background);
+    const bool own = launch_background.empty();
+    const auto path = own ? app_.icon_dir() / "profile_default.png" : fs::path(launch_background);
     const qreal ratio = devicePixelRatio();
     const QSize shown = PREVIEW_SIZE * ratio;
-    // Decoded off the window's thread, which never waits on a picture's decoder.
+    // Decoded off the window's thread, which never waits on a picture's decoder; the default picture is the launcher's
+    // own.
     preview_load_.start(
         "Background preview",
-        [path, shown] { return read_one_picture({.source = path, .options = {.fit = shown, .auto_transform = true}}); },
+        [path, shown, own] {
+            const PictureOptions options{.fit = shown, .auto_transform = true};
+            return own ? PictureResult{.image = read_own_picture(path, options)}
+                       : read_one_picture({.source = path, .options = options});
+        },
         [this, shown, ratio](const PictureResult& result) {
             auto picture = QPixmap::fromImage(result.image);
             if (!picture.isNull()) {

@@ -1,4 +1,5 @@
 #include "core_lib/qt/picture.hpp"
+#include "core_lib/qt/picture_decoder.hpp"
 
 #include "core_lib/common/data_url.hpp"
 #include "core_lib/common/qstring.hpp"
@@ -11,11 +12,36 @@
 #include <QImageWriter>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 namespace brackwood {
 namespace {
 
 using Pictures = PictureFolder;
+
+/// This process's children that have ended and that it never waited for.
+std::vector<std::string> children_ended_unreaped()
+{
+    std::vector<std::string> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
+        // "pid (name) state ppid ...", where the name may hold blanks and brackets.
+        const auto name_end = stat.rfind(')');
+        if (name_end == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(name_end + 1));
+        char state = 0;
+        long parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == ::getpid())
+            children.push_back(stat.substr(0, name_end + 1));
+    }
+    return children;
+}
 
 TEST_F(Pictures, ABadDataUrlIsExplainedOrGivesNoIcon)
 {
@@ -216,27 +242,31 @@ TEST_F(Pictures, ADrawingIsDrawnFromWhatItHoldsAloneAndWithinTheBound)
     }
 }
 
-TEST_F(Pictures, OnlyASmallRasterWhoseHeaderShowsItCheapIsDecodedInTheLauncher)
+TEST_F(Pictures, TheSizeThatAHeaderStatesIsReadFromItsBytesAlone)
 {
     QImage photo(300, 200, QImage::Format_RGB32);
     photo.fill(Qt::green);
     QImageWriter progressive(to_qt(folder / "progressive.jpg"), "JPEG");
     progressive.setProgressiveScanWrite(true);
     ASSERT_TRUE(progressive.write(photo));
-    const auto drawing = write_file(folder / "small.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" )"
-                                                          R"(height="9"><rect width="9" height="9"/></svg>)");
-    const std::pair<fs::path, bool> cases[] = {
-        {picture("icon.png", {128, 128}), true},
-        {picture("photo.jpg", {512, 300}, Qt::red, "JPEG"), true},
-        {picture("large.png", {513, 100}), false},
-        {folder / "progressive.jpg", false},
-        {drawing, false},
-        {picture("icon.bmp", {16, 16}, Qt::red, "BMP"), false},
+    // The frame header after a comment segment of 60 KB.
+    QImageWriter described(to_qt(folder / "described.jpg"), "JPEG");
+    described.setText("Description", QString(60'000, 'x'));
+    ASSERT_TRUE(described.write(photo));
+    const auto png = read_file(picture("icon.png", {300, 200}));
+    const std::pair<std::string, QSize> cases[] = {
+        {png, {300, 200}},
+        {read_file(picture("photo.jpg", {300, 200}, Qt::red, "JPEG")), {300, 200}},
+        {read_file(folder / "progressive.jpg"), {300, 200}},
+        {read_file(folder / "described.jpg"), {300, 200}},
+        {inflating_picture(10), {128, 128}},
+        {png.substr(0, 20), {}},
+        {read_file(picture("icon.bmp", {16, 16}, Qt::red, "BMP")), {}},
+        {"<svg/>", {}},
     };
-    for (const auto& [path, here] : cases) {
-        EXPECT_EQ(read_picture_here({.source = path}).has_value(), here) << path.filename();
-        EXPECT_EQ(read_picture_here({.source = read_file(path)}).has_value(), here) << path.filename();
-        EXPECT_FALSE(read_picture(path).isNull()) << path.filename();
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        const auto& [bytes, size] = cases[at];
+        EXPECT_EQ(stated_size(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))), size) << at;
     }
 }
 
@@ -268,6 +298,8 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
     EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
     EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
+    // Each decoder that was given up, and each that answered all, is gone from the process table.
+    EXPECT_THAT(children_ended_unreaped(), IsEmpty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/picture_folder.hpp"
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <QApplication>
 #include <QPixmapCache>
@@ -244,31 +245,53 @@ TEST_F(StyleSheet, ThePicturesOfASheetAreMadeTogetherAndEachNamedInItsPlace)
     EXPECT_EQ(copies_written(), 12U);
 }
 
-TEST_F(StyleSheet, APictureThatNeedsTheDecoderIsNamedWhereItsCopyWillBeAndTheSmallOnesAreCopiedAtOnce)
+TEST_F(StyleSheet, EveryPictureFromOutsideIsNamedWhereItsCopyWillBeAndCopiedByItsDecoderOffTheWindowsThread)
 {
+    using std::chrono::steady_clock;
+    const auto processor_time = [] {
+        timespec spent{};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &spent);
+        return std::chrono::seconds(spent.tv_sec) + std::chrono::nanoseconds(spent.tv_nsec);
+    };
+    picture("icons/controls/up.png", {8, 8}, Qt::blue);
     picture("theme/styles/small.png", {64, 64}, Qt::red);
     picture("theme/styles/photo.png", {1600, 1200}, Qt::green);
     write_file(folder / "theme/styles/photo.svg", "<svg viewBox='0 0 1600 1200'><broken");
-    const QString sheet =
-        "a { image: url(small.png); } b { border-image: url(photo.png); } c { image: url(photo.svg); }";
+    // Small by its header, and some ten seconds of the launcher's time had it been read here.
+    write_file(folder / "theme/styles/inflating.png", inflating_picture(200));
+    const QString sheet = "a { image: url(icons:controls/up.png); } b { image: url(small.png); } "
+                          "c { border-image: url(photo.png); } d { image: url(photo.svg); } "
+                          "e { image: url(inflating.png); }";
 
-    // The window's thread goes on at once, and is told when the copy is there.
+    // The window's thread goes on at once, with the launcher's own picture and the places of the others' copies, and
+    // is told when the copies are there.
+    const auto started = steady_clock::now();
+    const auto started_processor = processor_time();
     const auto first = expand_style_sheet(sheet, places, pictures);
+    EXPECT_LT(steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_TRUE(first.waiting);
     const auto named_first = copies_in(first.text);
-    ASSERT_THAT(named_first, ::testing::SizeIs(3));
-    EXPECT_EQ(QImage(named_first[0]).pixelColor(4, 4), QColor(Qt::red));
-    EXPECT_TRUE(named_first[1].startsWith(to_qt(posix_path(folder / "copies")))) << to_std(first.text);
+    ASSERT_THAT(named_first, ::testing::SizeIs(5));
+    EXPECT_EQ(QImage(named_first[0]).pixelColor(4, 4), QColor(Qt::blue));
+    for (std::size_t at = 1; at < named_first.size(); ++at) {
+        EXPECT_TRUE(named_first[at].startsWith(to_qt(posix_path(folder / "copies")))) << to_std(first.text);
+        // Where Qt would warn of a missing file, it reads nothing to show.
+        EXPECT_EQ(QImage(named_first[at]).pixelColor(0, 0), QColor(Qt::transparent)) << at;
+    }
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return made; }, 30'000));
-    EXPECT_EQ(made_copies, std::vector{to_path(named_first[1])}) << "The drawing that cannot be drawn is no copy.";
-    EXPECT_EQ(QImage(named_first[1]).pixelColor(4, 4), QColor(Qt::green));
-    // Where Qt would warn of a missing file, it reads nothing to show.
-    EXPECT_EQ(QImage(named_first[2]).pixelColor(0, 0), QColor(Qt::transparent));
+    EXPECT_LT(steady_clock::now() - started, 2 * PICTURE_TIME_LIMIT);
+    EXPECT_LT(processor_time() - started_processor, std::chrono::milliseconds(1500)) << "Decoded in the launcher";
+    EXPECT_EQ(made_copies, (std::vector{to_path(named_first[1]), to_path(named_first[2])}))
+        << "What cannot be drawn is no copy.";
+    EXPECT_EQ(QImage(named_first[1]).pixelColor(4, 4), QColor(Qt::red));
+    EXPECT_EQ(QImage(named_first[2]).pixelColor(4, 4), QColor(Qt::green));
     EXPECT_THAT(log.text(), HasSubstr("photo.svg that a style sheet names"));
+    EXPECT_THAT(log.text(), HasSubstr("inflating.png that a style sheet names: This picture takes longer to decode"));
     const auto again = expand_style_sheet(sheet, places, pictures);
     EXPECT_FALSE(again.waiting);
-    EXPECT_EQ(copies_in(again.text), (std::vector<QString>{named_first[0], named_first[1], ""}));
+    EXPECT_EQ(copies_in(again.text),
+              (std::vector<QString>{named_first[0], named_first[1], named_first[2], "", ""}));
 }
 
 TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBeforeTheyAreDecoded)

@@ -5,6 +5,8 @@
 #include "core_lib/qt/hack.hpp"
 #include "manager/widget/request.hpp"
 
+#include <QBuffer>
+#include <QIcon>
 #include <QSignalSpy>
 
 namespace brackwood {
@@ -298,6 +300,38 @@ TEST_F(AccountWorkers, AHeadIsSavedAsTheSmallPictureThatItIsUnlessItIsNoneOrItsA
     EXPECT_EQ(failed.value(0).value(1).toString(), "Downloaded account head is not a supported image.");
     EXPECT_EQ(accounts.get_account("b")->avatar, blair.account().avatar);
     EXPECT_EQ(updated.size(), 1);
+}
+
+TEST_F(AccountWorkers, ASavedHeadIsDrawnOnceItIsDecodedOffTheWindowsThreadAndWithinTheBoundOfADownloadedOne)
+{
+    // What another program may have written: a head of 8000 pixels a side, in a few kilobytes.
+    QImage huge(8000, 8000, QImage::Format_Mono);
+    huge.fill(0);
+    QBuffer png;
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly) && huge.save(&png, "PNG"));
+    Account large = alex.account();
+    large.avatar = bytes_to_data_url(png.data().toStdString());
+    ASSERT_LT(large.avatar.size(), account_document::MAX_AVATAR_LENGTH);
+    start_with({large, blair.account()});
+    const QSignalSpy updated(&accounts.head_signal, &HeadSignal::updated);
+    const LogRecorder log;
+
+    const auto default_head = QIcon(to_qt(app.icon_dir() / "head.png")).pixmap(32, 32).toImage();
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& avatar : {large.avatar, blair.account().avatar}) {
+        EXPECT_TRUE(accounts.has_saved_head(avatar));
+        EXPECT_EQ(accounts.get_head_pixmap(avatar).toImage(), default_head);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+
+    ASSERT_TRUE(wait_until([&] { return updated.size() == 2; }));
+    EXPECT_EQ(accounts.get_head_pixmap(blair.account().avatar).toImage().pixelColor(16, 16), QColor(0xb0, 0x7a, 0x4a));
+    // Refused as a download of that size is, so that it is downloaded again rather than kept.
+    EXPECT_FALSE(accounts.has_saved_head(large.avatar));
+    EXPECT_EQ(accounts.get_head_pixmap(large.avatar).toImage(), default_head);
+    EXPECT_THAT(log.text(), HasSubstr("A head of 8000 x 8000 pixels is far larger than any real one"));
+    EXPECT_EQ((std::set{updated.value(0).value(0).toString(), updated.value(1).value(0).toString()}),
+              (std::set<QString>{"a", "b"}));
 }
 
 } // namespace

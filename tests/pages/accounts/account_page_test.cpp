@@ -170,7 +170,9 @@ TEST_F(AccountsPage, TheBarButtonFollowsSwitchingDeletingAndNewHeads)
     headless.avatar.clear();
     services.add_player(blair);
     open_with({rowan.account(), headless});
-    const QRgb rowans = colour_of(row(0)->head_icon_label->pixmap());
+    // A saved head is drawn once it is decoded, off the window's thread.
+    const QRgb rowans = qRgb(0xb0, 0x7a, 0x4a);
+    ASSERT_TRUE(wait_until([&] { return colour_of(row(0)->head_icon_label->pixmap()) == rowans; }));
     EXPECT_THAT(rows(), ElementsAre("Rowan: Current", "Blair: Available"));
     ASSERT_TRUE(wait_until([&] { return colour_of(row(1)->head_icon_label->pixmap()) == FakeSignIn::HEAD_COLOUR; }));
     EXPECT_EQ(bar_colour(), rowans);
