@@ -51,6 +51,26 @@ void apply_style_sheet(const App& folders, const fs::path& sheet, StylePictures&
     }
 }
 
+/// What the player can act on, in the player's words where the system's are the usual ones.
+QString why_unusable(std::error_code why, const TranslationManager& i18n)
+{
+    const struct {
+        std::errc code;
+        const char* reason;
+    } reasons[]{
+        {std::errc::permission_denied, tr_key("Brackwood may not write in it.")},
+        {std::errc::operation_not_permitted, tr_key("Brackwood may not write in it.")},
+        {std::errc::read_only_file_system, tr_key("It is on a disk that can only be read.")},
+        {std::errc::no_such_file_or_directory, tr_key("It does not exist.")},
+        {std::errc::no_space_on_device, tr_key("The disk is full.")},
+    };
+    for (const auto& [code, reason] : reasons) {
+        if (why == code)
+            return i18n.translate(reason);
+    }
+    return to_qt(why.message());
+}
+
 } // namespace
 
 void show_error(const std::string& message, QtArguments& qt)
@@ -84,6 +104,15 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     if (load_qt_texts(buttons, i18n.language()))
         QApplication::installTranslator(&buttons);
     messagebox::warning(nullptr, i18n.translate(title), message(i18n));
+}
+
+void tell_folder_unusable(const App& folders, QtArguments& qt, const fs::path& folder, std::error_code why)
+{
+    tell_before_start(folders, qt, tr_key("Folder Cannot Be Used"), [&](const TranslationManager& i18n) {
+        return i18n.translate(tr_key("Brackwood cannot use this folder:\n{path}\n\n{reason}\n\nLet Brackwood write "
+                                     "in this folder, or start it with a work directory of your own."),
+                              {{"path", folder.string()}, {"reason", why_unusable(why, i18n)}});
+    });
 }
 
 } // namespace brackwood
