@@ -6,8 +6,6 @@
 #include "core_lib/qt/theme_package.hpp"
 #include "manager/settings/settings_manager.hpp"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 namespace brackwood {
@@ -86,18 +84,13 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     const QApplication bootstrapper(qt.count, qt.words.data());
     QApplication::setApplicationName(LAUNCHER_NAME);
     const auto settings = read_settings(folders);
-    // The copies of the theme's pictures go to the system's temporary folder: the work directory may be another
-    // launcher's, and its records of files being made are not this process's to keep.
-    const QTemporaryDir pictures_folder(QDir::tempPath() + "/brackwood-style-pictures-XXXXXX");
     const auto sheet = apply_theme(folders, settings->get<AppearanceSettings>().theme);
+    // The folder is not this launcher's, and may be no one's that can be written, so no copy of a theme's picture is
+    // made for the box: a copy in the system's temporary folder would stay there for good once the box is killed. The
+    // launcher's own pictures, which need no copy, are shown all the same.
     StylePictures pictures(
-        [&pictures_folder] {
-            if (!pictures_folder.isValid())
-                throw std::runtime_error("no temporary folder can be made for the copies of the theme's pictures");
-            return to_path(pictures_folder.path());
-        },
-        // While the box is open, once what the sheet names is there.
-        read_sheets_again);
+        []() -> fs::path { throw ValueError("the launcher is not starting, and copies no picture for its box"); },
+        nullptr);
     apply_style_sheet(folders, sheet, pictures);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;

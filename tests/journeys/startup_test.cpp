@@ -1,4 +1,5 @@
 #include "core_lib/common/process.hpp"
+#include "core_lib/common/qstring.hpp"
 #include "core_lib/constant.hpp"
 #include "core_lib/game/profile_file.hpp"
 #include "support/deep_documents.hpp"
@@ -196,6 +197,36 @@ TEST_F(Startup, TheLockOnTheFolderItselfKeepsASecondLauncherOutWhateverBecomesOf
     display.close("Already Running");
     EXPECT_EQ(second.wait_for_exit(), 0);
     EXPECT_EQ(display.count(WINDOW), 1U);
+    EXPECT_EQ(first.close(), 0);
+}
+
+TEST_F(Startup, ABoxBeforeStartThatIsKilledLeavesNoCopyOfTheThemesPictures)
+{
+    // A theme whose sheet names a picture of its own, which the launcher shows through a copy.
+    const auto theme = folder / "data/themes/pictured";
+    write_file(theme / "theme.toml", "name = 'Pictured'");
+    fs::copy_file(source_dir() / "resources/themes/dark/palette.toml", theme / "palette.toml");
+    write_file(theme / "styles/main.qss", "QMessageBox { background-image: url(meadow.png); }");
+    QImage meadow(64, 64, QImage::Format_RGB32);
+    meadow.fill(Qt::darkGreen);
+    ASSERT_TRUE(meadow.save(to_qt(theme / "styles/meadow.png")));
+    write_english_settings(folder.path(), "[appearance]\ntheme = 'pictured'\n");
+    const RunningLauncher first({.work_dir = folder.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for(WINDOW));
+    const auto temp_before = files_under(folder / "temp");
+
+    const TempDir system_temp;
+    const TempDir runtime; // Else Qt makes one in the system's temporary folder.
+    const ScopedVariable tmpdir("TMPDIR", system_temp.path().string());
+    const ScopedVariable runtime_dir("XDG_RUNTIME_DIR", runtime.path().string());
+    const RunningLauncher second({.work_dir = folder.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for("Already Running"));
+    second.process().kill();
+    ASSERT_TRUE(second.wait_for_exit());
+    // Only the folder in which the test keeps what the launcher wrote.
+    for (const auto& entry : fs::directory_iterator(system_temp.path()))
+        EXPECT_TRUE(is_file(entry.path() / "output")) << entry.path();
+    EXPECT_EQ(files_under(folder / "temp"), temp_before);
     EXPECT_EQ(first.close(), 0);
 }
 
