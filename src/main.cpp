@@ -35,11 +35,19 @@ std::optional<fs::path> settle_work_dir(const CommandLine& line, QtArguments& qt
     }
 }
 
-fs::path settle_game_dir(const CommandLine& line, const App& folders)
+/// Absent once the player has been told why it cannot be made: it is the first thing that the launcher writes, so a
+/// work directory that cannot be written stops the launcher here.
+std::optional<fs::path> settle_game_dir(const CommandLine& line, const App& folders, QtArguments& qt)
 {
     auto game_dir = line.game_dir ? fs::absolute(*line.game_dir) : folders.default_game_dir();
-    fs::create_directory(game_dir);
-    return game_dir;
+    try {
+        fs::create_directory(game_dir);
+        return game_dir;
+    } catch (const fs::filesystem_error& error) {
+        fmt::print(stderr, "Unable to make the game directory: {}\n", error.what());
+        tell_folder_unusable(folders, qt, game_dir.parent_path(), error.code());
+        return std::nullopt;
+    }
 }
 
 std::shared_ptr<LogCaptureHandler> start_logging(bool debug)
@@ -69,7 +77,10 @@ int run(const CommandLine& line, QtArguments qt)
     const auto claim = WorkDirClaim::take(folders, qt);
     if (const auto status = claim.refusal())
         return *status;
-    options.custom_game_dir = settle_game_dir(line, folders);
+    const auto game_dir = settle_game_dir(line, folders, qt);
+    if (!game_dir)
+        return EXIT_FAILURE;
+    options.custom_game_dir = *game_dir;
     options.log_capture_handler = start_logging(line.debug);
     options.debug = line.debug;
     fs::current_path(*work_dir);

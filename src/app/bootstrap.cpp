@@ -6,8 +6,6 @@
 #include "core_lib/qt/theme_package.hpp"
 #include "manager/settings/settings_manager.hpp"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 namespace brackwood {
@@ -51,6 +49,26 @@ void apply_style_sheet(const App& folders, const fs::path& sheet, StylePictures&
     }
 }
 
+/// What the player can act on, in the player's words where the system's are the usual ones.
+QString why_unusable(std::error_code why, const TranslationManager& i18n)
+{
+    const struct {
+        std::errc code;
+        const char* reason;
+    } reasons[]{
+        {std::errc::permission_denied, tr_key("Brackwood may not write in it.")},
+        {std::errc::operation_not_permitted, tr_key("Brackwood may not write in it.")},
+        {std::errc::read_only_file_system, tr_key("It is on a disk that can only be read.")},
+        {std::errc::no_such_file_or_directory, tr_key("It does not exist.")},
+        {std::errc::no_space_on_device, tr_key("The disk is full.")},
+    };
+    for (const auto& [code, reason] : reasons) {
+        if (why == code)
+            return i18n.translate(reason);
+    }
+    return to_qt(why.message());
+}
+
 } // namespace
 
 void show_error(const std::string& message, QtArguments& qt)
@@ -66,24 +84,28 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
     const QApplication bootstrapper(qt.count, qt.words.data());
     QApplication::setApplicationName(LAUNCHER_NAME);
     const auto settings = read_settings(folders);
-    // The copies of the theme's pictures go to the system's temporary folder: the work directory may be another
-    // launcher's, and its records of files being made are not this process's to keep.
-    const QTemporaryDir pictures_folder(QDir::tempPath() + "/brackwood-style-pictures-XXXXXX");
     const auto sheet = apply_theme(folders, settings->get<AppearanceSettings>().theme);
+    // The folder is not this launcher's, and may be no one's that can be written, so no copy of a theme's picture is
+    // made for the box: a copy in the system's temporary folder would stay there for good once the box is killed. The
+    // launcher's own pictures, which need no copy, are shown all the same.
     StylePictures pictures(
-        [&pictures_folder] {
-            if (!pictures_folder.isValid())
-                throw std::runtime_error("no temporary folder can be made for the copies of the theme's pictures");
-            return to_path(pictures_folder.path());
-        },
-        // While the box is open, once what the sheet names is there.
-        read_sheets_again);
+        []() -> fs::path { throw ValueError("the launcher is not starting, and copies no picture for its box"); },
+        nullptr);
     apply_style_sheet(folders, sheet, pictures);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;
     if (load_qt_texts(buttons, i18n.language()))
         QApplication::installTranslator(&buttons);
     messagebox::warning(nullptr, i18n.translate(title), message(i18n));
+}
+
+void tell_folder_unusable(const App& folders, QtArguments& qt, const fs::path& folder, std::error_code why)
+{
+    tell_before_start(folders, qt, tr_key("Folder Cannot Be Used"), [&](const TranslationManager& i18n) {
+        return i18n.translate(tr_key("Brackwood cannot use this folder:\n{path}\n\n{reason}\n\nLet Brackwood write "
+                                     "in this folder, or start it with a work directory of your own."),
+                              {{"path", folder.string()}, {"reason", why_unusable(why, i18n)}});
+    });
 }
 
 } // namespace brackwood

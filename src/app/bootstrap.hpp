@@ -34,4 +34,7 @@ public:
 void tell_before_start(const App& folders, QtArguments& qt, const char* title,
                        const std::function<QString(const TranslationManager&)>& message);
 
+/// The same, for a launcher that cannot write `folder`, which it needs, for the reason that `why` gives.
+void tell_folder_unusable(const App& folders, QtArguments& qt, const fs::path& folder, std::error_code why);
+
 } // namespace brackwood

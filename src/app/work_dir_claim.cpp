@@ -5,12 +5,15 @@
 namespace brackwood {
 namespace {
 
-/// Whatever stands at the lock's name that is not a plain file, which the lock never takes.
+/// Whatever stands at the lock's name that is not a plain file of that name alone, which the lock never takes: a
+/// file of other names as well is another's, whose mode the lock would otherwise change.
 bool is_obstacle(const fs::path& lock)
 {
     std::error_code unknown;
     const auto type = fs::symlink_status(lock, unknown).type();
-    return type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::none;
+    if (type == fs::file_type::regular)
+        return fs::hard_link_count(lock, unknown) > 1 && !unknown;
+    return type != fs::file_type::not_found && type != fs::file_type::none;
 }
 
 /// What the player can act on: the lock never follows a link, and takes nothing but a regular file.
@@ -23,6 +26,9 @@ QString why_not_taken(const fs::path& lock, const std::system_error& error, cons
     case fs::file_type::symlink:
         return i18n.translate(tr_key("It is a link."));
     case fs::file_type::regular:
+        if (is_obstacle(lock))
+            return i18n.translate(tr_key("It is a file that has other names too (hard links)."));
+        return to_qt(error.code().message());
     case fs::file_type::not_found:
     case fs::file_type::none:
         return to_qt(error.code().message());
@@ -31,22 +37,34 @@ QString why_not_taken(const fs::path& lock, const std::system_error& error, cons
     }
 }
 
-/// The launcher's own folders in the work directory, in the order in which each launcher looks for one to lock where
-/// the top of the folder cannot be locked: every launcher of the folder finds the same one.
+/// The launcher's own folders in the work directory. Where the top of the folder cannot be locked, a launcher makes its
+/// `launcher.lock` in the first of these that it can write, and locks what it finds in each of the others.
 constexpr std::array<const char*, 8> KNOWN_FOLDERS{"data", "game",    "temp",     "config",
                                                    "log",  "plugins", "profiles", "runtimes"};
 
-/// The first of the known folders that is a folder of the work directory's own, not a link, and can be written.
+/// A folder of the work directory's own, not a link, which is all that the launcher locks inside it.
+bool is_own_folder(const fs::path& folder)
+{
+    std::error_code unknown;
+    return fs::symlink_status(folder, unknown).type() == fs::file_type::directory;
+}
+
+/// The first of the known folders that is a folder of the work directory's own, and can be written.
 std::optional<fs::path> writable_known_folder(const fs::path& work_dir)
 {
     for (const auto* name : KNOWN_FOLDERS) {
         const auto folder = work_dir / name;
-        std::error_code unknown;
-        if (fs::symlink_status(folder, unknown).type() == fs::file_type::directory && can_write_in(folder))
+        if (is_own_folder(folder) && can_write_in(folder))
             return folder;
     }
     return std::nullopt;
 }
+
+/// For whatever stands at the name of the lock.
+constexpr const char* OBSTACLE_MESSAGE =
+    tr_key("Brackwood could not take launcher.lock in this folder:\n{path}\n\n{reason}\n\nWithout it, another "
+           "launcher could undo the changes of this one, so Brackwood will not start here. If no program uses "
+           "launcher.lock, move it away, then start Brackwood again.");
 
 /// Far more than a work directory holds: the folders that the launcher makes are a handful.
 constexpr std::size_t MOST_ENTRIES_LOOKED_AT = 1000;
@@ -82,41 +100,53 @@ WorkDirClaim WorkDirClaim::take(const App& folders, QtArguments& qt)
 {
     const auto& work_dir = folders.work_dir();
     WorkDirClaim claim;
-    auto attempt = lock_in(work_dir, claim.top_);
-    // Whatever stands at the name of the lock at the top keeps every launcher out. Else the folder inside is locked
-    // too, whatever the top gave: a launcher of another user, to whom the top can be entered but neither read nor
-    // written, has only that one, and would otherwise never meet one that holds the top.
-    if (attempt.outcome != Outcome::Held && !attempt.obstacle) {
-        if (const auto folder = writable_known_folder(work_dir)) {
-            auto inside = lock_in(*folder, claim.inside_);
-            // What stands in the way inside keeps out only the launchers that can lock nothing else: they meet here.
-            const bool instead =
-                attempt.outcome == Outcome::Failed && (inside.outcome == Outcome::Taken || inside.obstacle);
-            if (inside.outcome == Outcome::Held || instead)
-                attempt = std::move(inside);
-        }
-    }
-    switch (attempt.outcome) {
-    case Outcome::Taken:
-        return claim;
-    case Outcome::Held:
+    const auto top = lock_in(work_dir, claim.top_, true);
+    if (top.outcome == Outcome::Held)
         return already_running(folders, qt);
-    case Outcome::Failed:
-        break;
-    }
-    if (attempt.obstacle)
-        return refused(folders, qt, *attempt.failure, *attempt.obstacle,
-                       tr_key("Brackwood could not take launcher.lock in this folder:\n{path}\n\n"
-                              "{reason}\n\nWithout it, another launcher could undo the changes "
-                              "of this one, so Brackwood will not start here. If no program "
-                              "uses launcher.lock, move it away, then start Brackwood again."));
-    return refused(folders, qt, *attempt.failure, work_dir / LOCK_FILE_NAME,
+    // Whatever stands at the name of the lock at the top keeps every launcher out.
+    if (top.obstacle)
+        return refused(folders, qt, *top.failure, *top.obstacle, OBSTACLE_MESSAGE);
+    // Whatever the top gave: a launcher of another user, to whom the top can be entered but neither read nor written,
+    // has only the folders inside, and would otherwise never meet one that holds the top.
+    const auto inside = claim.lock_inside(work_dir);
+    if (inside.outcome == Outcome::Held)
+        return already_running(folders, qt);
+    if (top.outcome == Outcome::Taken || inside.outcome == Outcome::Taken)
+        return claim;
+    // What stands in the way inside keeps out only the launchers that can lock nothing else: they meet there.
+    if (inside.obstacle)
+        return refused(folders, qt, *inside.failure, *inside.obstacle, OBSTACLE_MESSAGE);
+    return refused(folders, qt, *top.failure, work_dir / LOCK_FILE_NAME,
                    tr_key("Brackwood could not lock this folder:\n{path}\n\n{reason}\n\nWithout a lock, another "
                           "launcher could undo the changes of this one, so Brackwood will not start here. Let "
                           "Brackwood write in this folder, or start it with a work directory of your own."));
 }
 
-WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder, FolderLocks& locks)
+WorkDirClaim::Attempt WorkDirClaim::lock_inside(const fs::path& work_dir)
+{
+    // The first folder that one user can write may be another than the first that another can, so each launcher
+    // locks every one that it can open, and whatever launcher.lock it finds there, and makes its own in one.
+    const auto own = writable_known_folder(work_dir);
+    Attempt together{.outcome = Outcome::Failed};
+    inside_.reserve(KNOWN_FOLDERS.size());
+    for (const auto* name : KNOWN_FOLDERS) {
+        const auto folder = work_dir / name;
+        if (!is_own_folder(folder))
+            continue;
+        auto attempt = lock_in(folder, inside_.emplace_back(), folder == own);
+        if (attempt.outcome == Outcome::Held)
+            return attempt;
+        if (attempt.outcome == Outcome::Taken)
+            together.outcome = Outcome::Taken;
+        else if (attempt.obstacle && !together.obstacle) {
+            together.failure = std::move(attempt.failure);
+            together.obstacle = std::move(attempt.obstacle);
+        }
+    }
+    return together;
+}
+
+WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder, FolderLocks& locks, bool make)
 {
     const auto path = folder / LOCK_FILE_NAME;
     // Both locks, where the system gives them: the folder itself needs no write anywhere, and launcher.lock is what a
@@ -124,13 +154,15 @@ WorkDirClaim::Attempt WorkDirClaim::lock_in(const fs::path& folder, FolderLocks&
     // the launcher of a user who cannot write here can still lock it.
     std::optional<std::system_error> failure;
     try {
-        locks.file = FileLock::try_lock(path, {.others_may_lock = true});
+        locks.file = FileLock::try_lock(path, {.create = make, .others_may_lock = true});
         if (!locks.file)
             return {.outcome = Outcome::Held};
     } catch (const std::system_error& error) {
         if (is_obstacle(path))
             return {.outcome = Outcome::Failed, .failure = error, .obstacle = path};
-        failure = error;
+        // Where none is to be made, none there is no failure: the folder's own lock says the rest.
+        if (make || error.code() != std::errc::no_such_file_or_directory)
+            failure = error;
     }
     try {
         locks.folder = FileLock::try_lock_folder(folder);

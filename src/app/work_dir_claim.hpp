@@ -7,10 +7,12 @@ namespace brackwood {
 /// Two launchers that saved the same documents would lose each other's changes, so one at a time uses a work
 /// directory: the one that holds the locks on the folder itself and on its `launcher.lock`, which the system gives up
 /// however the process ends. Where the top of the folder is another user's and only the folders in it are the
-/// player's, the player's launcher can have neither there, so the same two are also taken in the first of the
-/// launcher's own folders there that can be written. Each launcher takes every one of these that it can have, and
-/// leaves when any is another's: so every launcher of a folder meets every other, whichever started first and whoever
-/// its user. A launcher that can take none runs only where it can write nothing at all.
+/// player's, the player's launcher can have neither there, and which of the folders inside is the first it can write
+/// depends on who asks. So each launcher locks every one of the launcher's own folders there that it can open, and
+/// every `launcher.lock` in them that is there (reading is all that a lock takes), makes one at the top and in the
+/// first of them that it can write, and leaves when any is another's: so every launcher of a folder meets every other
+/// that can reach any of its locks, whichever started first and whoever its user. A launcher that can take none runs
+/// only where it can write nothing at all.
 class WorkDirClaim {
 public:
     static constexpr const char* LOCK_FILE_NAME = "launcher.lock";
@@ -35,8 +37,11 @@ private:
         std::optional<FileLock> folder;
     };
 
-    /// Takes what the system gives of the two locks of `folder`.
-    static Attempt lock_in(const fs::path& folder, FolderLocks& locks);
+    /// Takes what the system gives of the two locks of `folder`, making its `launcher.lock` only where `make` is.
+    static Attempt lock_in(const fs::path& folder, FolderLocks& locks, bool make);
+    /// The same in each of the launcher's own folders there, together: `Held` if any is another's, else `Taken` if
+    /// any is this one's, else `Failed`, with the first obstacle met.
+    Attempt lock_inside(const fs::path& work_dir);
 
     static WorkDirClaim already_running(const App& folders, QtArguments& qt);
     /// Runs unlocked where nothing can be written, and so nothing lost; else tells the player `message` about `lock`
@@ -44,10 +49,9 @@ private:
     static WorkDirClaim refused(const App& folders, QtArguments& qt, const std::system_error& error,
                                 const fs::path& lock, const char* message);
 
-    /// At the top, and in the first of the launcher's folders there that can be written. At least one is held, unless
-    /// nothing can be written.
+    /// At the top, and in each of the launcher's folders there. At least one is held, unless nothing can be written.
     FolderLocks top_;
-    FolderLocks inside_;
+    std::vector<FolderLocks> inside_;
     std::optional<int> refusal_;
 };
 

@@ -1,9 +1,11 @@
 #include "core_lib/common/process.hpp"
+#include "core_lib/common/qstring.hpp"
 #include "core_lib/constant.hpp"
 #include "core_lib/game/profile_file.hpp"
 #include "support/deep_documents.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
+#include "support/full_disk.hpp"
 #include "support/keyring.hpp"
 #include "support/running_launcher.hpp"
 #include "support/spyglass.hpp"
@@ -44,7 +46,6 @@ TEST_F(Startup, TheExitStatusSaysWhyItDidNotStart)
     } cases[]{
         {{"--help"}, 0, "Enable debug mode"},
         {{"--mode", "tiny"}, 2, "usage:"},
-        {{"--game-dir", (folder / "no/parent").string()}, 1, "no/parent"},
     };
     for (const auto& [arguments, status, output] : cases) {
         const RunningLauncher launcher({.work_dir = folder.path(), .arguments = arguments});
@@ -199,6 +200,48 @@ TEST_F(Startup, TheLockOnTheFolderItselfKeepsASecondLauncherOutWhateverBecomesOf
     EXPECT_EQ(first.close(), 0);
 }
 
+TEST_F(Startup, ABoxBeforeStartThatIsKilledLeavesNoCopyOfTheThemesPictures)
+{
+    // A theme whose sheet names a picture of its own, which the launcher shows through a copy.
+    const auto theme = folder / "data/themes/pictured";
+    write_file(theme / "theme.toml", "name = 'Pictured'");
+    fs::copy_file(source_dir() / "resources/themes/dark/palette.toml", theme / "palette.toml");
+    write_file(theme / "styles/main.qss", "QMessageBox { background-image: url(meadow.png); }");
+    QImage meadow(64, 64, QImage::Format_RGB32);
+    meadow.fill(Qt::darkGreen);
+    ASSERT_TRUE(meadow.save(to_qt(theme / "styles/meadow.png")));
+    write_english_settings(folder.path(), "[appearance]\ntheme = 'pictured'\n");
+    const RunningLauncher first({.work_dir = folder.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for(WINDOW));
+    const auto temp_before = files_under(folder / "temp");
+
+    const TempDir system_temp;
+    const TempDir runtime; // Else Qt makes one in the system's temporary folder.
+    const ScopedVariable tmpdir("TMPDIR", system_temp.path().string());
+    const ScopedVariable runtime_dir("XDG_RUNTIME_DIR", runtime.path().string());
+    const RunningLauncher second({.work_dir = folder.path(), .display = &display});
+    ASSERT_TRUE(display.wait_for("Already Running"));
+    second.process().kill();
+    ASSERT_TRUE(second.wait_for_exit());
+    // Only the folder in which the test keeps what the launcher wrote.
+    for (const auto& entry : fs::directory_iterator(system_temp.path()))
+        EXPECT_TRUE(is_file(entry.path() / "output")) << entry.path();
+    EXPECT_EQ(files_under(folder / "temp"), temp_before);
+    EXPECT_EQ(first.close(), 0);
+}
+
+/// The user whom the tests that take another user run the launchers as, where the test is root.
+constexpr unsigned NOBODY = 65534;
+
+/// Whether that user can run the built program at all, which a build in a private folder keeps from another.
+bool can_run_launcher_as(unsigned user)
+{
+    const auto id = std::to_string(user);
+    return run_process({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-x",
+                        (build_dir() / "brackwood").string()})
+               .exit_code == 0;
+}
+
 /// Makes a work directory one that its launchers may enter but neither list nor write in, while the folders in it can
 /// be written: as where its top is another user's, and its folders the player's. Root passes every mode, so where the
 /// test is root, the folders go to another user, whom the launchers then run as.
@@ -222,20 +265,9 @@ public:
     /// Whom the launchers run as: absent for this process's own.
     std::optional<unsigned> user() const { return user_; }
 
-    /// Whether that user can run the built program at all, which a build in a private folder keeps from another.
-    bool can_run_launcher() const
-    {
-        if (!user_)
-            return true;
-        const auto id = std::to_string(*user_);
-        return run_process({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "test", "-x",
-                            (build_dir() / "brackwood").string()})
-                   .exit_code == 0;
-    }
+    bool can_run_launcher() const { return !user_ || can_run_launcher_as(*user_); }
 
 private:
-    static constexpr unsigned NOBODY = 65534;
-
     fs::path work_dir_;
     std::optional<unsigned> user_;
 };
@@ -275,18 +307,28 @@ TEST_F(Startup, RootAndThePlayerOnATopOfRootsMeetWhicheverStartsFirstAndWhatever
     const struct {
         bool root_first;
         unsigned umask;
-    } cases[]{{true, 022}, {true, 077}, {false, 022}, {false, 077}};
-    for (const auto& [root_first, umask] : cases) {
-        SCOPED_TRACE(fmt::format("root first: {}, umask {:03o}", root_first, umask));
+        /// Where `data` is root's, the first folder that root can write is another than the player's first.
+        bool data_of_root;
+    } cases[]{
+        {true, 022, false}, {true, 077, false}, {false, 022, false}, {false, 077, false},
+        {true, 022, true},  {true, 077, true},  {false, 022, true},  {false, 077, true},
+    };
+    for (const auto& [root_first, umask, data_of_root] : cases) {
+        SCOPED_TRACE(fmt::format("root first: {}, umask {:03o}, data of root: {}", root_first, umask, data_of_root));
         fs::remove_all(folder.path());
         // As an administrator shares a folder: the top is root's, to be entered alone, and the folders are the
-        // player's.
+        // player's, or all but root's `data`, whose settings the player may read.
         write_english_settings(folder.path());
         for (const auto* name : {"game", "temp", "config", "log", "plugins", "profiles", "runtimes"})
             fs::create_directories(folder / name);
         const EnteredButNotRead top(folder.path());
         if (!top.can_run_launcher())
             GTEST_SKIP() << "The built program cannot be run as another user.";
+        if (data_of_root) {
+            for (const auto& entry : fs::recursive_directory_iterator(folder / "data"))
+                ASSERT_EQ(::lchown(entry.path().c_str(), 0, 0), 0);
+            ASSERT_EQ(::lchown((folder / "data").c_str(), 0, 0), 0);
+        }
         const LauncherSetup as_root{.work_dir = folder.path(), .display = &display, .umask = umask};
         auto as_player = as_root;
         as_player.user = top.user();
@@ -307,7 +349,11 @@ TEST_F(Startup, ALockThatCannotBeTakenKeepsEveryLauncherOutAndSaysWhy)
     constexpr const char* TOLD = "無法鎖定資料夾";
     const TempDir outside;
     const auto lock = folder / "launcher.lock";
+    // A private file of the player's, which a name in the folder shares.
+    const auto private_file = write_file(outside / "private", "theirs");
+    fs::permissions(private_file, fs::perms::owner_read | fs::perms::owner_write);
     const std::function<void()> obstacles[]{
+        [&] { fs::create_hard_link(private_file, lock); },
         [&] { fs::create_directory(lock); },
         [&] { fs::create_symlink(outside / "nowhere", lock); },
         [&] { fs::create_symlink(outside / "elsewhere", lock); },
@@ -332,9 +378,46 @@ TEST_F(Startup, ALockThatCannotBeTakenKeepsEveryLauncherOutAndSaysWhy)
         EXPECT_EQ(second.wait_for_exit(), 255);
         EXPECT_THAT(first.output(), HasSubstr("Unable to lock the work directory"));
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
-        EXPECT_THAT(files_under(outside.path()), ElementsAre("elsewhere"));
+        EXPECT_THAT(files_under(outside.path()), ElementsAre("elsewhere", "private"));
     }
     EXPECT_EQ(read_file(outside / "elsewhere"), "theirs");
+    EXPECT_EQ(fs::status(private_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(Startup, AFolderThatCannotBeWrittenIsNamedInABoxInThePlayersLanguageAndEndsTheStart)
+{
+    const auto told = [&](const LauncherSetup& setup, const std::string& title, const fs::path& named,
+                          const char* why) {
+        const RunningLauncher launcher(setup);
+        ASSERT_TRUE(display.wait_for(title)) << launcher.output();
+        EXPECT_EQ(display.count(WINDOW), 0U);
+        display.close(title);
+        EXPECT_EQ(launcher.wait_for_exit(), 1);
+        EXPECT_THAT(launcher.output(), AllOf(HasSubstr(named.string()), HasSubstr(why)));
+    };
+    // A game folder whose parent is not there, in the language of the settings.
+    write_english_settings(folder.path());
+    told({.work_dir = folder.path(), .arguments = {"--game-dir", (folder / "no/parent").string()}, .display = &display},
+         "Folder Cannot Be Used", folder / "no", "No such file or directory");
+    EXPECT_FALSE(path_exists(folder / "no"));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "The rest takes root, to mount a disk and to be another user.";
+
+    // A disk mounted read-only without game/, of whose folders only the top can be locked.
+    const auto disk = folder / "disk";
+    write_english_settings(disk);
+    {
+        const ReadOnlyFileSystem read_only(disk, {"data/settings.toml"});
+        told({.work_dir = disk, .display = &display}, "Folder Cannot Be Used", disk, "Read-only file system");
+    }
+    // An empty folder of another user's, and no settings to read: the box is in the default language.
+    const auto theirs = folder / "theirs";
+    fs::create_directory(theirs);
+    fs::permissions(folder.path(), fs::perms(0755));
+    if (!can_run_launcher_as(NOBODY))
+        GTEST_SKIP() << "The built program cannot be run as another user.";
+    told({.work_dir = theirs, .display = &display, .user = NOBODY}, "無法使用資料夾", theirs, "Permission denied");
+    EXPECT_TRUE(fs::is_empty(theirs));
 }
 
 } // namespace

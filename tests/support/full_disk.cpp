@@ -78,4 +78,11 @@ FullFileSystem::~FullFileSystem()
     fs::current_path(working_dir_, ignored);
 }
 
+ReadOnlyFileSystem::ReadOnlyFileSystem(const fs::path& folder, const std::vector<std::string>& kept)
+    : FullFileSystem(folder, kept, "tmpfs", "size=1m")
+{
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
+        fail("remount read-only");
+}
+
 } // namespace brackwood

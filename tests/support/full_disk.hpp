@@ -46,4 +46,11 @@ public:
     {}
 };
 
+/// A file system that can be read but not written, by root either, as a disk mounted read-only: the `kept` files are
+/// there as `FullFileSystem` keeps them. Mounted and kept as that is.
+class ReadOnlyFileSystem : public FullFileSystem {
+public:
+    explicit ReadOnlyFileSystem(const fs::path& folder, const std::vector<std::string>& kept = {});
+};
+
 } // namespace brackwood

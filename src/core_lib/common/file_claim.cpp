@@ -407,7 +407,18 @@ FileClaim::FileClaim(const fs::path& path, Kind kind) : path_(fs::absolute(path)
     content_ = fmt::format("{}\n{}\n{}\n{}\n", name_of(kind), folder->string(), recorded_form(path_).generic_string(),
                            identity_text(*written_by));
     const auto record = *folder / (group_of(path_.parent_path()) + "." + generate_random_suffix());
-    lock_ = write_record(*folder, content_, record);
+    try {
+        lock_ = write_record(*folder, content_, record);
+    } catch (const std::system_error& error) {
+        // As where the folder of records is another user's, whose temp/ leads to the same shared folder as this one's:
+        // the file is then made as it is where no folder of records can be had at all.
+        static std::atomic_flag warned;
+        if (!warned.test_and_set())
+            core_logger.warning("Unable to keep records of the files being made in {}: {}. What a killed launcher "
+                                "leaves half-made will stay.",
+                                *folder, error.what());
+        return;
+    }
     record_ = record;
 }
 

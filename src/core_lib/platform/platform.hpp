@@ -117,9 +117,10 @@ public:
     };
 
     /// Absent while another holds the lock, in this process or another. Throws `std::system_error` when the file cannot
-    /// be opened, or is not a regular file: no link is followed at its name, nor at its folder's where the system can
-    /// open a folder that it may not read, and a pipe is never waited on. A lock needs no write, so a file that this
-    /// process may only read is locked all the same.
+    /// be opened, or is not a regular file, or has other names too (another's file, whose mode it would change): no
+    /// link is followed at its name, nor at its folder's where the system can open a folder that it may not read, and a
+    /// pipe is never waited on. A lock needs no write, so a file that this process may only read is locked all the
+    /// same.
     static std::optional<FileLock> try_lock(const std::filesystem::path& path, Options options);
     static std::optional<FileLock> try_lock(const std::filesystem::path& path) { return try_lock(path, {}); }
 

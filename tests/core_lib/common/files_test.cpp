@@ -1,6 +1,7 @@
 #include "core_lib/common/confine.hpp"
 #include "core_lib/common/file_claim.hpp"
 #include "core_lib/common/file_object.hpp"
+#include "core_lib/common/temporary_folder.hpp"
 #include "support/claim_holder.hpp"
 #include "support/expect.hpp"
 #include "support/full_disk.hpp"
@@ -394,6 +395,20 @@ TEST(AbandonedFiles, SomethingElseWhereTheRecordsGoCostsNoSaveAndStaysAsItIs)
     EXPECT_THAT(files_under(folder.path()), ElementsAre("elsewhere/folder", "file", "work/a.json"));
     EXPECT_TRUE(fs::is_symlink(folder / "linked"));
     EXPECT_EQ(read_file(folder / "file"), "kept");
+}
+
+TEST(AbandonedFiles, AFolderOfRecordsThatCannotBeWrittenCostsNoSave)
+{
+    // As where two users' temp/ lead to one shared folder, and its claims are the other user's.
+    const TempDir folder;
+    const ClaimsOf claims(folder.path());
+    fs::create_directories(claims_folder());
+    const ReadOnlyFileSystem unwritable(claims_folder());
+    replace_file(folder / "a.json", "saved");
+    const TemporaryFolder workspace("workspace-", folder / "temp");
+    EXPECT_EQ(read_file(folder / "a.json"), "saved");
+    EXPECT_TRUE(is_folder(workspace.path()));
+    EXPECT_THAT(files_under(claims_folder()), IsEmpty());
 }
 
 TEST(AbandonedFiles, WhatIsNotARecordAmongTheRecordsIsLeftAsItIs)

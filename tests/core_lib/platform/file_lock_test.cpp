@@ -45,7 +45,11 @@ TEST(FileLock, TakesNothingButARegularFileOfItsOwnName)
     const TempDir folder;
     const TempDir outside;
     const auto path = folder / "launcher.lock";
+    // A file of other names too is another's, such as a private one that a name in a shared folder leads to.
+    const auto private_file = write_file(outside / "private", "theirs");
+    fs::permissions(private_file, fs::perms::owner_read | fs::perms::owner_write);
     const std::function<void()> obstacles[]{
+        [&] { fs::create_hard_link(private_file, path); },
         [&] { fs::create_directory(path); },
         [&] { fs::create_symlink(outside / "nowhere", path); },
         [&] { fs::create_symlink(write_file(outside / "file", "theirs"), path); },
@@ -66,11 +70,12 @@ TEST(FileLock, TakesNothingButARegularFileOfItsOwnName)
         const auto before = files_under(outside.path());
 
         EXPECT_THROW(FileLock::try_lock(path), std::system_error) << static_cast<int>(fs::symlink_status(path).type());
-        EXPECT_THROW(FileLock::try_lock(path, {.create = false}), std::system_error);
+        EXPECT_THROW(FileLock::try_lock(path, {.create = false, .others_may_lock = true}), std::system_error);
         EXPECT_EQ(files_under(outside.path()), before);
         EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), {}), 1);
     }
     EXPECT_EQ(read_file(outside / "file"), "theirs");
+    EXPECT_EQ(fs::status(private_file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(FileLock, ThatOthersMayTakeIsReadableByEveryUserWhateverTheUmask)

@@ -332,6 +332,11 @@ std::optional<FileLock> FileLock::try_lock(const fs::path& path, Options options
     if (!S_ISREG(status.st_mode))
         throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                 fmt::format("Unable to lock {}, which is not a regular file", path));
+    // A file of other names too is not one that this process made for a lock: its mode, which is changed below, is
+    // that of whatever the other name is, such as a private file that a link in a shared folder leads to.
+    if (status.st_nlink > 1)
+        throw std::system_error(std::make_error_code(std::errc::too_many_links),
+                                fmt::format("Unable to lock {}, which has other names too", path));
     // A umask of 077 would make it the maker's alone, and another user's launcher, unable to open it, would then lock
     // elsewhere and never meet this one. An earlier start may have made it so.
     constexpr mode_t READ_BY_ALL = S_IRUSR | S_IRGRP | S_IROTH;

@@ -198,6 +198,8 @@ std::optional<FileLock> FileLock::try_lock(const std::filesystem::path& path, Op
     if (GetFileType(file) != FILE_TYPE_DISK ||
         (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         throw failure(ERROR_INVALID_FUNCTION, "lock", ", which is not a regular file");
+    if (information.nNumberOfLinks > 1)
+        throw failure(ERROR_INVALID_FUNCTION, "lock", ", which has other names too");
     OVERLAPPED start{};
     if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start))
         return lock;
