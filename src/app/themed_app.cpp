@@ -35,8 +35,8 @@ QIcon warning_icon()
 }
 
 /// The launcher's own pictures, which shipped with it, are decoded here; any other by the picture's decoder, which a
-/// plugin that asks on the window's thread waits for. What cannot be decoded is a null picture; what the reader refuses,
-/// or finds no decoder for, throws why.
+/// plugin that asks on the window's thread waits for. What cannot be decoded is a null picture; what the reader
+/// refuses, or finds no decoder for, throws why.
 QImage read_icon_picture(const fs::path& path, bool own, const PictureOptions& options = {})
 {
     return own ? read_own_picture(path) : read_picture(path, options);

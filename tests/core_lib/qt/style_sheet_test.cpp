@@ -290,8 +290,7 @@ TEST_F(StyleSheet, EveryPictureFromOutsideIsNamedWhereItsCopyWillBeAndCopiedByIt
     EXPECT_THAT(log.text(), HasSubstr("inflating.png that a style sheet names: This picture takes longer to decode"));
     const auto again = expand_style_sheet(sheet, places, pictures);
     EXPECT_FALSE(again.waiting);
-    EXPECT_EQ(copies_in(again.text),
-              (std::vector<QString>{named_first[0], named_first[1], named_first[2], "", ""}));
+    EXPECT_EQ(copies_in(again.text), (std::vector<QString>{named_first[0], named_first[1], named_first[2], "", ""}));
 }
 
 TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBeforeTheyAreDecoded)
