@@ -1,5 +1,6 @@
 #include "core_lib/game/profile.hpp"
 #include "support/deep_documents.hpp"
+#include "support/picture_folder.hpp"
 #include "support/playable_game.hpp"
 #include "support/python_session.hpp"
 #include "support/running_launcher.hpp"
@@ -512,14 +513,18 @@ TEST_F(Recipe, AStyleSheetOverEveryPageHoldsWhileThePluginIsEnabledAndGivesTheTh
 
 TEST_F(Recipe, AStyleSheetOverEveryPageAndAWidgetsOwnOutlastAThemesLatePhoto)
 {
-    // A photo so large that the decoder hands it over only after the window shows, behind the page bar.
+    // A photo behind the page bar, which the decoder hands over only after a picture that takes it all its time, so
+    // that it comes well after the window and the plugins however quick the machine.
     const QColor green(40, 160, 80);
     const auto theme = work_dir / "data/themes/photo";
     write_file(theme / "theme.toml", "name = 'Photo'");
     write_file(theme / "palette.toml", read_file(source_dir() / "resources/themes/dark/palette.toml"));
-    for (const auto* sheet : {"main.qss", "toolbar.qss"})
-        write_file(theme / "styles" / sheet, read_file(source_dir() / "resources/styles" / sheet) +
+    for (const auto* sheet : {"main.qss", "toolbar.qss"}) {
+        const std::string first = sheet == std::string_view("main.qss") ? "QStatusBar { image: url(slow.png); }" : "";
+        write_file(theme / "styles" / sheet, read_file(source_dir() / "resources/styles" / sheet) + "\n" + first +
                                                  "\nQToolBar { background-image: url(photo.png); }\n");
+    }
+    write_file(theme / "styles/slow.png", inflating_picture(400));
     QImage photo(8000, 6000, QImage::Format_RGB32);
     photo.fill(green);
     ASSERT_TRUE(photo.save(to_qt(theme / "styles/photo.png")));
@@ -554,8 +559,13 @@ TEST_F(Recipe, AStyleSheetOverEveryPageAndAWidgetsOwnOutlastAThemesLatePhoto)
     )py");
     start("[appearance]\ntheme = 'photo'\n");
     ASSERT_TRUE(display.wait_for(RunningLauncher::WINDOW));
-    std::this_thread::sleep_for(std::chrono::seconds(8));
     const auto data = work_dir / "data/plugins/test/witness";
+    // What stands 8 s after the start, and once the photo is there if that is later.
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    ASSERT_TRUE(wait_until([&] {
+        const auto seen = is_file(data / "seen") ? split(read_file(data / "seen"), '\n') : std::vector<std::string>{};
+        return seen.size() >= 2 && seen[1] == "True";
+    })) << launcher->output();
     ASSERT_TRUE(is_file(data / "early")) << launcher->output();
     EXPECT_EQ(read_file(data / "early"), "True") << "The photo was there before any plugin, so this proves nothing.";
     const auto seen = split(read_file(data / "seen"), '\n');

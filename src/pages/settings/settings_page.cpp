@@ -77,7 +77,13 @@ void SettingsPage::build_pages()
     stack->addWidget(main_page);
     for (auto* page : sub_pages()) {
         stack->addWidget(page);
-        connect(page, &SettingsSubPage::edited, this, [this] { settings_dirty_ = true; });
+        connect(page, &SettingsSubPage::edited, this, [this] {
+            settings_dirty_ = true;
+            // A chosen background is copied off the window's thread, and the player may have left the page, which
+            // saved what there was then, before the copy is there.
+            if (!isVisible())
+                guarded([this] { save_pending_settings(); });
+        });
         connect(page, &SettingsSubPage::back_requested, this, [this] { guarded([this] { go_back(); }); });
     }
 }
