@@ -43,23 +43,6 @@ qint64 pixels_of_size(QSize size)
     return qint64{size.width()} * size.height();
 }
 
-/// No more than `MAX_PICTURE_PIXELS`, which no screen shows, and never larger than the picture: a small one is shown
-/// scaled up by whoever draws it, at no cost here.
-QSize shown_size(QSize size, const PictureOptions& options)
-{
-    QSize shown = size;
-    if (options.fit.isValid() && !options.fit.isEmpty()) {
-        const auto mode = options.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
-        const QSize scaled = size.scaled(options.fit, mode).expandedTo({1, 1});
-        shown = scaled.width() < size.width() ? scaled : size;
-    }
-    if (pixels_of_size(shown) > MAX_PICTURE_PIXELS) {
-        const double scale = std::sqrt(double(MAX_PICTURE_PIXELS) / double(pixels_of_size(shown)));
-        shown = QSize(int(shown.width() * scale), int(shown.height() * scale)).expandedTo({1, 1});
-    }
-    return shown;
-}
-
 bool is_drawing(const QByteArray& format)
 {
     return format == "svg" || format == "svgz";
@@ -322,6 +305,21 @@ DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budge
 }
 
 } // namespace
+
+QSize shown_size(QSize size, const PictureOptions& options)
+{
+    QSize shown = size;
+    if (options.fit.isValid() && !options.fit.isEmpty()) {
+        const auto mode = options.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+        const QSize scaled = size.scaled(options.fit, mode).expandedTo({1, 1});
+        shown = scaled.width() < size.width() ? scaled : size;
+    }
+    if (pixels_of_size(shown) > MAX_PICTURE_PIXELS) {
+        const double scale = std::sqrt(double(MAX_PICTURE_PIXELS) / double(pixels_of_size(shown)));
+        shown = QSize(int(shown.width() * scale), int(shown.height() * scale)).expandedTo({1, 1});
+    }
+    return shown;
+}
 
 std::string data_url_of(std::string_view mime_type, std::string_view bytes)
 {

@@ -1,8 +1,10 @@
 #include "core_lib/qt/picture.hpp"
 
 #include "core_lib/common/data_url.hpp"
+#include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
+#include "core_lib/qt/picture_process.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
 #include "support/picture_folder.hpp"
@@ -10,12 +12,32 @@
 
 #include <QImageWriter>
 
+#include <fstream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brackwood {
 namespace {
 
 using Pictures = PictureFolder;
+
+/// The children of this process by that name that have not ended.
+std::size_t running_children(const std::string& name)
+{
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || !contains_text(line, "(" + name + ")"))
+            continue;
+        char state = 0;
+        long parent = 0;
+        std::istringstream(line.substr(line.rfind(')') + 1)) >> state >> parent;
+        count += parent == ::getpid() && state != 'Z' ? 1 : 0;
+    }
+    return count;
+}
 
 TEST_F(Pictures, ABadDataUrlIsExplainedOrGivesNoIcon)
 {
@@ -268,6 +290,76 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
     EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
     EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
+}
+
+TEST_F(Pictures, EveryFormThatAReaderGivesComesBackFromTheDecoderInOneThatTheLauncherTakes)
+{
+    // Each larger than the launcher decodes itself, and each read by Qt in a form of its own, two of them of more than
+    // four bytes a pixel.
+    const std::tuple<std::string, QImage::Format, const char*> pictures[] = {
+        {"indexed.png", QImage::Format_Indexed8, "PNG"},   {"mono.png", QImage::Format_Mono, "PNG"},
+        {"gray.png", QImage::Format_Grayscale16, "PNG"},   {"deep.tiff", QImage::Format_RGBA64, "TIFF"},
+        {"float.tiff", QImage::Format_RGBA32FPx4, "TIFF"}, {"rgb.bmp", QImage::Format_RGB888, "BMP"},
+    };
+    for (const auto& [name, format, writer] : pictures) {
+        SCOPED_TRACE(name);
+        QImage image(600, 400, format);
+        if (image.depth() <= 8) {
+            image.setColorTable({qRgb(20, 40, 200), qRgb(255, 255, 255)});
+            image.fill(0);
+        } else {
+            image.fill(QColor(20, 40, 200));
+        }
+        const auto path = folder / name;
+        ASSERT_TRUE(image.save(to_qt(path), writer));
+        ASSERT_FALSE(read_picture_here({.source = path}).has_value());
+        const QColor colour = QImage(to_qt(path)).pixelColor(100, 100);
+        for (const auto& options : {PictureOptions{}, PictureOptions{.fit = {300, 300}}}) {
+            const QImage read = read_picture(path, options);
+            EXPECT_EQ(read.size(), options.fit.isValid() ? QSize(300, 200) : QSize(600, 400));
+            EXPECT_LE(read.depth(), 32);
+            for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+                EXPECT_NEAR((read.pixelColor(100, 100).*channel)(), (colour.*channel)(), 1);
+        }
+    }
+}
+
+TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPicturesRefused)
+{
+    const auto path = picture("photo.bmp", {600, 600}, Qt::red, "BMP");
+    const PictureRequest requests[] = {
+        {.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}},
+        {.source = read_file(path), .options = screen_cover()},
+        {.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}},
+    };
+    const auto unreadable = tr_key("The picture's decoder handed back what cannot be read.");
+    const std::pair<std::string, std::string> lies[] = {
+        {"form", tr_key("The picture's decoder handed back a picture in a form that it never writes.")},
+        {"size", tr_key("The picture's decoder handed back a picture larger than the one asked for.")},
+        {"garbage", unreadable},
+        {"length", unreadable},
+        {"silence", tr_key("This picture takes longer to decode than the launcher gives a picture.")},
+        {"more", tr_key("The picture's decoder handed back other bytes than it declared.")},
+    };
+    for (const auto& [lie, reason] : lies) {
+        SCOPED_TRACE(lie);
+        const LogRecorder log;
+        const MemoryPeak memory;
+        const auto started = std::chrono::steady_clock::now();
+        const auto results = decode_in_decoder(requests, {(build_dir() / "lying_decoder").string(), lie});
+        // Each within its own time, by a decoder of its own once the one before was ended.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::size(requests) * (PICTURE_TIME_LIMIT + 1s));
+        ASSERT_EQ(results.size(), std::size(requests));
+        for (const auto& result : results) {
+            EXPECT_EQ(result.refused, reason);
+            EXPECT_TRUE(result.image.isNull());
+        }
+        // The largest lie would be 640 MiB a picture.
+        if (const auto growth = memory.growth())
+            EXPECT_LT(*growth, 32 << 20);
+        EXPECT_TRUE(wait_until([] { return running_children("lying_decoder") == 0; }, 2s));
+        EXPECT_THAT(log.text(), HasSubstr("is refused: " + reason));
+    }
 }
 
 } // namespace
