@@ -221,6 +221,14 @@ std::shared_ptr<Process> start_decoder(const std::vector<std::string>& command,
     return decoder;
 }
 
+/// For the log: a file by its name, and bytes, which may be anything, by their count alone.
+std::string named(const PictureRequest& request)
+{
+    if (const auto* path = std::get_if<fs::path>(&request.source))
+        return path->string();
+    return fmt::format("a picture of {} bytes", std::get<std::string>(request.source).size());
+}
+
 /// As many of the requests as one decoder answers, at least one: it ends on a picture that fails it.
 std::size_t decode_some(const std::vector<std::string>& command, std::span<const PictureRequest> requests,
                         std::span<PictureResult> results)
@@ -238,8 +246,8 @@ std::size_t decode_some(const std::vector<std::string>& command, std::span<const
         for (std::size_t index = 0; index < requests.size(); ++index) {
             auto answer = receive(answers, *decoder, requests[index].options);
             if (auto* reason = std::get_if<std::string>(&answer)) {
-                core_logger.warning("The picture decoder's answer for picture {} of {} is refused: {}", index + 1,
-                                    requests.size(), *reason);
+                core_logger.warning("The picture decoder's answer for {} is refused: {}", named(requests[index]),
+                                    *reason);
                 results[index].refused = std::move(*reason);
                 decoder->kill();
                 return index + 1;
