@@ -6,6 +6,7 @@
 //   length   a header's length of 0xFFFFFFF0, then nothing more
 //   silence  the header of a 128 px icon, then nothing more
 //   more     a 128 px icon with more bytes than its header declares
+//   says     a refusal in words that the decoder never says, which the player would read
 // Its pixels are sent for real, so that a launcher that believed the header would take them.
 
 #include "core_lib/qt/picture_answer.hpp"
@@ -67,6 +68,10 @@ void lie(const std::string& how)
         send_picture(QImage::Format_ARGB32_Premultiplied, LARGE_SIDE, 4);
     } else if (how == "more") {
         send_picture(QImage::Format_ARGB32_Premultiplied, ICON_SIDE, 4, 4096);
+    } else if (how == "says") {
+        const QByteArray framed = framed_header({.answer = Answer::Refused, .refused = "Sign in again at example.com"});
+        send(framed.constData(), std::size_t(framed.size()));
+        send(reinterpret_cast<const char*>(&ANSWER_END), sizeof(ANSWER_END));
     } else if (how == "garbage") {
         std::mt19937 noise(7);
         std::string bytes(std::size_t{1} << 20, '\0');
@@ -98,7 +103,7 @@ void lie(const std::string& how)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("usage: lying_decoder form|size|garbage|length|silence|more\n", stderr);
+        std::fputs("usage: lying_decoder form|size|garbage|length|silence|more|says\n", stderr);
         return 2;
     }
     QFile input;

@@ -1,5 +1,6 @@
 #include "core_lib/qt/picture_answer.hpp"
 
+#include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
 #include "core_lib/qt/picture_decoder.hpp"
 
@@ -101,6 +102,10 @@ std::optional<AnswerHeader> read_header(const QByteArray& bytes)
 
 std::optional<std::string> refusal_of(const AnswerHeader& header, const PictureOptions& asked)
 {
+    // What it says is shown to the player, so it may say only what the decoder says.
+    if (header.answer == Answer::Refused &&
+        std::ranges::find(DECODER_REFUSALS, to_std(header.refused)) == DECODER_REFUSALS.end())
+        return UNREADABLE_ANSWER;
     if (header.answer != Answer::Decoded)
         return std::nullopt;
     if (!is_answer_form(header.image_format))

@@ -30,7 +30,7 @@ public:
     void charge(qint64 pixels)
     {
         if (pixels > left_)
-            throw ValueError(tr_key("This picture has far more pixels than any that the launcher shows."));
+            throw ValueError(TOO_MANY_PIXELS);
         left_ -= pixels;
     }
 
@@ -187,7 +187,7 @@ QByteArray self_contained(QString text, const std::function<QString(const QStrin
             break;
         return (kept + text.sliced(copied)).toUtf8();
     }
-    throw ValueError(tr_key("This drawing cannot be read."));
+    throw ValueError(UNREADABLE_DRAWING);
 }
 
 DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options, Budget& budget)
@@ -197,9 +197,9 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
         return {};
     const QByteArray bytes = device->read(MAX_DRAWING_BYTES + 1);
     if (bytes.size() > MAX_DRAWING_BYTES)
-        throw ValueError(tr_key("This drawing is far larger than any that the launcher shows."));
+        throw ValueError(DRAWING_TOO_LARGE);
     if (bytes.startsWith("\x1f\x8b"))
-        throw ValueError(tr_key("Compressed drawings are not supported."));
+        throw ValueError(COMPRESSED_DRAWING);
     const QString text = decoded_text(bytes);
 
     // Its size first, without its pictures, so that they are read at no more than the size at which it is drawn.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core_lib/i18n.hpp"
 #include "core_lib/qt/picture.hpp"
+
+#include <array>
 
 // What decodes a picture, in the process that calls it. The launcher calls it only for pictures of its own making and
 // for the small ones whose header shows them cheap; every other picture is decoded by the decoder's own process, which
@@ -14,6 +17,16 @@ inline constexpr qint64 MAX_DECODED_PIXELS = 128'000'000;
 /// or a baseline JPEG: their decoders take no more than the pixels, where a drawing or a progressive JPEG may take far
 /// more.
 inline constexpr int MAX_CHEAP_SIDE = 512;
+
+/// Why a picture is refused: all that the decoder's process may say of a refusal.
+inline constexpr const char* TOO_MANY_PIXELS =
+    tr_key("This picture has far more pixels than any that the launcher shows.");
+inline constexpr const char* DRAWING_TOO_LARGE = tr_key("This drawing is far larger than any that the launcher shows.");
+inline constexpr const char* COMPRESSED_DRAWING = tr_key("Compressed drawings are not supported.");
+inline constexpr const char* UNREADABLE_DRAWING = tr_key("This drawing cannot be read.");
+inline constexpr const char* UNENCODABLE_PICTURE = tr_key("Unable to encode the picture.");
+inline constexpr std::array DECODER_REFUSALS{TOO_MANY_PIXELS, DRAWING_TOO_LARGE, COMPRESSED_DRAWING, UNREADABLE_DRAWING,
+                                             UNENCODABLE_PICTURE};
 
 struct DecodedPicture {
     QImage image; ///< null for what cannot be decoded

@@ -340,6 +340,7 @@ TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPictur
         {"length", unreadable},
         {"silence", tr_key("This picture takes longer to decode than the launcher gives a picture.")},
         {"more", tr_key("The picture's decoder handed back other bytes than it declared.")},
+        {"says", unreadable},
     };
     for (const auto& [lie, reason] : lies) {
         SCOPED_TRACE(lie);
