@@ -100,6 +100,13 @@ void VirtualDisplay::drag(const std::string& title, QPoint from, QPoint to) cons
     xdotool({"mouseup", "1"});
 }
 
+void VirtualDisplay::scroll_down(QPoint on_display, int steps) const
+{
+    // The wheel's downward turn is the fifth button.
+    xdotool({"mousemove", number(on_display.x()), number(on_display.y()), "click", "--repeat", number(steps), "--delay",
+             "50", "5"});
+}
+
 void VirtualDisplay::press(const std::string& title, const std::string& key) const
 {
     xdotool({"windowfocus", "--sync", number(window(title)), "key", key});
