@@ -14,6 +14,7 @@
 #include <QFile>
 
 #include <semaphore>
+#include <thread>
 
 namespace brackwood {
 namespace {
@@ -221,6 +222,14 @@ std::shared_ptr<Process> start_decoder(const std::vector<std::string>& command,
     return decoder;
 }
 
+/// Ends it, and collects it, so that no ended process is left behind for every picture that failed.
+void end_decoder(Process& decoder)
+{
+    decoder.kill();
+    for (int tries = 0; tries < 100 && !decoder.poll(); ++tries)
+        std::this_thread::sleep_for(10ms);
+}
+
 /// For the log: a file by its name, and bytes, which may be anything, by their count alone.
 std::string named(const PictureRequest& request)
 {
@@ -249,18 +258,19 @@ std::size_t decode_some(const std::vector<std::string>& command, std::span<const
                 core_logger.warning("The picture decoder's answer for {} is refused: {}", named(requests[index]),
                                     *reason);
                 results[index].refused = std::move(*reason);
-                decoder->kill();
+                end_decoder(*decoder);
                 return index + 1;
             }
             results[index] = std::get<PictureResult>(std::move(answer));
         }
     } catch (...) {
-        decoder->kill();
+        end_decoder(*decoder);
         throw;
     }
-    // It has answered all, so whatever else it does is of no use.
-    if (!decoder->poll())
-        decoder->kill();
+    // It has answered all and ends at once, or else whatever else it does is of no use.
+    for (int tries = 0; tries < 10 && !decoder->poll(); ++tries)
+        std::this_thread::sleep_for(10ms);
+    end_decoder(*decoder);
     return requests.size();
 }
 

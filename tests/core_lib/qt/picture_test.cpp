@@ -22,19 +22,20 @@ namespace {
 
 using Pictures = PictureFolder;
 
-/// The children of this process by that name that have not ended.
-std::size_t running_children(const std::string& name)
+/// The children of this process by that name, ended but not yet collected too.
+std::size_t children(const std::string& name)
 {
     std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         std::ifstream stat(entry.path() / "stat");
         std::string line;
-        if (!std::getline(stat, line) || !contains_text(line, "(" + name + ")"))
+        // The system keeps no more than 15 characters of a name.
+        if (!std::getline(stat, line) || !contains_text(line, "(" + name.substr(0, 15) + ")"))
             continue;
         char state = 0;
         long parent = 0;
         std::istringstream(line.substr(line.rfind(')') + 1)) >> state >> parent;
-        count += parent == ::getpid() && state != 'Z' ? 1 : 0;
+        count += parent == ::getpid() ? 1 : 0;
     }
     return count;
 }
@@ -290,6 +291,8 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
     EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
     EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
+    // Each decoder is gone once its pictures are, whether it failed or not.
+    EXPECT_EQ(children("brackwood-picture"), 0U);
 }
 
 TEST_F(Pictures, EveryFormThatAReaderGivesComesBackFromTheDecoderInOneThatTheLauncherTakes)
@@ -358,7 +361,7 @@ TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPictur
         // The largest lie would be 640 MiB a picture.
         if (const auto growth = memory.growth())
             EXPECT_LT(*growth, 32 << 20);
-        EXPECT_TRUE(wait_until([] { return running_children("lying_decoder") == 0; }, 2s));
+        EXPECT_EQ(children("lying_decoder"), 0U);
         EXPECT_THAT(log.text(), HasSubstr("is refused: " + reason));
     }
 }
