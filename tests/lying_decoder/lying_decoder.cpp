@@ -7,6 +7,7 @@
 //   silence  the header of a 128 px icon, then nothing more
 //   more     a 128 px icon with more bytes than its header declares
 //   says     a refusal in words that the decoder never says, which the player would read
+//   deaf     nothing: it reads none of what it is asked, and never answers
 // Its pixels are sent for real, so that a launcher that believed the header would take them.
 
 #include "core_lib/qt/picture_answer.hpp"
@@ -103,9 +104,11 @@ void lie(const std::string& how)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("usage: lying_decoder form|size|garbage|length|silence|more|says\n", stderr);
+        std::fputs("usage: lying_decoder form|size|garbage|length|silence|more|says|deaf\n", stderr);
         return 2;
     }
+    if (argv[1] == std::string("deaf"))
+        fall_silent();
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return 1;

@@ -211,17 +211,6 @@ std::variant<PictureResult, std::string> receive(Answers& answers, Process& deco
     return result;
 }
 
-std::shared_ptr<Process> start_decoder(const std::vector<std::string>& command,
-                                       std::span<const PictureRequest> requests)
-{
-    auto decoder = spawn_process(command, {.input = true});
-    // It reads all that it is asked before it answers, so this waits on nothing but its start.
-    if (!decoder->write(encode_requests(requests).toStdString(), PICTURE_TIME_LIMIT))
-        core_logger.warning("The picture decoder took not all that it was asked");
-    decoder->close_input();
-    return decoder;
-}
-
 /// Ends it, and collects it, so that no ended process is left behind for every picture that failed.
 void end_decoder(Process& decoder)
 {
@@ -244,10 +233,22 @@ std::size_t decode_some(const std::vector<std::string>& command, std::span<const
 {
     std::shared_ptr<Process> decoder;
     try {
-        decoder = start_decoder(command, requests);
+        decoder = spawn_process(command, {.input = true});
     } catch (const std::system_error& error) {
         core_logger.error("{}: {}", command.front(), error.what());
         results.front().refused = NO_DECODER;
+        return 1;
+    }
+    // It reads all that it is asked before it answers, so this waits on nothing but its start, and one that takes
+    // not all within a picture's time has the first picture's time gone.
+    const bool asked = decoder->write(encode_requests(requests).toStdString(), PICTURE_TIME_LIMIT);
+    decoder->close_input();
+    if (!asked) {
+        const char* reason = decoder->poll() ? STOPPED : TOO_LONG;
+        core_logger.warning("The picture decoder took not all that it was asked, and {} fails: {}",
+                            named(requests.front()), reason);
+        results.front().refused = reason;
+        end_decoder(*decoder);
         return 1;
     }
     Answers answers(*decoder);

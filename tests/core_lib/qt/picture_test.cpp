@@ -336,12 +336,14 @@ TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPictur
         {.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}},
     };
     const auto unreadable = tr_key("The picture's decoder handed back what cannot be read.");
+    const auto too_long = tr_key("This picture takes longer to decode than the launcher gives a picture.");
     const std::pair<std::string, std::string> lies[] = {
         {"form", tr_key("The picture's decoder handed back a picture in a form that it never writes.")},
         {"size", tr_key("The picture's decoder handed back a picture larger than the one asked for.")},
         {"garbage", unreadable},
         {"length", unreadable},
-        {"silence", tr_key("This picture takes longer to decode than the launcher gives a picture.")},
+        {"silence", too_long},
+        {"deaf", too_long},
         {"more", tr_key("The picture's decoder handed back other bytes than it declared.")},
         {"says", unreadable},
     };
