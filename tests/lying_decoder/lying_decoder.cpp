@@ -8,10 +8,12 @@
 //   more     a 128 px icon with more bytes than its header declares
 //   says     a refusal in words that the decoder never says, which the player would read
 //   deaf     nothing: it reads none of what it is asked, and never answers
+//   colours  a header of a few bytes that counts 0xFFFFFFF0 colours in its table
 // Its pixels are sent for real, so that a launcher that believed the header would take them.
 
 #include "core_lib/qt/picture_answer.hpp"
 
+#include <QDataStream>
 #include <QFile>
 
 #include <chrono>
@@ -73,6 +75,18 @@ void lie(const std::string& how)
         const QByteArray framed = framed_header({.answer = Answer::Refused, .refused = "Sign in again at example.com"});
         send(framed.constData(), std::size_t(framed.size()));
         send(reinterpret_cast<const char*>(&ANSWER_END), sizeof(ANSWER_END));
+    } else if (how == "colours") {
+        // Laid out as the header is, up to the colour table, whose count alone follows.
+        QByteArray header;
+        QDataStream stream(&header, QIODevice::WriteOnly);
+        stream.setVersion(ANSWER_STREAM_VERSION);
+        stream << quint8(Answer::Decoded) << QString() << QSize(ICON_SIDE, ICON_SIDE) << QByteArray("png")
+               << qint32(QImage::Format_Indexed8) << QSize(ICON_SIDE, ICON_SIDE) << qint64(ICON_SIDE)
+               << quint32(0xFFFF'FFF0);
+        const auto length = quint32(header.size());
+        send(reinterpret_cast<const char*>(&length), sizeof(length));
+        send(header.constData(), std::size_t(header.size()));
+        send(reinterpret_cast<const char*>(&ANSWER_END), sizeof(ANSWER_END));
     } else if (how == "garbage") {
         std::mt19937 noise(7);
         std::string bytes(std::size_t{1} << 20, '\0');
@@ -104,7 +118,7 @@ void lie(const std::string& how)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fputs("usage: lying_decoder form|size|garbage|length|silence|more|says|deaf\n", stderr);
+        std::fputs("usage: lying_decoder form|size|garbage|length|silence|more|says|deaf|colours\n", stderr);
         return 2;
     }
     if (argv[1] == std::string("deaf"))

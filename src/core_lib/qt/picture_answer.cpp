@@ -39,11 +39,28 @@ QDataStream& operator<<(QDataStream& stream, const AnswerHeader& header)
                   << header.image_size << header.bytes_per_line << header.colour_table;
 }
 
+/// As the stream writes a list, but never more than a picture's colours: the stream's own reading of a list would
+/// first reserve room for as many as its count says.
+void read_colour_table(QDataStream& stream, QList<QRgb>& table)
+{
+    constexpr quint32 MOST_COLOURS = 256;
+    quint32 count = 0;
+    stream >> count;
+    if (count > MOST_COLOURS) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    table.resize(count);
+    for (QRgb& colour : table)
+        stream >> colour;
+}
+
 QDataStream& operator>>(QDataStream& stream, AnswerHeader& header)
 {
     quint8 answer = 0;
     stream >> answer >> header.refused >> header.size >> header.format >> header.image_format >> header.image_size >>
-        header.bytes_per_line >> header.colour_table;
+        header.bytes_per_line;
+    read_colour_table(stream, header.colour_table);
     header.answer = static_cast<Answer>(answer);
     if (answer > quint8(Answer::OutOfMemory))
         stream.setStatus(QDataStream::ReadCorruptData);

@@ -295,6 +295,18 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
     EXPECT_EQ(children("brackwood-picture"), 0U);
 }
 
+/// The most address space that this process has reserved, touched or not.
+std::int64_t peak_reserved_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmPeak:"))
+            return std::stoll(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
 TEST_F(Pictures, EveryFormThatAReaderGivesComesBackFromTheDecoderInOneThatTheLauncherTakes)
 {
     // Each larger than the launcher decodes itself, and each read by Qt in a form of its own, two of them of more than
@@ -346,7 +358,9 @@ TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPictur
         {"deaf", too_long},
         {"more", tr_key("The picture's decoder handed back other bytes than it declared.")},
         {"says", unreadable},
+        {"colours", unreadable},
     };
+    const auto reserved_before = peak_reserved_bytes();
     for (const auto& [lie, reason] : lies) {
         SCOPED_TRACE(lie);
         const LogRecorder log;
@@ -366,6 +380,10 @@ TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPictur
         EXPECT_EQ(children("lying_decoder"), 0U);
         EXPECT_THAT(log.text(), HasSubstr("is refused: " + reason));
     }
+    // Nor does it reserve what a count in a header says, which would fail where the system has not that much. The
+    // sanitizers' build, whose own reservations come and go, is not measured.
+    if (MemoryPeak().growth())
+        EXPECT_LT(peak_reserved_bytes() - reserved_before, std::int64_t{1} << 30);
 }
 
 } // namespace
