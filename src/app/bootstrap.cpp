@@ -77,7 +77,7 @@ void tell_before_start(const App& folders, QtArguments& qt, const char* title,
             return to_path(pictures_folder.path());
         },
         // While the box is open, once what the sheet names is there.
-        [&] { apply_style_sheet(folders, sheet, pictures); });
+        read_sheets_again);
     apply_style_sheet(folders, sheet, pictures);
     const TranslationManager i18n(folders.translations_dir(), settings->get<GeneralSettings>().language);
     QTranslator buttons;

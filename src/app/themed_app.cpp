@@ -5,6 +5,7 @@
 #include "core_lib/qt/hack.hpp"
 #include "core_lib/qt/messagebox.hpp"
 #include "core_lib/qt/picture.hpp"
+#include "core_lib/qt/picture_decoder.hpp"
 #include "core_lib/qt/style_sheet.hpp"
 #include "manager/settings/settings_manager.hpp"
 
@@ -33,10 +34,10 @@ QIcon warning_icon()
     return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
 }
 
-/// A file that cannot be decoded, or that the reader refuses, gives a null pixmap.
+/// What cannot be decoded is a null pixmap; what the reader refuses, or finds no decoder for, throws why.
 QPixmap load_picture(const fs::path& path)
 {
-    return load_pixmap(path);
+    return QPixmap::fromImage(read_picture(path));
 }
 
 /// The tinting knows only that a picture could not be had. Where the reader refused it, its reason is what is told.
@@ -50,6 +51,10 @@ QIcon tinted_icon(const fs::path& path)
     }
 }
 
+/// The side at which a drawing from outside is drawn for an icon: enough for one of 128 pixels on a screen of two
+/// device pixels to each, and scaled down smoothly to any smaller size.
+constexpr int OUTSIDE_DRAWING_SIDE = 256;
+
 /// `own` for a file of the program itself: a drawing from anywhere else is drawn by the launcher's reader, never by
 /// Qt's icon engine, which would follow what it names.
 QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
@@ -57,9 +62,15 @@ QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
     if (!no_color_change && path.extension() == ".png" && is_light_theme())
         return tinted_icon(path);
     // Given a file name, a QIcon that cannot draw anything still claims to be an icon; one that cannot be decoded is
-    // empty instead. Only a drawing keeps its file name, to stay sharp at every size. A picture that the reader refuses
-    // for what it would cost throws its reason.
-    const auto picture = QPixmap::fromImage(read_picture(path));
+    // empty instead. Only a drawing of the program's keeps its file name, to stay sharp at every size. A picture that
+    // the reader refuses for what it would cost throws its reason.
+    QImageReader reader(to_qt(path));
+    reader.setDecideFormatFromContent(true);
+    const auto format = picture_format(reader);
+    const bool drawing = format == "svg" || format == "svgz";
+    const auto picture = QPixmap::fromImage(read_picture(
+        path, drawing ? PictureOptions{.fit = {OUTSIDE_DRAWING_SIDE, OUTSIDE_DRAWING_SIDE}, .grow_drawing = true}
+                      : PictureOptions{}));
     if (picture.isNull())
         return {};
     return own && to_lower(path.extension().string()).starts_with(".svg") ? QIcon(to_qt(path.generic_string()))
@@ -114,7 +125,7 @@ ThemedApp::ThemedApp(Options options)
                   style_pictures_folder_.emplace("style-pictures-", temp_dir());
               return style_pictures_folder_->path();
           },
-          [this] { apply_waiting_sheets(); })
+          read_sheets_again)
 {}
 
 std::vector<ThemeEntry> ThemedApp::available_themes()
@@ -141,7 +152,6 @@ void ThemedApp::apply_theme(const std::string& theme)
         QApplication::setPalette(*palette);
 
     style_pictures_.begin_theme();
-    waiting_sheets_.clear();
     install_qss("main.qss", std::bind_front(&QApplication::setStyleSheet, qApp), nullptr);
     restyle_widgets();
     reload_toolbutton_icons();
@@ -165,48 +175,21 @@ void ThemedApp::apply_qss(const fs::path& qss_relative_path, QWidget* target)
 
 void ThemedApp::install_qss(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner)
 {
-    const QPointer<QWidget> guard(owner);
-    const bool waiting = install_sheet(qss_relative_path, install, owner);
-    if (owner && !guard)
-        return;
-    // A widget's sheet is the one that it was given last.
-    if (guard)
-        std::erase_if(waiting_sheets_, [&](const WaitingSheet& sheet) { return sheet.owner == guard; });
-    if (waiting)
-        waiting_sheets_.push_back(
-            {.path = qss_relative_path, .install = install, .owner = guard, .owned = owner != nullptr});
-}
-
-bool ThemedApp::install_sheet(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner)
-{
     const auto path = locate_styles_path(qss_relative_path);
     if (!path_exists(path)) {
         report_resource_error(nullptr, tr_text("Missing stylesheet file: {path}", {{"path", path}}));
-        return false;
+        return;
     }
     try {
+        // Once: a copy still being made is named where it will be, and what names it then is read again.
         const auto sheet = read_style_sheet(*this, path, style_pictures_);
         const QPointer<QWidget> guard(owner);
         install(sheet.text);
         if (guard)
             owner->setProperty(QSS_PATH_PROPERTY, to_qt(qss_relative_path));
-        return sheet.waiting;
     } catch (const std::exception& error) {
         report_resource_error(nullptr, tr_text("Unable to apply QSS stylesheet {path}: {error}",
                                                {{"path", path}, {"error", error.what()}}));
-        return false;
-    }
-}
-
-/// As a change of theme does, each owner is given its sheet again itself, whoever first installed it; a sheet that no
-/// widget owns goes to whoever installed it.
-void ThemedApp::apply_waiting_sheets()
-{
-    for (const auto& sheet : std::exchange(waiting_sheets_, {})) {
-        if (!sheet.owned)
-            install_qss(sheet.path, sheet.install, nullptr);
-        else if (sheet.owner)
-            apply_qss(sheet.path, sheet.owner);
     }
 }
 

@@ -5,8 +5,6 @@
 #include "core_lib/qt/theme_package.hpp"
 #include "pages/gui_app.hpp"
 
-#include <QPointer>
-
 #include <functional>
 
 namespace brackwood {
@@ -49,10 +47,6 @@ private:
     std::optional<fs::path> theme_folder(const std::string& theme);
     std::optional<QPalette> package_palette(const std::string& theme);
     void restyle_widgets();
-    /// Answers whether the sheet waits for pictures that are still being copied.
-    bool install_sheet(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner);
-    /// The sheets that named pictures still being copied, now that some are there.
-    void apply_waiting_sheets();
     bool load_image(const fs::path& path, const QString& when_missing, const std::function<void()>& load);
     void report_resource_error(QWidget* parent, const QString& message) const;
 
@@ -60,14 +54,6 @@ private:
     std::optional<std::string> active_theme_;
     std::optional<TemporaryFolder> style_pictures_folder_; ///< Made when a sheet first names a picture.
     StylePictures style_pictures_;
-    /// A sheet that was installed before the pictures that it names were copied.
-    struct WaitingSheet {
-        fs::path path;
-        InstallSheet install;
-        QPointer<QWidget> owner;
-        bool owned = false; ///< A widget's, which is given its sheet again as a change of theme gives it.
-    };
-    std::vector<WaitingSheet> waiting_sheets_;
     bool warned_of_themes_folder_ = false;
 };
 

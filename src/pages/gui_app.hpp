@@ -34,8 +34,8 @@ public:
     /// Sets the widget's style sheet from the active theme, now and after every change of theme.
     virtual void apply_qss(const fs::path& qss_relative_path, QWidget* target) = 0;
 
-    /// Hands the style sheet to `install`, and again once pictures that it names have been copied. From then on
-    /// `owner`, unless it is null, follows the theme; it is then `owner` that is given the sheet again.
+    /// Hands the style sheet to `install`, once: a picture that it names and that is still being copied shows once it
+    /// is there, wherever the sheet is still in force. From then on `owner`, unless it is null, follows the theme.
     virtual void install_qss(const fs::path& qss_relative_path, const InstallSheet& install, QWidget* owner) = 0;
 
     /// A ".png" is tinted under a light palette unless `no_color_change` is set.

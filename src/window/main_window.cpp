@@ -297,7 +297,9 @@ void LauncherMainWindow::ask_request(const std::shared_ptr<AskForRequest>& reque
     QuestionCloser closer(*request);
     if (request->is_given_up())
         return;
-    const bool yes = request->use_plain_text
+    // A text area with nothing in it would look like something that failed to load.
+    const bool has_details = request->details && !request->details->trimmed().isEmpty();
+    const bool yes = request->use_plain_text && has_details
                          ? messagebox::ask_yes_no_with_plain_text(this, request->title, request->message,
                                                                   request->details.value_or(QString()), closer.watch())
                          : messagebox::ask_yes_no(this, request->title, request->message,

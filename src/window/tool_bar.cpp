@@ -4,6 +4,9 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+#include <QTextLayout>
 #include <QTimer>
 
 namespace brackwood {
@@ -30,6 +33,7 @@ Look look_of(const PageButton& button, bool vertical, bool icons_only)
 void show_as(PageButton& button, Look look)
 {
     button.setToolTip(button.text().trimmed());
+    button.wrap_title(false);
     switch (look) {
     case Look::IconOnly:
         button.setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -37,10 +41,11 @@ void show_as(PageButton& button, Look look)
         button.setMaximumSize(BUTTON_SIDE, BUTTON_SIDE);
         return;
     case Look::TextOnly:
-        // A title wider than the usual width widens its button, because a cut one would be unreadable.
+        // A longer title wraps onto more lines instead of widening the bar, which would cut the page beside it.
         button.setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button.setMinimumSize(std::max(TEXT_BUTTON_WIDTH, button.sizeHint().width()), 0);
-        button.setMaximumSize(button.minimumWidth(), QWIDGETSIZE_MAX);
+        button.wrap_title(true);
+        button.setMinimumSize(TEXT_BUTTON_WIDTH, 0);
+        button.setMaximumSize(TEXT_BUTTON_WIDTH, QWIDGETSIZE_MAX);
         return;
     case Look::TextBesideIcon:
         // At its whole width at least, so that a bar too short for it hides it behind its extension instead.
@@ -62,6 +67,64 @@ PageButton::PageButton(QString button_id, QWidget* parent) : QToolButton(parent)
 void PageButton::set_title(const QString& title)
 {
     setText(" " + title);
+}
+
+void PageButton::wrap_title(bool wrapped)
+{
+    if (std::exchange(wraps_title_, wrapped) != wrapped)
+        updateGeometry();
+}
+
+QString PageButton::shown_text(const QStyleOptionToolButton& option) const
+{
+    if (!wraps_title_)
+        return text();
+    // The style's own margins, and the blank that the tool button keeps on either side of its text.
+    const QSize chrome = style()->sizeFromContents(QStyle::CT_ToolButton, &option, QSize(), this);
+    const int room = TEXT_BUTTON_WIDTH - chrome.width() - 2 * fontMetrics().horizontalAdvance(u' ');
+    return wrapped_text(text().trimmed(), font(), std::max(1, room));
+}
+
+QSize PageButton::sizeHint() const
+{
+    if (!wraps_title_)
+        return QToolButton::sizeHint();
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    QSize text = fontMetrics().size(Qt::TextShowMnemonic, shown_text(option));
+    text.rwidth() += 2 * fontMetrics().horizontalAdvance(u' ');
+    option.rect.setSize(text);
+    return style()->sizeFromContents(QStyle::CT_ToolButton, &option, text, this);
+}
+
+void PageButton::paintEvent(QPaintEvent* event)
+{
+    if (!wraps_title_) {
+        QToolButton::paintEvent(event);
+        return;
+    }
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text = shown_text(option);
+    painter.drawComplexControl(QStyle::CC_ToolButton, option);
+}
+
+QString wrapped_text(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    // Within a word only where that word alone is wider than the line.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (auto line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines.join('\n');
 }
 
 ToolBar::ToolBar(QWidget* parent) : QToolBar(parent), spacer_(new QWidget(this)), position_timer_(new QTimer(this))

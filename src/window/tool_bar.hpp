@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class QStyleOptionToolButton;
 class QTimer;
 
 namespace brackwood {
@@ -25,11 +26,26 @@ public:
 
     /// Shows `title` set off from the icon by a blank.
     void set_title(const QString& title);
+    /// Breaks the title into lines as wide as a button without an icon, which the bar does not widen for it.
+    void wrap_title(bool wrapped);
+    bool wraps_title() const { return wraps_title_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    /// The text as it is drawn; `text()` stays the title, which plugins and the tool tip read.
+    QString shown_text(const QStyleOptionToolButton& option) const;
+
     QString button_id_;
     QPointer<QWidget> page_;
+    bool wraps_title_ = false;
 };
+
+/// `text` in lines of at most `width` pixels, broken between words, and within a word only where it is wider alone.
+QString wrapped_text(const QString& text, const QFont& font, int width);
 
 /// The page bar: a tool bar of page buttons that the user can drag to any side of the window.
 class ToolBar : public QToolBar {

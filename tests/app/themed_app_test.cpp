@@ -3,6 +3,7 @@
 #include "support/test_app.hpp"
 
 #include <QApplication>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -82,7 +83,12 @@ std::string recipe(const std::string& file)
 TEST_F(Themes, AThemesSheetDrawsThePictureThatItNamesBesideIt)
 {
     const auto folder = add_theme("meadow", read_file(app.built_in_themes_dir() / "dark/palette.toml"));
-    write_file(folder / "styles/toolbar.qss", recipe("data/themes/meadow/styles/toolbar.qss"));
+    const auto sheet = recipe("data/themes/meadow/styles/toolbar.qss");
+    // The shipped sheet as it stands, so that the theme changes nothing of the bar but its picture.
+    const std::string picture_rule = "QToolBar { background-image: url(meadow.png); background-repeat: no-repeat; "
+                                     "background-position: bottom left; }\n";
+    EXPECT_EQ(replace_all(sheet, picture_rule, ""), read_file(app.styles_path() / "toolbar.qss"));
+    write_file(folder / "styles/toolbar.qss", sheet);
     QImage meadow(40, 40, QImage::Format_RGB32);
     meadow.fill(QColor(0, 200, 0));
     ASSERT_TRUE(meadow.save(to_qt(folder / "styles/meadow.png")));
@@ -104,30 +110,63 @@ TEST_F(Themes, AThemesSheetDrawsThePictureThatItNamesBesideIt)
     EXPECT_THAT(dialogs.shown(), IsEmpty());
 }
 
-TEST_F(Themes, EverySheetWhosePictureTakesTheDecoderIsGivenAgainOnceItIsCopied)
+TEST_F(Themes, EveryFormOfAPicturesNameGivesAButtonItsIcon)
+{
+    const auto folder = add_theme("icons", read_file(app.built_in_themes_dir() / "dark/palette.toml"));
+    write_file(folder / "styles/main.qss", "#a { qproperty-icon: url(ic.png); } #b { qproperty-icon: url(\"ic.png\"); }"
+                                           " #c { qproperty-icon: url('ic.png'); }");
+    QImage icon(16, 16, QImage::Format_RGB32);
+    icon.fill(QColor(0, 200, 0));
+    ASSERT_TRUE(icon.save(to_qt(folder / "styles/ic.png")));
+    app.apply_theme("icons");
+    for (const char* name : {"a", "b", "c"}) {
+        QToolButton button;
+        button.setObjectName(name);
+        button.ensurePolished();
+        EXPECT_EQ(centre_color(button.icon()), QColor(0, 200, 0)) << name;
+    }
+    EXPECT_THAT(log.text(), Not(HasSubstr("a theme may give a property no text")));
+}
+
+TEST_F(Themes, APhotoThatComesLateShowsWhereItsSheetStandsAndLeavesWhatWasSetSince)
 {
     const auto folder = add_theme("photo", read_file(app.built_in_themes_dir() / "dark/palette.toml"));
-    for (const auto* sheet : {"main.qss", "toolbar.qss"})
-        write_file(folder / "styles" / sheet, "QToolBar { background-image: url(photo.png); }");
+    write_file(folder / "styles/main.qss", "QToolButton { qproperty-icon: url(photo.png); }");
+    write_file(folder / "styles/toolbar.qss", "QToolBar { background-image: url(photo.png); }");
     QImage photo(1600, 1200, QImage::Format_RGB32);
     photo.fill(QColor(0, 0, 200));
     ASSERT_TRUE(photo.save(to_qt(folder / "styles/photo.png")));
     app.apply_theme("photo");
-    QToolBar bar;
+    // Qt keeps the icons that it read of the application's sheet, and the rest until a widget is styled again.
+    QToolButton button;
+    QToolBar bar, changed;
+    for (QWidget* widget : std::initializer_list<QWidget*>{&bar, &changed})
+        widget->resize(200, 80);
     app.apply_qss("toolbar.qss", &bar);
+    app.apply_qss("toolbar.qss", &changed);
     std::vector<QString> handed;
     app.install_qss(
         "toolbar.qss", [&](const QString& sheet) { handed.push_back(sheet); }, nullptr);
+    const QString own = "QToolBar { background: rgb(200, 0, 0); }";
+    changed.setStyleSheet(own);
+    const QString added = "\nQPushButton:focus { border: 2px solid palette(highlight); }";
+    qApp->setStyleSheet(qApp->styleSheet() + added);
 
-    // Named nowhere while the decoder copies it, so that the window waits for nothing.
-    const auto names_copy = [](const QString& sheet) {
-        return sheet.contains(".png\")") && !sheet.contains("url(\"\")");
+    const QColor blue(0, 0, 200);
+    const auto shown = [&] {
+        button.ensurePolished();
+        return centre_color(button.icon()) == blue && bar.grab().toImage().pixelColor(100, 40) == blue;
     };
-    EXPECT_FALSE(names_copy(qApp->styleSheet()) || names_copy(bar.styleSheet())) << to_std(bar.styleSheet());
-    ASSERT_TRUE(wait_until([&] { return names_copy(qApp->styleSheet()) && names_copy(bar.styleSheet()); }));
-    ASSERT_THAT(handed, ::testing::SizeIs(2));
-    EXPECT_FALSE(names_copy(handed[0]));
-    EXPECT_TRUE(names_copy(handed[1]));
+    const bool early = !shown();
+    ASSERT_TRUE(wait_until(shown)) << to_std(bar.styleSheet());
+    EXPECT_TRUE(early) << "Drawn before the copy was there, so the test proves nothing.";
+    QTest::qWait(200);
+    EXPECT_EQ(changed.styleSheet(), own);
+    EXPECT_EQ(changed.grab().toImage().pixelColor(100, 40), QColor(200, 0, 0));
+    EXPECT_TRUE(qApp->styleSheet().endsWith(added));
+    ASSERT_THAT(handed, ::testing::SizeIs(1));
+    EXPECT_EQ(handed[0], bar.styleSheet());
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
 }
 
 TEST_F(Themes, ABrokenThemeIsNotListedAndFallsBackToTheSystem)
@@ -206,6 +245,25 @@ TEST_F(Themes, WidgetsMayGoWhileAResourceErrorIsShown)
     EXPECT_THAT(dialogs.messages(), ElementsAre("Missing icon file: " + icon.string()));
 }
 
+TEST_F(Themes, ADrawingFromOutsideStaysSharpAtTheSizeOfItsIcon)
+{
+    // Declared at 16 pixels, black on its left half and white on its right.
+    const auto drawing =
+        write_file(app.work_dir() / "half.svg",
+                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16">)"
+                   R"(<rect width="16" height="16" fill="white"/><rect width="8" height="16"/></svg>)");
+    app.apply_theme("dark");
+    const QIcon icon = app.get_icon(drawing);
+    for (const int side : {16, 48, 256}) {
+        const QImage drawn = icon.pixmap(side).toImage();
+        ASSERT_EQ(drawn.size(), QSize(side, side));
+        // Where a picture of 16 pixels scaled up would blur the edge over a pixel of its own.
+        EXPECT_EQ(drawn.pixelColor(side / 2 - 1, side / 2), QColor(Qt::black)) << side;
+        EXPECT_EQ(drawn.pixelColor(side / 2, side / 2), QColor(Qt::white)) << side;
+    }
+    EXPECT_THAT(dialogs.shown(), IsEmpty());
+}
+
 TEST_F(Themes, AnUnusableResourceIsReportedAndReplaced)
 {
     app.apply_theme("dark");
@@ -237,7 +295,7 @@ TEST_F(Themes, AnIconIsReportedWhenTheReaderRefusesItWithWhyAndWhenOnlyItsTintin
         std::string theme;
         fs::path path;
         bool no_color_change;
-        std::vector<std::string> boxes; ///< Those of the icon; the picture never has one.
+        std::vector<std::string> boxes; ///< Those of the icon.
     };
     for (const auto& [theme, path, no_color_change, boxes] : std::vector<Case>{
              {"light", damaged, false, {undecodable}},
@@ -254,8 +312,12 @@ TEST_F(Themes, AnIconIsReportedWhenTheReaderRefusesItWithWhyAndWhenOnlyItsTintin
         dialogs.clear();
         const auto icon = app.get_icon(path, no_color_change);
         EXPECT_EQ(icon.isNull(), boxes.empty()); // Else the warning icon.
-        EXPECT_TRUE(app.get_picture(path, {16, 16}).isNull());
         EXPECT_EQ(dialogs.messages(), boxes);
+        // A picture is never tinted: only the reader's refusal is told, and then the warning stands in for it.
+        dialogs.clear();
+        const bool is_refused = path == refused;
+        EXPECT_EQ(app.get_picture(path, {16, 16}).size(), is_refused ? QSize(16, 16) : QSize(0, 0));
+        EXPECT_EQ(dialogs.messages(), is_refused ? std::vector{too_large} : std::vector<std::string>{});
     }
 
     app.i18n().set_language("zh-TW");

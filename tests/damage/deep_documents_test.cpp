@@ -316,7 +316,8 @@ TEST_F(DeepFile, FarTooLargeIsRefusedByItsSizeBeforeItIsRead)
         bool is_players = true; ///< Else the launcher's own cache, which a new download replaces.
     };
     const Case cases[]{
-        {profiles.path(), [&] { EXPECT_FALSE(profiles.reload()); }, "Unable to load profile file"},
+        {profiles.path(), [&] { EXPECT_FALSE(profiles.reload()); },
+         "Unable to load the profiles: the file takes more than 16 MiB"},
         {accounts.path(), [&] { EXPECT_FALSE(accounts.reload().first); }, "Unable to load account file"},
         {app.work_dir() / "jvms.json", [&] { EXPECT_THAT(JavaManager(app).list_runtimes(), IsEmpty()); }, REFUSED},
         {app.plugins_dir() / "large/plugin.toml", [&] { app.plugin_manager().load_plugins(); }, REFUSED},

@@ -100,7 +100,7 @@ TEST_F(LyingDecoder, CannotMakeTheLauncherTakeWhatItAnswersForTheBackgroundTheTh
         screen.click("Manage Profiles", "PageButton");
         watch_until([&] { return icons_refused() >= 8; });
         // Those further down the list are asked for as they come into sight.
-        display.scroll_down(screen.find("Profile 1", "ElidedLabel").centre, 40);
+        display.scroll(screen.find("Profile 1", "ElidedLabel").centre, 40);
         watch_until([&] { return icons_refused() == PROFILES; });
 
         for (const auto& picture : {"background.png", "data/themes/lies/styles/bar.png",

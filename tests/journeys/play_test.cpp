@@ -4,6 +4,7 @@
 #include "support/playable_game.hpp"
 #include "support/python_session.hpp"
 #include "support/running_launcher.hpp"
+#include "support/spyglass.hpp"
 
 #include <QTest>
 
@@ -20,21 +21,31 @@ protected:
     {
         const auto document = services.publish({.id = "1.21"}).manifest;
         write_file(work_dir / "game" / document.path, document.content);
+        start({.version_id = "1.21", .version_type = "release", .java_args = java_args, .name = "Survival"},
+              game_settings, account);
+        press_launch_game();
+        return GameReport::await(work_dir / "game");
+    }
+
+    void start(const profile_document::NewProfile& profile, const std::string& game_settings = {},
+               const Account& account = FakePlayer().account())
+    {
         write_accounts_file(work_dir, {account});
         auto profiles = profile_document::get_profile_sample();
-        profile_document::create_profile(
-            profiles, {.version_id = "1.21", .version_type = "release", .java_args = java_args, .name = "Survival"});
+        profile_document::create_profile(profiles, profile);
         profile_document::create_or_save_profile_file(profiles, work_dir / "launcher_profiles.json");
         write_english_settings(work_dir, "[account]\ncredentials_save_method = 'file'\n"
                                          "[page-bar]\nfocus_at_after_restart = true\n"
                                          "last_focused_page = 'launcher.pagebutton.launch_profile'\n"
                                          "[game]\n" +
                                              game_settings);
-
         launcher.emplace(LauncherSetup{.work_dir = work_dir, .arguments = {"--debug"}, .display = &display});
+    }
+
+    void press_launch_game() const
+    {
         const auto window = display.screenshot(RunningLauncher::WINDOW).rect();
         display.click(RunningLauncher::WINDOW, window.bottomRight() - QPoint(60, 40));
-        return GameReport::await(work_dir / "game");
     }
 
     static bool is_running(const GameReport& game)
@@ -60,6 +71,48 @@ TEST_F(Playing, QuittingLeavesTheGameRunning)
     EXPECT_EQ(launcher->close(), 0);
     EXPECT_TRUE(is_running(game));
     EXPECT_THAT(launcher->output(), Not(HasSubstr(TOKEN_MARK)));
+}
+
+/// The vendor's document as it stands in the corpus, where that lies beside the checkout, over the files of the
+/// stand-in.
+void take_the_published_document(Json& document)
+{
+    const auto folder = corpus_dir();
+    if (!folder)
+        return;
+    constexpr std::array<std::string_view, 6> STAND_INS{"downloads", "assetIndex", "assets",
+                                                        "libraries", "mainClass",  "javaVersion"};
+    const Json published = read_json_file(*folder / "mojang/versions" / (display_text(document["id"]) + ".json"));
+    for (const auto& [key, value] : published.items()) {
+        if (!is_one_of(key, STAND_INS))
+            document[key] = value;
+    }
+}
+
+TEST_F(Playing, AVersionWhoseIdHoldsBlanksIsDownloadedOnceAskedAndStartsWithEachPathOneArgument)
+{
+    const std::string id = "1.14 Pre-Release 5";
+    const auto version =
+        services.publish({.id = id, .era = Era::Middle, .type = "snapshot", .edit = take_the_published_document});
+    const Spyglass screen(work_dir, display);
+    start({.version_id = id, .version_type = "snapshot", .name = "Pre-release"});
+
+    press_launch_game();
+    screen.find("The manifest for version 1.14 Pre-Release 5 is missing. Rebuild it now?", "Label");
+    screen.click("Yes", "QPushButton");
+    const auto game = GameReport::await(work_dir / "game");
+
+    const auto folder = work_dir / "game/versions" / id;
+    EXPECT_EQ(read_file(folder / (id + ".json")), version.manifest.content);
+    EXPECT_FALSE(path_exists(work_dir / "game/cache/version_manifests" / (id + ".json")));
+    EXPECT_EQ(game.option("--version"), id);
+    EXPECT_EQ(game.option("--versionType"), "snapshot");
+    EXPECT_EQ(game.option("--gameDir"), (work_dir / "game").string());
+    EXPECT_THAT(game.classpath, Contains((folder / (id + ".jar")).string()));
+    EXPECT_THAT(game.jvm, Contains("-Djava.library.path=" + (folder / "natives").string()));
+    EXPECT_TRUE(is_file(folder / "natives" / version.native_files.at(0)));
+    display.close("Minecraft Log - Pre-release (1.14 Pre-Release 5)");
+    EXPECT_EQ(launcher->close(), 0);
 }
 
 TEST_F(Playing, AGameLaunchedWhileTheExpiredTokenIsRenewedGetsTheNewOne)

@@ -7,6 +7,7 @@
 
 #include <regex>
 #include <set>
+#include <thread>
 
 namespace brackwood {
 namespace {
@@ -148,6 +149,8 @@ TEST_F(PluginJourney, APluginsOwnWidgetsAnswerClicksUntilItIsDisabled)
     spyglass.click("Own page");
     spyglass.find("Clicked page");
     spyglass.click("Manage Profiles", "PageButton");
+    // The buttons of plugins stand below the form, which the editor shows in full only once it is scrolled.
+    display.scroll(spyglass.find("Java arguments", "QLabel").centre, 10);
     spyglass.click("Own action");
     EXPECT_TRUE(launcher->wait_for_output("plugins.test.widgets:INFO: Clicked action"));
     spyglass.click("Notes", "item");
@@ -390,6 +393,10 @@ TEST_F(Recipe, ASectionOfThePluginsOwnKeepsThePlayersValues)
         },
         stored + "41\n");
     EXPECT_THAT(launcher->output(), Not(HasSubstr("Failed to")));
+    // The map, kept as one text, holds the first visit that saw the one profile.
+    const auto profile_id = read_json_file(work_dir / "launcher_profiles.json")["profiles"].begin().key();
+    EXPECT_THAT(read_file(work_dir / "data/settings.toml"),
+                HasSubstr(fmt::format(R"(first_seen = "{{\"{}\": 42}}")", profile_id)));
 }
 
 TEST_F(Recipe, AnOverrideThatCallsTheLaunchersOwnOutputSeesEachLineOnce)
@@ -418,6 +425,30 @@ TEST_F(Recipe, AButtonOnThePageBarGoesWithThePluginAndComesBackWithIt)
         spyglass.find("[test:names] Survival");
         spyglass.click("OK");
     });
+}
+
+TEST_F(Recipe, AThreadsResultReachesThePageThroughASignalInThePlayersLanguage)
+{
+    add_recipe("sizes");
+    write_file(work_dir / "game/saves/World/level.dat", std::string(3 << 20, 'w'));
+    take_through_every_change("sizes", [&](bool enabled) {
+        spyglass.find("Launch Profile", "PageButton");
+        if (!enabled) {
+            EXPECT_FALSE(sees("Folder size"));
+            return;
+        }
+        spyglass.click("Folder size", "PageButton");
+        spyglass.click("Measure the game folder");
+        spyglass.find("files, 3.0 MiB");
+    });
+
+    const auto settings = work_dir / "data/settings.toml";
+    write_file(settings, replace_all(read_file(settings), R"(language = "en")", R"(language = "zh-TW")"));
+    restart();
+    spyglass.click("資料夾大小", "PageButton");
+    spyglass.click("計算遊戲資料夾");
+    spyglass.find("個檔案，共 3.0 MiB");
+    EXPECT_EQ(launcher->close(), 0);
 }
 
 TEST_F(Recipe, ADownloadOfThePluginsOwnLandsInItsFolderAtEachEnable)
@@ -477,6 +508,74 @@ TEST_F(Recipe, AStyleSheetOverEveryPageHoldsWhileThePluginIsEnabledAndGivesTheTh
             return contains_text(sheet, R"(QLabel[role="title"])") && contains_text(sheet, outline) == enabled;
         })) << (is_file(written) ? read_file(written) : "");
     });
+}
+
+TEST_F(Recipe, AStyleSheetOverEveryPageAndAWidgetsOwnOutlastAThemesLatePhoto)
+{
+    // A photo so large that the decoder hands it over only after the window shows, behind the page bar.
+    const QColor green(40, 160, 80);
+    const auto theme = work_dir / "data/themes/photo";
+    write_file(theme / "theme.toml", "name = 'Photo'");
+    write_file(theme / "palette.toml", read_file(source_dir() / "resources/themes/dark/palette.toml"));
+    for (const auto* sheet : {"main.qss", "toolbar.qss"})
+        write_file(theme / "styles" / sheet, read_file(source_dir() / "resources/styles" / sheet) +
+                                                 "\nQToolBar { background-image: url(photo.png); }\n");
+    QImage photo(8000, 6000, QImage::Format_RGB32);
+    photo.fill(green);
+    ASSERT_TRUE(photo.save(to_qt(theme / "styles/photo.png")));
+
+    add_recipe("outline");
+    // Writes out what stands once its widget's own sheet has been set over the theme's, and the copy's name.
+    add_plugin("witness", R"py(
+        import re
+        from PyQt6.QtCore import QTimer
+        from PyQt6.QtGui import QImage
+        from PyQt6.QtWidgets import QLabel
+
+        def setup(context):
+            app = context.get_instance("main_window.app")
+            label = QLabel("own")
+            app.apply_qss("toolbar.qss", label.setStyleSheet)
+            label.setStyleSheet("QLabel { color: red; }")
+            handed = []
+            app.apply_qss("toolbar.qss", handed.append)
+            copy = re.search(r'url\("([^"]+)"\)', handed[0])[1]
+            (context.data_dir / "early").write_text(str(QImage(copy).width() <= 1))
+
+            def write():
+                (context.data_dir / "seen").write_text("\n".join(
+                    [str(len(handed)), str(QImage(copy).width() > 1), label.styleSheet(), app.styleSheet()]))
+
+            timer = QTimer(app)
+            timer.timeout.connect(write)
+            timer.start(50)
+            context.on_cleanup(timer.deleteLater)
+            context.on_cleanup(label.deleteLater)
+    )py");
+    start("[appearance]\ntheme = 'photo'\n");
+    ASSERT_TRUE(display.wait_for(RunningLauncher::WINDOW));
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const auto data = work_dir / "data/plugins/test/witness";
+    ASSERT_TRUE(is_file(data / "early")) << launcher->output();
+    EXPECT_EQ(read_file(data / "early"), "True") << "The photo was there before any plugin, so this proves nothing.";
+    const auto seen = split(read_file(data / "seen"), '\n');
+    ASSERT_GE(seen.size(), 4U);
+    EXPECT_EQ(seen[0], "1") << "handed over once";
+    EXPECT_EQ(seen[1], "True") << "the copy is there";
+    EXPECT_EQ(seen[2], "QLabel { color: red; }");
+    EXPECT_THAT(read_file(data / "seen"), HasSubstr("QPushButton:focus { border: 2px solid palette(highlight); }"));
+    ASSERT_EQ(launcher->close(), 0);
+
+    // Without any plugin, the photo shows behind the page bar.
+    spyglass.uninstall();
+    fs::remove_all(work_dir / "plugins");
+    restart();
+    const auto bar_shows_photo = [&] {
+        const QImage window = display.screenshot(RunningLauncher::WINDOW);
+        return !window.isNull() && window.pixelColor(20, window.height() - 20) == green;
+    };
+    EXPECT_TRUE(wait_until(bar_shows_photo));
+    EXPECT_EQ(launcher->close(), 0);
 }
 
 /// Whatever the guide shows a plugin author must be a recipe that a journey here runs as it stands in the guide.

@@ -5,6 +5,8 @@
 #include "support/running_launcher.hpp"
 #include "support/spyglass.hpp"
 
+#include <thread>
+
 namespace brackwood {
 namespace {
 
@@ -63,6 +65,24 @@ TEST_F(SignInJourney, WithoutAKeyringItFailsInsteadOfUsingTheFile)
     EXPECT_THAT(spyglass.find("The system keyring could not be reached").text,
                 HasSubstr("the sign-in of Rowan could not be stored. Nothing was changed."));
     EXPECT_EQ(read_json_file(work / "accounts.json"), account_document::get_account_sample());
+    expect_no_token_in_files_or_output();
+}
+
+TEST_F(SignInJourney, AKeyringPromptThatThePlayerDismissesEndsTheSignInWithoutAnother)
+{
+    Keyring keyring;
+    keyring.lock();
+    const PromptCounter prompts;
+    services.approve();
+    start_signing_in();
+
+    EXPECT_THAT(spyglass.find("The system keyring could not be reached").text,
+                HasSubstr("the sign-in of Rowan could not be stored. Nothing was changed."));
+    // Time enough for a second prompt, which would come at once.
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(prompts.count(), 1);
+    EXPECT_EQ(read_json_file(work / "accounts.json"), account_document::get_account_sample());
+    EXPECT_EQ(launcher->close(), 0);
     expect_no_token_in_files_or_output();
 }
 

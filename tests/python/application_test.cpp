@@ -167,7 +167,7 @@ TEST_F(ApplicationFromPython, AQueueKeepsEveryAnswerInItsOrderAndAnEventSetAlone
     )py");
 }
 
-TEST_F(ApplicationFromPython, AQuestionInPlainTextOpensItsTextAreaEmptyWithoutDetails)
+TEST_F(ApplicationFromPython, AQuestionWithoutDetailsOpensAQuestionBoxWithoutATextArea)
 {
     app.open_window();
     python.run(R"py(
@@ -185,8 +185,8 @@ TEST_F(ApplicationFromPython, AQuestionInPlainTextOpensItsTextAreaEmptyWithoutDe
             app.widget_manager.signal.askyesno.emit(request)
             return request.result(), *seen
         for details, use_plain_text, box, area in [
-            (None, True, False, ""),
-            ("", True, False, ""),
+            (None, True, True, None),
+            ("", True, True, None),
             ("Files:\nclient.jar", True, False, "Files:\nclient.jar"),
             ("Files:\nclient.jar", False, True, None),
         ]:

@@ -1,3 +1,5 @@
+#include "core_lib/common/case_folding.hpp"
+#include "core_lib/common/qstring.hpp"
 #include "support/python_session.hpp"
 #include "support/sandbox.hpp"
 #include "support/stand_in.hpp"
@@ -246,6 +248,33 @@ TEST_F(CommonFromPython, TheLauncherSeesAPatchedTranslation)
         app.i18n.translate = lambda key, **values: original(key, **values).upper()
     )py");
     EXPECT_EQ(app.tr_text("Hello {name}", {{"name", "you"}}), "HELLO YOU");
+}
+
+TEST_F(CommonFromPython, TheLaunchersCaseFoldingIsPythonsForEveryCharacter)
+{
+    // Every character after NUL, which is what ends each folded one, in order.
+    const auto python_folds = python
+                                  .eval(R"py("".join(chr(code).casefold() + "\0" for code in range(1, 0x110000)
+                                                       if not 0xD800 <= code < 0xE000))py")
+                                  .get<std::string>();
+    std::string launcher_folds;
+    for (char32_t code = 1; code < 0x110000; ++code) {
+        if (code < 0xD800 || code >= 0xE000)
+            launcher_folds += fold_case(to_std(QStringView(QChar::fromUcs4(code)).toString())) + '\0';
+    }
+    if (launcher_folds == python_folds)
+        return;
+    const auto python_letters = split(python_folds, '\0');
+    const auto launcher_letters = split(launcher_folds, '\0');
+    ASSERT_EQ(launcher_letters.size(), python_letters.size());
+    std::vector<std::string> differing;
+    for (std::size_t index = 0; index < python_letters.size() && differing.size() < 20; ++index) {
+        const auto code = index + 1 < 0xD800 ? index + 1 : index + 1 + 0x800;
+        if (launcher_letters[index] != python_letters[index])
+            differing.push_back(fmt::format("U+{:04X}: '{}' where Python gives '{}'", code, launcher_letters[index],
+                                            python_letters[index]));
+    }
+    ADD_FAILURE() << join(differing, "\n");
 }
 
 } // namespace

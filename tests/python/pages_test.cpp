@@ -330,9 +330,62 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
             from core_lib.common.exception import LoaderUnsupportedSpecificVersion
             from pages.loader_errors import format_unsupported_loader_version
             error = LoaderUnsupportedSpecificVersion("neoforge", "1.20.1")
+            equal(importlib.import_module("pages.loader_errors").__doc__,
+                  "Presentation of structured loader errors shared by loader selection views.")
             equal(format_unsupported_loader_version(error, app.tr_text), "NeoForge does not support Minecraft 1.20.1.")
             equal(format_unsupported_loader_version(error, lambda text, **values: (text, values)),
                   ("{loader} does not support Minecraft {version}.", {"loader": "NeoForge", "version": "1.20.1"}))
+
+        def a_plugin_makes_the_loader_dialog_with_its_arguments_and_reads_them_back():
+            from pages.forge_profile_install_dialog import ForgeProfileInstallDialog
+            installed = {"id": "1.21-neoforge-21.0.1", "inheritsFrom": "1.21", "type": "release"}
+            context.patch.wrap("game_manager.game_file", "install_forge_like_version",
+                               lambda original, **named: ({"id": "1.21", "type": "release"}, installed))
+            own = tmp / "dialled"
+            with raises(TypeError):
+                ForgeProfileInstallDialog(app, "neoforge", "1.21", "21.0.1", "Dialled", True, None, own)
+            dialog = ForgeProfileInstallDialog(app, "neoforge", "1.21", "21.0.1", "Dialled", True, app.main_window,
+                                               profile_dir=own)
+            equal((dialog.loader_name, dialog.minecraft_version, dialog.loader_version, dialog.profile_name,
+                   dialog.switch_to_current, dialog.profile_dir, dialog.is_running),
+                  ("neoforge", "1.21", "21.0.1", "Dialled", True, own, True))
+            equal((dialog.app is app, dialog.parent() is app.main_window, dialog.windowTitle(),
+                   dialog.details_label.text(), dialog.close_button.isEnabled()),
+                  (True, True, "Install NeoForge", "Installation details", False))
+            dialog.start()
+            wait_until(lambda: not dialog.is_running)
+            made = app.profile_manager.get_profile(context.get_api("launcher.profiles.current_id")())
+            equal((made.name, made.version_id, made.game_dir), ("Dialled", installed["id"], own))
+            equal(dialog.status_label.text(), f"Profile {made.id} successfully created.")
+
+            bare, heard = ForgeProfileInstallDialog(app, "forge", "1.21", "1.21-51.0.1"), []
+            equal((bare.profile_name, bare.profile_dir, bare.switch_to_current, bare.parent(), bare.windowTitle()),
+                  (None, None, False, None, "Install Forge"))
+            bare.version_installed.connect(heard.append)
+            bare.start()
+            wait_until(lambda: heard)
+            equal((heard, bare.status_label.text()), ([installed["id"]], f"Added version {installed['id']}."))
+
+        def the_profile_editor_is_one_form_with_each_label_above_its_field():
+            from PyQt6.QtWidgets import QFormLayout
+            app.main_window.open_manage_profile_page.click()
+            page = app.main_window.manage_profile_page
+            page.select_profile(app.profile_manager.get_profile(profile_id))
+            wait_until(page.version_dropdown.isVisible)
+            forms = page.editor.findChildren(QFormLayout)
+            equal(len(forms), 1)
+            form, role = forms[0], QFormLayout.ItemRole
+            equal((form.rowWrapPolicy(), form.fieldGrowthPolicy(), form.verticalSpacing()),
+                  (QFormLayout.RowWrapPolicy.WrapAllRows, QFormLayout.FieldGrowthPolicy.ExpandingFieldsGrow, 12))
+            rows = [(form.itemAt(row, role.LabelRole), form.itemAt(row, role.FieldRole)) for row in range(form.rowCount())]
+            equal([label.widget().text() for label, _ in rows],
+                  ["Type", "Version", "Game directory", "Java arguments", "Resolution"])
+            equal([field.widget() for _, field in rows[:4]],
+                  [page.type_dropdown, page.version_dropdown, page.game_dir_edit, page.java_args_edit])
+            resolution = rows[4][1].layout()
+            equal([resolution.itemAt(index).widget() for index in (0, 2)], [page.width_spin, page.height_spin])
+            assert all(label.geometry().bottom() < field.geometry().top() for label, field in rows)
+            equal(page.version_dropdown.width(), page.game_dir_edit.width())
 
         def an_emptied_game_folder_saves_the_profile_without_one():
             page = app.main_window.manage_profile_page
@@ -353,11 +406,127 @@ TEST_F(PromisedToPlugins, EachTextArgumentAndResultIsTheOneThatPluginsArePromise
                      an_unchanged_natives_folder_is_the_very_value_passed, a_file_question_may_have_no_message,
                      a_launch_profile_without_a_game_folder_starts_in_the_temporary_one,
                      an_installer_patch_may_take_its_arguments_by_name_alone, the_pages_modules_hold_their_names,
+                     a_plugin_makes_the_loader_dialog_with_its_arguments_and_reads_them_back,
+                     the_profile_editor_is_one_form_with_each_label_above_its_field,
                      an_emptied_game_folder_saves_the_profile_without_one]:
             try:
                 case()
             except Exception as error:
                 failed.append(f"{case.__name__}: {type(error).__name__}: {error}")
+        assert not failed, "\n".join(failed)
+    )py");
+}
+
+TEST(PagesFromPython, ThePluginsDialogAndTheSettingsPageGivePluginsTheirNames)
+{
+    TestApp app;
+    for (const auto& [id, name] : std::map<std::string, std::string>{{"red", "Kırmızı"},
+                                                                     {"road", "Straße"},
+                                                                     {"lane", "Strasse"},
+                                                                     {"city", "İstanbul"},
+                                                                     {"wide", "Ａpple"},
+                                                                     {"smile", "😀 Smile"},
+                                                                     {"plain", "apple"}})
+        write_plugin(app.plugins_dir(), id, "def setup(context): pass", fmt::format("name = '{}'", name));
+    app.plugin_manager().load_plugins();
+    app.open_window();
+    PythonSession python(app);
+    python.run(R"py(
+        from PyQt6.QtWidgets import QDialog, QLabel, QPushButton, QVBoxLayout
+        from pages.plugins import PluginsDialog
+        from pages.settings import (COMPATIBILITY_MODE_LABELS, CREDENTIALS_SAVE_METHODS, LANGUAGE_LABELS,
+                                    LAUNCH_ACTION_LABELS, POSITION_LABELS, SettingsItem, SettingsSubPage)
+        page = app.main_window.settings_page
+
+        def the_card_opens_a_plugins_dialog():
+            card = next(button for button in page.main_page.findChildren(QPushButton)
+                        if button.accessibleName() == "Plugins")
+            card.click()
+            dialog = page.findChild(QDialog)
+            assert isinstance(dialog, PluginsDialog), type(dialog)
+            return dialog
+
+        dialog = the_card_opens_a_plugins_dialog()
+
+        def listed(query):
+            # Refreshed only by the plugin's own call, which passes the text as `textChanged` would.
+            dialog.search_edit.blockSignals(True)
+            dialog.search_edit.setText(query)
+            dialog.search_edit.blockSignals(False)
+            dialog.refresh_plugins(query)
+            return [dialog.plugin_list.item(row).text().split("\n")[0] for row in range(dialog.plugin_list.count())]
+
+        def search_and_order_fold_case_as_python_does():
+            ordered = sorted(app.plugin_manager.plugins, key=lambda plugin: plugin.name.casefold())
+            def found(query):
+                folded = query.strip().casefold()
+                return [plugin.name for plugin in ordered
+                        if folded in f"{plugin.name} {plugin.group} {plugin.id}".casefold()]
+            queries = ["", "kirmizi", "KIRMIZI", "KIRMIZI".lower(), "kırmızı", "STRASSE", "ß", "SS", "İSTANBUL",
+                       "istanbul", "ＡＰＰＬＥ", "apple", "😀", " TEST ROAD "]
+            equal([(query, listed(query)) for query in queries], [(query, found(query)) for query in queries])
+            # The issue's own examples, and the code point order that puts "ａ" (U+FF41) before "😀" (U+1F600).
+            equal([listed("kirmizi"), listed("KIRMIZI"), listed("STRASSE")], [[], [], ["Strasse", "Straße"]])
+            names = listed("")
+            assert names.index("apple") < names.index("Ａpple") < names.index("😀 Smile") == len(names) - 1, names
+
+        def the_rows_of_metadata_keep_their_order():
+            titles = ["Version", "Plugin ID", "Group", "Required API version", "Location"]
+            listed("road")
+            equal(([label.text() for label in dialog.field_labels.values()], list(dialog.field_values)), (titles, titles))
+            equal([label.text() for label in dialog.field_values.values()][:3], ["1.0.0", "road", "test"])
+
+        def the_slots_take_whatever_a_signal_passes():
+            dialog.setWindowTitle("changed")
+            dialog.filter_combo.currentIndexChanged.connect(dialog.retranslate_ui)
+            dialog.filter_combo.setCurrentIndex(2)
+            equal(dialog.windowTitle(), "Plugins")
+            dialog.filter_combo.setCurrentIndex(0)
+            dialog.refresh_plugins("text", 1, plugin=None)
+            dialog.retranslate_ui("en", emit=True)
+            before = page.general_page
+            page.retranslate_ui("en", True, value=None)
+            assert page.general_page is not before
+            app.main_window.retranslate_ui("en", value=None)
+
+        def the_settings_page_offers_its_blocks_and_tables():
+            choices = context.get_api("launcher.settings.choices")
+            for table, section, field in [(LANGUAGE_LABELS, "general", "language"),
+                                          (POSITION_LABELS, "page-bar", "page_bar_position"),
+                                          (CREDENTIALS_SAVE_METHODS, "account", "credentials_save_method"),
+                                          (COMPATIBILITY_MODE_LABELS, "general", "compatibility_mode"),
+                                          (LAUNCH_ACTION_LABELS, "game", "action_after_launch")]:
+                equal(list(table), list(choices(section, field)))
+            equal((LANGUAGE_LABELS["zh-TW"], POSITION_LABELS["bottom"], CREDENTIALS_SAVE_METHODS["file"],
+                   COMPATIBILITY_MODE_LABELS["official-launcher"], LAUNCH_ACTION_LABELS["stay-open"]),
+                  ("Chinese (Traditional)", "Bottom", "Save as a regular file", "Minecraft Launcher", "Keep launcher open"))
+
+            card, bare = SettingsItem("Mine", "What it does"), SettingsItem("Bare")
+            equal([(card.objectName(), [(label.objectName(), label.text()) for label in card.findChildren(QLabel)]),
+                   len(bare.findChildren(QLabel))],
+                  [("settingsItem", [("settingsItemTitle", "Mine"), ("settingsItemDescription", "What it does")]), 1])
+
+            backs = []
+            sub_page = SettingsSubPage("Mine", lambda: backs.append("back"))
+            sub_page.add_section_title("First")
+            sub_page.add_section_title("Second")
+            sub_page.findChild(QPushButton, "settingsBackButton").click()
+            equal((backs, sub_page.objectName(), sub_page.content_layout.count(),
+                   [label.text() for label in sub_page.findChildren(QLabel, "settingsSectionTitle")]),
+                  (["back"], "settingsSubPage", 3, ["First", "Second"]))
+            log_page = SettingsSubPage("Log", None, expand_content=True)
+            log_page.findChild(QPushButton, "settingsBackButton").click()
+            assert isinstance(page.general_page, SettingsSubPage) and isinstance(page.general_page.content_layout,
+                                                                                 QVBoxLayout)
+
+        failed = []
+        for case in [search_and_order_fold_case_as_python_does, the_rows_of_metadata_keep_their_order,
+                     the_slots_take_whatever_a_signal_passes, the_settings_page_offers_its_blocks_and_tables]:
+            try:
+                case()
+            except Exception as error:
+                failed.append(f"{case.__name__}: {type(error).__name__}: {error}")
+        dialog.close()
         assert not failed, "\n".join(failed)
     )py");
 }

@@ -26,6 +26,27 @@ TEST(DeveloperPageFromPython, APluginReadsTheSelectionAndRunsAStep)
         wait_until(lambda: all(answer.done() for answer in answers))
         equal([answer.result() for answer in answers], ["1.21", "1.21", (True, [])])
 
+        import threading
+        for slot, key, shown in [(page.get_selected_ver, "version", "1.21"), (page.get_selected_type, "type", "release")]:
+            request = {"event": threading.Event()}
+            slot(request)
+            equal((request[key], request["event"].is_set()), (shown, True))
+        unawaited = {}
+        page.get_selected_type(unawaited)
+        equal(unawaited, {"type": "release"})
+        with raises(TypeError, "a dict or a SelectionRequest"):
+            page.get_selected_ver(["event"])
+        # As a step asks, from a thread of its own, which reads the answer as soon as the event is set.
+        seen = {}
+        def ask(signal, key):
+            request = {"event": threading.Event()}
+            signal.emit(request)
+            seen[key] = request[key] if request["event"].wait(10) else "no answer"
+        for signal, key in [(page.signals.get_selected_ver, "version"), (page.signals.get_selected_type, "type")]:
+            threading.Thread(target=ask, args=(signal, key)).start()
+        wait_until(lambda: len(seen) == 2)
+        equal(seen, {"version": "1.21", "type": "release"})
+
         printed = []
         page.signals.set_output.connect(printed.append)
         page.run_test()

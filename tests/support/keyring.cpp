@@ -7,6 +7,9 @@
 #include <QDBusMessage>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 
 namespace brackwood {
@@ -244,6 +247,36 @@ std::vector<std::string> Keyring::secrets() const
             secrets.push_back(line.substr(prefix.size()));
     }
     return secrets;
+}
+
+PromptCounter::PromptCounter()
+{
+    const auto log = folder_ / "prompts.txt";
+    const auto command = fmt::format(
+        "exec dbus-monitor --session \"type='method_call',interface='org.freedesktop.Secret.Prompt',member='Prompt'\" "
+        ">'{}' 2>&1",
+        log.string());
+    const char* arguments[] = {"sh", "-c", command.c_str(), nullptr};
+    if (posix_spawnp(&monitor_, "sh", nullptr, nullptr, const_cast<char**>(arguments), environ) != 0)
+        throw std::runtime_error("Unable to start dbus-monitor.");
+    // It has become a monitor once it has given up its own name.
+    wait_for([&] { return is_file(log) && contains_text(read_file(log), "member=NameLost"); },
+             "dbus-monitor did not start.");
+}
+
+PromptCounter::~PromptCounter()
+{
+    kill(monitor_, SIGTERM);
+    waitpid(monitor_, nullptr, 0);
+}
+
+int PromptCounter::count() const
+{
+    const auto log = read_file(folder_ / "prompts.txt");
+    int prompts = 0;
+    for (auto at = log.find("member=Prompt\n"); at != std::string::npos; at = log.find("member=Prompt\n", at + 1))
+        ++prompts;
+    return prompts;
 }
 
 } // namespace brackwood

@@ -43,4 +43,20 @@ private:
     bool frozen_ = false;
 };
 
+/// Counts the prompts to unlock the keyring that programs on its session ask for while this lives: each is one that the
+/// player would see. The keyring shows none, so every one is dismissed as soon as it is asked for.
+class PromptCounter {
+public:
+    PromptCounter();
+    ~PromptCounter();
+    PromptCounter(const PromptCounter&) = delete;
+    PromptCounter& operator=(const PromptCounter&) = delete;
+
+    int count() const;
+
+private:
+    TempDir folder_;
+    pid_t monitor_ = -1;
+};
+
 } // namespace brackwood

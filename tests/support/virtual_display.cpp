@@ -100,11 +100,11 @@ void VirtualDisplay::drag(const std::string& title, QPoint from, QPoint to) cons
     xdotool({"mouseup", "1"});
 }
 
-void VirtualDisplay::scroll_down(QPoint on_display, int steps) const
+void VirtualDisplay::scroll(QPoint on_display, int notches) const
 {
-    // The wheel's downward turn is the fifth button.
-    xdotool({"mousemove", number(on_display.x()), number(on_display.y()), "click", "--repeat", number(steps), "--delay",
-             "50", "5"});
+    // X reports the wheel as buttons 4 (up) and 5 (down).
+    xdotool({"mousemove", number(on_display.x()), number(on_display.y()), "click", "--repeat",
+             number(std::abs(notches)), "--delay", "20", notches < 0 ? "4" : "5"});
 }
 
 void VirtualDisplay::press(const std::string& title, const std::string& key) const

@@ -34,8 +34,8 @@ public:
     /// Positions are relative to the window.
     void click(const std::string& title, QPoint position) const;
     void drag(const std::string& title, QPoint from, QPoint to) const;
-    /// Turns the mouse wheel down by `steps` over a place on the display.
-    void scroll_down(QPoint on_display, int steps) const;
+    /// Turns the wheel under the pointer there, by notches: down when positive.
+    void scroll(QPoint on_display, int notches) const;
     /// A key in xdotool's notation, such as "Return" or "ctrl+a".
     void press(const std::string& title, const std::string& key) const;
     void type(const std::string& title, const std::string& text) const;

@@ -95,17 +95,15 @@ TEST_F(Messages, AQuestionOnTheGuiThreadIsAnsweredBeforeTheEmitReturns)
     EXPECT_EQ(widgets.ask(path(), 0ms), to_qt(java));
 }
 
-TEST_F(Messages, AQuestionInPlainTextHasItsTextAreaAlsoWithoutDetails)
+TEST_F(Messages, AQuestionHasATextAreaOnlyForDetailsThatItHas)
 {
     const struct {
         std::optional<QString> details;
         bool use_plain_text;
         DialogKind kind;
     } cases[]{
-        {"Why", true, DialogKind::Details},
-        {std::nullopt, true, DialogKind::Details},
-        {"", true, DialogKind::Details},
-        {"Why", false, DialogKind::Box},
+        {"Why", true, DialogKind::Details}, {std::nullopt, true, DialogKind::Box}, {"", true, DialogKind::Box},
+        {" \n", true, DialogKind::Box},     {"Why", false, DialogKind::Box},
     };
     for (const auto& [details, use_plain_text, kind] : cases) {
         dialogs.answer(QMessageBox::Yes);

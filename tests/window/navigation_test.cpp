@@ -1,4 +1,6 @@
 #include "pages/create_profile/create_profile_page.hpp"
+#include "pages/manage_profiles/manage_profile_page.hpp"
+#include "pages/manage_profiles/profile_editor.hpp"
 #include "pages/settings/settings_page.hpp"
 #include "pages/settings/settings_widgets.hpp"
 #include "window/home_page.hpp"
@@ -139,6 +141,32 @@ TEST_F(Navigation, NoLabelOfTheBarIsCutToAFragment)
     EXPECT_EQ(requests.count, 0);
 }
 
+TEST(PageBar, ATitleWrapsAtWordsAndWithinAWordOnlyWhereItIsWiderAlone)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const int width = metrics.horizontalAdvance("Shader packs and");
+    const struct {
+        QString title;
+        QString lines;
+    } cases[]{
+        {"Mods", "Mods"},
+        {"Shader packs and resource packs", "Shader packs and\nresource packs"},
+        {"光影包與資源包", "光影包與資源包"},
+    };
+    for (const auto& [title, lines] : cases)
+        EXPECT_EQ(wrapped_text(title, font, width), lines) << to_std(title);
+
+    // One word wider than the line is the only thing broken within a word, and nothing of it is lost.
+    const QString word = "Resourcepackshaderpackdatapackmanager";
+    const auto broken = wrapped_text("A " + word, font, width).split('\n');
+    EXPECT_GT(broken.size(), 2);
+    EXPECT_EQ(broken.front(), "A");
+    EXPECT_EQ(broken.mid(1).join(""), word);
+    for (const auto& line : broken)
+        EXPECT_LE(metrics.horizontalAdvance(line), width) << to_std(line);
+}
+
 /// Whatever the bar holds, at the smallest size that the window starts at, a page keeps every control at its full size:
 /// the Settings cards scroll instead of being squeezed, and a drop-down shows the whole of its longest entry.
 TEST_F(Navigation, NoPageCutsItsControlsWhateverTheBarHolds)
@@ -148,6 +176,9 @@ TEST_F(Navigation, NoPageCutsItsControlsWhateverTheBarHolds)
     const auto icon = window.home_button->icon();
     window.plugin_add_page("mods", "Mods", new QWidget, icon);
     window.plugin_add_page("servers", "Servers", new QWidget, icon);
+    // Without an icon: on a side, a button as wide as its title would take the room of the page beside it.
+    window.plugin_add_page("packs", "Shader packs and resource packs", new QWidget);
+    window.plugin_add_page("text mods", "Mods", new QWidget);
     // As the guide's recipe makes it: a button with words and no icon, placed at the end of the bar.
     auto* names = window.plugin_add_toolbar_button("example.names", "Profile names");
     names->setCheckable(false);
@@ -181,6 +212,27 @@ TEST_F(Navigation, NoPageCutsItsControlsWhateverTheBarHolds)
                 EXPECT_GE(dropdown->width(), dropdown->sizeHint().width())
                     << where << ": " << dropdown->currentText().toStdString();
             }
+            EXPECT_EQ(window.size(), QSize(800, 600)) << where;
+
+            // The buttons without an icon keep their width, and are as tall as their lines.
+            for (const auto* id : {"packs", "text mods"}) {
+                const auto* button = window.toolbar->find_button(id);
+                EXPECT_EQ(button->width(), 150) << where << ": " << id;
+                EXPECT_GE(button->height(), button->sizeHint().height()) << where << ": " << id;
+            }
+            EXPECT_GE(window.toolbar->find_button("packs")->sizeHint().height(),
+                      2 * window.toolbar->find_button("packs")->fontMetrics().lineSpacing())
+                << where;
+
+            // The profile editor lies whole inside the window, Save included.
+            window.toolbar->focus_button("launcher.pagebutton.manage_profile");
+            QTest::qWait(50);
+            const QRect inside = window.rect();
+            const auto* page = window.manage_profile_page;
+            EXPECT_TRUE(inside.contains(QRect(page->mapTo(&window, QPoint()), page->size()))) << where;
+            EXPECT_GE(page->width(), page->minimumSizeHint().width()) << where;
+            const auto* save = page->editor->save_button;
+            EXPECT_TRUE(inside.contains(QRect(save->mapTo(&window, QPoint()), save->size()))) << where;
             EXPECT_EQ(window.size(), QSize(800, 600)) << where;
         }
     }

@@ -80,7 +80,8 @@ private:
     void count()
     {
         if (++values_ > MAX_DOCUMENT_VALUES)
-            throw JsonError(fmt::format("Invalid JSON: more than {} values", MAX_DOCUMENT_VALUES));
+            throw OversizedDocumentError(OversizedDocumentError::Bound::Values, MAX_DOCUMENT_VALUES,
+                                         fmt::format("Invalid JSON: more than {} values", MAX_DOCUMENT_VALUES));
     }
 
     /// Every value comes here once, a container when it closes.

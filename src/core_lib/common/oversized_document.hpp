@@ -6,8 +6,9 @@
 
 namespace brackwood {
 
-/// What `dump_stored_json` throws for a document larger than its reader takes, so that the player can be told which
-/// bound it would pass rather than only that the save failed.
+/// What `dump_stored_json` throws for a document larger than its reader takes, and `parse_json` for one with more
+/// values than it takes, so that the player can be told which bound the document passes rather than only that it
+/// failed.
 class OversizedDocumentError : public JsonError {
 public:
     enum class Bound { Values, Bytes };

@@ -15,6 +15,8 @@ namespace brackwood {
 namespace fs = std::filesystem;
 
 inline constexpr std::string_view WHITESPACE = " \t\n\r\f\v";
+/// U+FEFF in UTF-8, with which some editors begin a file.
+inline constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 std::string trim(std::string_view text, std::string_view characters = WHITESPACE);
 std::string to_lower(std::string_view text); ///< ASCII letters only.

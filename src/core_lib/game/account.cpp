@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* RECORDS = "accounts";
 constexpr const char* CURRENT_ID = "activeAccountId";
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 /// Keeps the default for a member that is absent or of the wrong type.
 void read_record_value(const Json& value, std::string& field)

@@ -1,6 +1,7 @@
 #include "core_lib/game/profile_file.hpp"
 
 #include "core_lib/common/files.hpp"
+#include "core_lib/common/oversized_document.hpp"
 #include "core_lib/log/logger.hpp"
 
 namespace brackwood::profile_document {
@@ -9,7 +10,6 @@ namespace {
 
 /// Before the random part, so that the next start knows what a killed save left behind.
 constexpr const char* STAGING_SUFFIX = ".tmp";
-constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 bool has_name_and_version(const Json& profile)
 {
@@ -55,7 +55,16 @@ Json read_profile_file(const fs::path& profile_filepath)
     if (!path_exists(profile_filepath))
         throw ProfileException(fmt::format("Profile file does not exist: {}", profile_filepath));
     try {
-        const auto text = read_file(profile_filepath);
+        const auto text = [&] {
+            try {
+                return read_file(profile_filepath);
+            } catch (const FileError& error) {
+                // A file that is too large to be read is not for that corrupted, and the player can make it smaller.
+                if (error.code() != std::errc::file_too_large)
+                    throw;
+                throw OversizedDocumentError(OversizedDocumentError::Bound::Bytes, MAX_BYTES_IN_MEMORY, error.what());
+            }
+        }();
         // The official launcher writes none, and one would be taken for a part of the document.
         if (text.starts_with(BYTE_ORDER_MARK))
             throw JsonError("Unexpected byte-order mark");

@@ -37,6 +37,9 @@ struct PictureOptions {
     bool cover = false;
     /// Turns a photo the way its camera held it.
     bool auto_transform = false;
+    /// A drawing is drawn as large as `fit` allows even past the size that it gives itself, which is only what it
+    /// suggests, so that it stays sharp at the size at which it is shown.
+    bool grow_drawing = false;
 };
 
 /// In device pixels; an 8K screen's while there is none.

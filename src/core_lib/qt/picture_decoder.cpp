@@ -209,7 +209,9 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
     const QSize size = sizer.size();
     if (!size.isValid())
         return {};
-    const QSize shown = shown_size(size, options);
+    const bool grows = options.grow_drawing && options.fit.isValid() && !options.fit.isEmpty() && !size.isEmpty();
+    const QSize shown =
+        shown_size(grows ? size.scaled(options.fit, Qt::KeepAspectRatio).expandedTo({1, 1}) : size, options);
     budget.charge(pixels_of_size(shown));
 
     const int side = std::max(shown.width(), shown.height());

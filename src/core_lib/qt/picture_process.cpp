@@ -42,7 +42,7 @@ QByteArray encode_requests(std::span<const PictureRequest> requests)
             stream << quint8(0) << to_qt(*path);
         else
             stream << quint8(1) << QByteArray::fromStdString(std::get<std::string>(source));
-        stream << options.fit << options.cover << options.auto_transform;
+        stream << options.fit << options.cover << options.auto_transform << options.grow_drawing;
     }
     return bytes;
 }
@@ -60,7 +60,7 @@ AnswerHeader decode_one(QDataStream& requests, QImage& image, std::atomic<bool>&
         requests >> path;
     else
         requests >> bytes;
-    requests >> options.fit >> options.cover >> options.auto_transform;
+    requests >> options.fit >> options.cover >> options.auto_transform >> options.grow_drawing;
 
     QBuffer buffer(&bytes);
     QImageReader reader;

@@ -17,7 +17,9 @@
 #include <QMetaEnum>
 #include <QPalette>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QWidget>
 #include <QXmlStreamReader>
 
 #include <cmath>
@@ -86,6 +88,12 @@ QString quoted_url(const QString& name)
 
 constexpr QStringView NO_PICTURE = u"url(\"\")";
 
+/// As a sheet names a copy, which is how one that names it is found again.
+QString url_of_copy(const fs::path& copy)
+{
+    return quoted_url(to_qt(posix_path(copy)));
+}
+
 bool is_blank(QChar character)
 {
     return character == ' ' || character == '\t' || character == '\n' || character == '\r' || character == '\f';
@@ -132,7 +140,7 @@ public:
         for (const auto& [at, ticket] : pictures_at_) {
             result.text += QStringView(kept).sliced(copied, at - copied);
             const auto copy = pictures_.copy(ticket);
-            result.text += copy ? quoted_url(to_qt(posix_path(*copy))) : NO_PICTURE.toString();
+            result.text += copy ? url_of_copy(*copy) : NO_PICTURE.toString();
             result.waiting = result.waiting || pictures_.making(ticket);
             copied = at;
         }
@@ -235,8 +243,7 @@ private:
         const QStringView written = QStringView(sheet_).sliced(start, end - start);
         at_ = end;
         if (end < sheet_.size() && sheet_[end] == '(') {
-            // Whether or not Qt takes the blank after an escape's digits as part of the name.
-            if (const QString name = unescaped(written); name == u"url" || QString(name).remove(' ') == u"url")
+            if (is_url(written))
                 expand_url(start, end + 1);
             else if (written == u"palette")
                 expand_color(start);
@@ -252,12 +259,38 @@ private:
     void keep_property_without_text(qsizetype start, qsizetype name_end)
     {
         const qsizetype end = after_declaration(name_end);
-        const QStringView value = QStringView(sheet_).sliced(name_end, end - name_end);
-        if (!value.contains('"') && !value.contains('\'') && !value.contains('\\'))
+        if (!gives_text(name_end, end))
             return;
         core_logger.warning("Ignoring the declaration \"{}\" of a style sheet: a theme may give a property no text",
                             to_std(QStringView(sheet_).sliced(start, end - start).toString().simplified()));
         replace(start, end, {});
+    }
+
+    /// Whether what lies between `from` and `to` holds a quote or an escape outside the names of pictures, which reach
+    /// Qt as the names of their copies in whatever form they are written, and so give no text of the theme's.
+    bool gives_text(qsizetype from, qsizetype to) const
+    {
+        for (qsizetype at = from; at < to;) {
+            if (!starts_name(at)) {
+                if (sheet_[at] == '"' || sheet_[at] == '\'' || sheet_[at] == '\\')
+                    return true;
+                ++at;
+                continue;
+            }
+            const qsizetype end = after_name(at);
+            const QStringView written = QStringView(sheet_).sliced(at, end - at);
+            if (end < to && sheet_[end] == '(' && is_url(written)) {
+                const auto url = read_url(end + 1, to);
+                if (!url)
+                    return true;
+                at = url->end;
+            } else if (written.contains('\\')) {
+                return true;
+            } else {
+                at = end;
+            }
+        }
+        return false;
     }
 
     void expand_color(qsizetype start)
@@ -269,28 +302,49 @@ private:
             replace(start, match.capturedEnd(), expanded_color(match));
     }
 
-    /// Reads from `url(`, whose bracket is just before `open`, to just after its `)`, and names the copy in place of
-    /// what it named.
-    void expand_url(qsizetype start, qsizetype open)
+    static bool is_url(QStringView written)
+    {
+        // Whether or not Qt takes the blank after an escape's digits as part of the name.
+        const QString name = unescaped(written);
+        return name == u"url" || QString(name).remove(' ') == u"url";
+    }
+
+    struct Url {
+        QString written; ///< the name as the sheet gives it, escapes and all
+        qsizetype end;   ///< just after its `)`
+    };
+
+    /// What a `url(`, whose bracket is just before `open`, names; nullopt where it is not closed before `limit`.
+    std::optional<Url> read_url(qsizetype open, qsizetype limit) const
     {
         qsizetype at = open;
-        while (at < sheet_.size() && is_blank(sheet_[at]))
+        while (at < limit && is_blank(sheet_[at]))
             ++at;
         std::optional<QString> written;
-        if (at < sheet_.size() && (sheet_[at] == '"' || sheet_[at] == '\'')) {
-            if (const auto end = after_string(at)) {
+        if (at < limit && (sheet_[at] == '"' || sheet_[at] == '\'')) {
+            if (const auto end = after_string(at); end && *end <= limit) {
                 written = sheet_.sliced(at + 1, *end - at - 2);
                 at = *end;
-                while (at < sheet_.size() && is_blank(sheet_[at]))
+                while (at < limit && is_blank(sheet_[at]))
                     ++at;
             }
         } else {
             const qsizetype from = at;
-            while (at < sheet_.size() && sheet_[at] != ')')
+            while (at < limit && sheet_[at] != ')')
                 at += sheet_[at] == '\\' ? 2 : 1;
-            written = sheet_.sliced(from, std::min(at, sheet_.size()) - from).trimmed();
+            written = sheet_.sliced(from, std::min(at, limit) - from).trimmed();
         }
-        if (!written || at >= sheet_.size() || sheet_[at] != ')') {
+        if (!written || at >= limit || sheet_[at] != ')')
+            return std::nullopt;
+        return Url{.written = *written, .end = at + 1};
+    }
+
+    /// Reads from `url(`, whose bracket is just before `open`, to just after its `)`, and names the copy in place of
+    /// what it named.
+    void expand_url(qsizetype start, qsizetype open)
+    {
+        const auto url = read_url(open, sheet_.size());
+        if (!url) {
             // Qt would read on to a bracket as a function's text; what that names is not known, so it is named nowhere.
             const auto close = sheet_.indexOf(')', open);
             constexpr qsizetype SHOWN = 40;
@@ -299,7 +353,7 @@ private:
             replace(start, close < 0 ? sheet_.size() : close + 1, NO_PICTURE.toString());
             return;
         }
-        name_picture(start, at + 1, unescaped(*written));
+        name_picture(start, url->end, unescaped(url->written));
     }
 
     /// Its copy is named once all the sheet's pictures are planned, so that they are made together.
@@ -438,6 +492,17 @@ std::string copy_file_of(const QImage& picture)
     return png.data().toStdString();
 }
 
+/// A transparent pixel: what a sheet shows where a copy is still being made.
+const std::string& stand_in_file()
+{
+    static const std::string file = [] {
+        QImage pixel(1, 1, QImage::Format_ARGB32);
+        pixel.fill(Qt::transparent);
+        return copy_file_of(pixel);
+    }();
+    return file;
+}
+
 /// The most that the copy of a picture of that size can take: its pixels as they stand, each row with the byte that
 /// says how it is filtered, what compression adds to what it cannot shrink, and the file's own chunks.
 std::uint64_t most_copy_bytes(QSize size)
@@ -461,7 +526,8 @@ QSize shown_size(QSize size)
 
 } // namespace
 
-StylePictures::StylePictures(std::function<fs::path()> folder, std::function<void()> made, qint64 budget)
+StylePictures::StylePictures(std::function<fs::path()> folder, std::function<void(const std::vector<fs::path>&)> made,
+                             qint64 budget)
     : folder_(std::move(folder)), made_(std::move(made)), budget_(budget), cache_limit_kib_(QPixmapCache::cacheLimit())
 {}
 
@@ -527,8 +593,18 @@ void StylePictures::make_planned()
             take_made(cheap[index], made[index]);
     }
     if (!costly.empty()) {
-        for (const Ticket ticket : costly)
-            entries_[ticket].making = true;
+        for (const Ticket ticket : costly) {
+            // Named at once where it will be. A transparent pixel stands there meanwhile, which Qt reads without the
+            // warning that it gives of a missing file each time that it styles a widget.
+            Entry& entry = entries_[ticket];
+            try {
+                replace_file(entry.planned->file, stand_in_file(), {.sync = false});
+            } catch (const std::exception&) {
+                // Then Qt only warns until the copy is there.
+            }
+            entry.copy = entry.planned->file;
+            entry.making = true;
+        }
         std::erase_if(makers_, [](const Worker& maker) { return !maker.is_running(); });
         makers_.push_back(run_async(
             &context_, "Theme pictures",
@@ -546,11 +622,15 @@ void StylePictures::make_planned()
             [this, theme = theme_, costly](const std::vector<Made>& made) {
                 if (theme != theme_)
                     return;
-                for (std::size_t index = 0; index < costly.size(); ++index)
+                std::vector<fs::path> copies;
+                for (std::size_t index = 0; index < costly.size(); ++index) {
                     take_made(costly[index], made[index]);
+                    if (const auto& copy = entries_[costly[index]].copy)
+                        copies.push_back(*copy);
+                }
                 keep_in_cache();
                 if (made_)
-                    made_();
+                    made_(copies);
             }));
     }
     keep_in_cache();
@@ -646,6 +726,7 @@ void StylePictures::take_made(Ticket ticket, const Made& made)
     entry.making = false;
     held_ -= pixels_of(planned.size);
     if (const auto* failure = std::get_if<std::string>(&made)) {
+        entry.copy.reset();
         ignore(planned.name, *failure);
         return;
     }
@@ -684,6 +765,25 @@ void StylePictures::keep_in_cache() const
 ExpandedSheet expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures)
 {
     return SheetExpansion(sheet, places, pictures).expanded();
+}
+
+void read_sheets_again(const std::vector<fs::path>& copies)
+{
+    std::vector<QString> urls;
+    for (const auto& copy : copies)
+        urls.push_back(url_of_copy(copy));
+    const auto names_one = [&](const QString& sheet) {
+        return std::ranges::any_of(urls, [&](const QString& url) { return sheet.contains(url); });
+    };
+    // The sheet in force, whoever set it, is set again as it stands: what was set since an install stays.
+    if (names_one(qApp->styleSheet()))
+        qApp->setStyleSheet(qApp->styleSheet());
+    const auto widgets = QApplication::allWidgets();
+    // Guarded, since a widget's answer to the change of its style may delete any other.
+    for (const QPointer<QWidget>& widget : std::vector<QPointer<QWidget>>(widgets.begin(), widgets.end())) {
+        if (widget && names_one(widget->styleSheet()))
+            widget->setStyleSheet(widget->styleSheet());
+    }
 }
 
 } // namespace brackwood

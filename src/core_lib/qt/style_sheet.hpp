@@ -27,9 +27,9 @@ namespace brackwood {
 /// bounded together, and the pixmap cache is made large enough to keep them all, so that every widget shares them.
 ///
 /// A picture that the launcher decodes itself, small as its header shows, is copied at once. Any other waits for the
-/// picture's decoder, which the window's thread never does: it is copied off that thread, its sheet names no picture
-/// meanwhile, and `made` is called on the window's thread once it is there, for the sheets that name it to be applied
-/// again.
+/// picture's decoder, which the window's thread never does: it is copied off that thread, its sheet names meanwhile
+/// the file that its copy will be, and `made` is called on the window's thread with the copies once they are there,
+/// for Qt to read the sheets that name them again (`read_sheets_again`).
 class StylePictures {
 public:
     /// Stands for the copy of one picture until the copies are made: what a sheet names, once for each time.
@@ -38,7 +38,8 @@ public:
     static constexpr Ticket NOTHING = 0;
 
     /// `budget`: the pixels that all the copies of one theme may decode to together.
-    StylePictures(std::function<std::filesystem::path()> folder, std::function<void()> made,
+    StylePictures(std::function<std::filesystem::path()> folder,
+                  std::function<void(const std::vector<std::filesystem::path>& copies)> made,
                   qint64 budget = MAX_PICTURE_PIXELS);
     ~StylePictures();
     StylePictures(const StylePictures&) = delete;
@@ -50,7 +51,8 @@ public:
     Ticket plan(const std::filesystem::path& path);
     /// Makes the copies planned since: the cheap ones now, the others together off the window's thread.
     void make_planned();
-    /// The file to name in place of the picture; nullopt for one that is not shown, or not yet.
+    /// The file to name in place of the picture, which is not there yet while it is `making`; nullopt for one that is
+    /// not shown.
     std::optional<std::filesystem::path> copy(Ticket ticket) const;
     /// Whether its copy is still being made, so that `made` will be called.
     bool making(Ticket ticket) const;
@@ -98,7 +100,7 @@ private:
     void keep_in_cache() const;
 
     std::function<std::filesystem::path()> folder_;
-    std::function<void()> made_;
+    std::function<void(const std::vector<std::filesystem::path>&)> made_;
     const qint64 budget_;
     const int cache_limit_kib_;           ///< the pixmap cache's own, for all that is not a theme's picture
     std::vector<Entry> entries_{Entry{}}; ///< this theme's, by their tickets, `NOTHING` first
@@ -124,8 +126,7 @@ struct SheetPlaces {
 
 struct ExpandedSheet {
     QString text;
-    /// It names no picture yet where a copy is still being made: expanded again once `StylePictures` says that copies
-    /// were made, it names them.
+    /// It names a copy that is still being made, which Qt reads only once it is there and the sheet is read again.
     bool waiting = false;
 };
 
@@ -139,5 +140,11 @@ struct ExpandedSheet {
 /// Every picture that the sheet names, in whatever form Qt would read it, is named as `pictures` has copied it, or
 /// not at all; only what is built into the program is left for Qt to read.
 ExpandedSheet expand_style_sheet(const QString& sheet, const SheetPlaces& places, StylePictures& pictures);
+
+/// Has Qt read every sheet in force that names one of `copies` again, with its pictures, now that they are there: the
+/// application's and each widget's own, as it stands, whoever set it. Qt reads a sheet's pictures as it styles a widget
+/// and keeps the icons that it read (`image`, `qproperty-icon`) until that sheet is set again, so setting it again as
+/// it stands shows them and leaves what anybody set since it was installed.
+void read_sheets_again(const std::vector<std::filesystem::path>& copies);
 
 } // namespace brackwood

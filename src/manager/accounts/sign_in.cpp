@@ -13,8 +13,25 @@ namespace brackwood {
 
 namespace {
 
-std::string failure_text(const std::exception_ptr& error)
+/// The credential store took no token, most often because the player dismissed its prompt to unlock it. The commit
+/// would only bring up that prompt again, behind the report, so the sign-in ends here.
+class TokensRefused : public std::runtime_error {
+public:
+    explicit TokensRefused(std::string account)
+        : std::runtime_error("The credential store did not take the tokens."), account(std::move(account))
+    {}
+
+    std::string account; ///< The name that the player knows it by.
+};
+
+std::string failure_text(const App& app, const std::exception_ptr& error)
 {
+    try {
+        std::rethrow_exception(error);
+    } catch (const TokensRefused& refused) {
+        return to_std(outage_message(app, Outage::Unsaved, refused.account));
+    } catch (...) {
+    }
     if (is_error<LauncherException>(error) || is_error<LoginTimeout>(error))
         return user_message_of(error);
     return "Unexpected authentication error: " + message_of(error);
@@ -51,7 +68,8 @@ UpdateAccountRequest changes_for(const CreateAccountRequest& request)
 
 /// The commit stores the tokens on the window's thread, which waits for no prompt to unlock the store. So the worker
 /// stores them first, and a prompt that this brings up waits for the player here; the commit then finds the store open,
-/// and writes the same tokens again. A store that cannot take them is for the commit to report.
+/// and writes the same tokens again. A store that cannot take them ends the sign-in with `TokensRefused`; any other
+/// refusal is for the commit to report.
 void store_ahead_of_commit(AccountManager& manager, const LoginResult& login)
 {
     if (!manager.keeps_tokens_in_store())
@@ -59,8 +77,13 @@ void store_ahead_of_commit(AccountManager& manager, const LoginResult& login)
     const StoreFailureWatch quietly;
     for (const auto& [kind, token] : {std::pair{ACCESS_TOKEN_KEYWORD, &login.access_token},
                                       std::pair{REFRESH_TOKEN_KEYWORD, &login.refresh_token}}) {
-        if (token->empty() || !manager.save_token(login.id, kind, *token))
+        if (token->empty())
             return;
+        if (!manager.save_token(login.id, kind, *token)) {
+            if (quietly.failure())
+                throw TokensRefused(login.name.empty() ? login.username : login.name);
+            return;
+        }
     }
 }
 
@@ -93,7 +116,7 @@ bool SignIn::start()
         finish();
     };
     const auto failed = [this](const std::exception_ptr& error) {
-        Q_EMIT manager_.login_signal.login_failed(to_qt(failure_text(error)));
+        Q_EMIT manager_.login_signal.login_failed(to_qt(failure_text(manager_.app(), error)));
         finish();
     };
     run_ = Run{channel, run_async(channel, "sign-in", work, succeeded, failed)};

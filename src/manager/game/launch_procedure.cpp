@@ -130,9 +130,11 @@ private:
 
     bool wants_vendor_java(const Version& version, const JavaRequirement& required) const
     {
-        const auto message = fmt::format("Minecraft {} requires Java {}. Download the Mojang runtime now?",
-                                         version.version_id, required.major_text());
-        const auto question = std::make_shared<AskForRequest>("Java Runtime Required", to_qt(message));
+        const TextValues values{{"version", version.version_id}, {"major", required.major_text()}};
+        const auto message =
+            app_.tr_text("Minecraft {version} requires Java {major}. Download the Mojang runtime now?", values) +
+            "\n\n" + app_.tr_text("Choose No to pick a Java of your own instead.");
+        const auto question = std::make_shared<AskForRequest>(app_.tr_text("Java Runtime Required"), message);
         return app_.widget_manager().ask(question, QUESTION_TIMEOUT).value_or(false);
     }
 

@@ -16,15 +16,15 @@ std::optional<Json> ManifestRebuilder::rebuild(const std::string& version_id)
 {
     const auto turn = turns_.take();
     try {
-        // First, so that an id which can have no backup is refused before the player is asked anything.
-        const ManifestBackup backup({app_.game_dir()}, version_id);
+        // First, so that an id which could never be rebuilt is refused before the player is asked anything.
+        const auto backup = backup_of(version_id);
         const auto document = cache_.confined_path(version_id);
         if (!path_exists(document) && !confirm(version_id, document))
             return std::nullopt;
         // Another launch may have rebuilt it before this one's turn, or the player while the question was open.
         if (path_exists(document))
             return cache_.read(version_id);
-        if (auto restored = restore_backup(backup, document))
+        if (auto restored = backup ? restore_backup(*backup, document) : std::nullopt)
             return restored;
         return download_again(version_id);
     } catch (const std::exception& error) {
@@ -34,6 +34,26 @@ std::optional<Json> ManifestRebuilder::rebuild(const std::string& version_id)
                                       {{"version", version_id}, {"error", error.what()}}));
         return std::nullopt;
     }
+}
+
+std::optional<ManifestBackup> ManifestRebuilder::backup_of(const std::string& version_id) const
+{
+    if (ManifestBackup::is_possible(version_id))
+        return ManifestBackup({app_.game_dir()}, version_id);
+    // A dozen of the vendor's own versions hold blanks in their ids. They have no backup, but can be had again from
+    // the vendor like any other; an id that the vendor does not list would have nowhere to come from.
+    if (!vendor_lists(version_id).value_or(false))
+        throw ValueError("Invalid version ID: " + version_id);
+    return std::nullopt;
+}
+
+std::optional<bool> ManifestRebuilder::vendor_lists(const std::string& version_id) const
+{
+    const auto root_manifest = manager_.get_cached_version_manifest();
+    if (!root_manifest)
+        return std::nullopt;
+    const auto is_wanted = [&](const Json& entry) { return text_at(entry, "id") == version_id; };
+    return std::ranges::any_of(array_at(*root_manifest, "versions"), is_wanted);
 }
 
 bool ManifestRebuilder::confirm(const std::string& version_id, const fs::path& document) const
@@ -58,11 +78,10 @@ std::optional<Json> ManifestRebuilder::restore_backup(const ManifestBackup& back
 
 std::optional<Json> ManifestRebuilder::download_again(const std::string& version_id) const
 {
-    const auto root_manifest = manager_.get_cached_version_manifest();
-    if (!root_manifest)
+    const auto listed = vendor_lists(version_id);
+    if (!listed)
         return std::nullopt;
-    const auto is_wanted = [&](const Json& entry) { return text_at(entry, "id") == version_id; };
-    if (std::ranges::any_of(array_at(*root_manifest, "versions"), is_wanted))
+    if (*listed)
         return manager_.get_cached_version_manifest(version_id);
 
     show_error(app_, app_.tr_text("No valid backup is available for {version}. Reinstall this mod-loader version or "

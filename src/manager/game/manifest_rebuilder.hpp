@@ -2,12 +2,12 @@
 
 #include "core_lib/common/json.hpp"
 #include "core_lib/common/text.hpp"
+#include "manager/game/manifest_backup.hpp"
 #include "manager/game/turns.hpp"
 
 namespace brackwood {
 
 class App;
-class ManifestBackup;
 class ManifestCache;
 class ManifestManager;
 
@@ -19,6 +19,10 @@ public:
     std::optional<Json> rebuild(const std::string& version_id);
 
 private:
+    /// Absent for a version that can have none but is the vendor's; throws for an id that cannot be rebuilt at all.
+    std::optional<ManifestBackup> backup_of(const std::string& version_id) const;
+    /// Absent, after the cache has told the player why, when the vendor's list cannot be had.
+    std::optional<bool> vendor_lists(const std::string& version_id) const;
     bool confirm(const std::string& version_id, const fs::path& document) const;
     static std::optional<Json> restore_backup(const ManifestBackup& backup, const fs::path& document);
     std::optional<Json> download_again(const std::string& version_id) const;

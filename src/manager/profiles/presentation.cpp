@@ -1,5 +1,6 @@
 #include "manager/profiles/presentation.hpp"
 
+#include "core_lib/common/case_folding.hpp"
 #include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/game/version_list.hpp"
@@ -10,12 +11,6 @@
 namespace brackwood {
 
 namespace {
-
-/// Qt folds one character to one. By way of upper case, "ß" becomes "ss" as full case folding has it.
-std::string fold_case(std::string_view text)
-{
-    return to_std(to_qt(text).toCaseFolded().toUpper().toCaseFolded());
-}
 
 /// A stable sort that works each key out once.
 template <typename KeyOf, typename Order>

@@ -20,14 +20,23 @@ namespace brackwood {
 
 namespace {
 
-/// Why a save was refused for its size, since trying again would not help and only the player can make them smaller.
-QString oversized_text(const App& app, const OversizedDocumentError& error)
+/// Why a load or a save was refused for the size of the file, since trying again would not help and only the player can
+/// make the profiles smaller.
+QString oversized_text(const App& app, const OversizedDocumentError& error, bool reading)
 {
+    const auto count = QLocale(QLocale::English).toString(static_cast<qulonglong>(error.limit)).toStdString();
+    if (reading && error.bound == OversizedDocumentError::Bound::Bytes)
+        return app.tr_text("Unable to load the profiles: the file takes more than {size}, the most that the launcher "
+                           "reads.",
+                           {{"size", byte_size_text(error.limit)}});
+    if (reading)
+        return app.tr_text("Unable to load the profiles: the file holds more than {count} values, the most that the "
+                           "launcher reads.",
+                           {{"count", count}});
     if (error.bound == OversizedDocumentError::Bound::Bytes)
         return app.tr_text("Unable to save the profiles: they would take more than {size}, the most that the launcher "
                            "can read back.",
                            {{"size", byte_size_text(error.limit)}});
-    const auto count = QLocale(QLocale::English).toString(static_cast<qulonglong>(error.limit)).toStdString();
     return app.tr_text("Unable to save the profiles: they would hold more than {count} values, the most that the "
                        "launcher can read back.",
                        {{"count", count}});
@@ -56,7 +65,7 @@ ProfileManager::ProfileManager(App& app) : app_(app)
     connect(this, &ProfileManager::profile_load, this, [this] { guarded([this] { load(); }); });
     ProfileManager::load();
     // Nobody listens yet, so the profiles that this load could not read are told of at the next one.
-    told_unusable_.clear();
+    told_unusable_ = {};
 }
 
 fs::path ProfileManager::default_profile_path() const
@@ -327,9 +336,12 @@ void ProfileManager::tell_about_unusable_profiles()
     for (const auto& record : profile_document::list_profiles(*document))
         ++uses[same_name(name_of(record))];
 
+    // Another file may use the same keys for profiles of its own.
+    if (told_unusable_.file != store_.path())
+        told_unusable_ = {.file = store_.path()};
     std::vector<std::string> names;
     for (const auto& id : unusable_ids(*document)) {
-        if (!told_unusable_.insert(id).second)
+        if (!told_unusable_.ids.insert(id).second)
             continue;
         // Other launchers name several records alike, "(Default)" often: the key tells the player which one is meant.
         const auto name = name_of(profile_document::get_profile(*document, id));
@@ -390,7 +402,8 @@ bool ProfileManager::reporting(const Wording& wording, const std::function<bool(
         // The player's text is the operation's; why it failed, down to its first cause, is for the log.
         App::logger.warning("{}", error_report(std::current_exception()));
         if (const auto* oversized = find_cause<OversizedDocumentError>(error))
-            return refuse(to_std(oversized_text(app_, *oversized)));
+            return refuse(
+                to_std(oversized_text(app_, *oversized, is_error<ProfileLoadException>(std::current_exception()))));
         return refuse(wording.text_for(std::current_exception()));
     }
 }

@@ -110,7 +110,7 @@ private:
     bool settle_unsaved_changes();
     bool load_if_needed();
     bool catch_up_with_file();
-    /// Once for each profile, however often the file is read again.
+    /// Once for each profile of a file, however often that file is read again.
     void tell_about_unusable_profiles();
     /// Changes a copy of the document, and saves it.
     bool commit(const std::function<void(Json& profiles)>& change, const Wording& wording);
@@ -124,7 +124,11 @@ private:
     App& app_;
     ProfileStore store_;
     BackupWarning backup_warning_{app_};
-    std::set<std::string> told_unusable_;
+    /// The keys of the unusable profiles that the player has been told of, in the file that was loaded last.
+    struct ToldUnusable {
+        std::optional<fs::path> file;
+        std::set<std::string> ids;
+    } told_unusable_;
 };
 
 } // namespace brackwood

@@ -2,6 +2,7 @@
 
 #include "core_lib/common/http.hpp"
 #include "core_lib/common/qstring.hpp"
+#include "core_lib/qt/announced.hpp"
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/desktop.hpp"
 #include "core_lib/qt/messagebox.hpp"
@@ -211,7 +212,7 @@ void AccountPage::add_account_item(const AccountSummary& account, bool is_curren
     item->setData(Qt::UserRole, row->account_id);
     account_list->setItemWidget(item, row);
     item->setSizeHint(item_size_for(row->sizeHint().height()));
-    AccountWidget::announce(*row);
+    Announced<AccountWidget>::announce(*row);
 
     if (!accounts_.has_saved_head(account.avatar))
         request_head(account);

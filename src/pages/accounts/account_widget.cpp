@@ -46,12 +46,6 @@ private:
     QListWidget& list_;
 };
 
-std::function<void(AccountWidget&)>& row_observer()
-{
-    static auto* const observer = new std::function<void(AccountWidget&)>;
-    return *observer;
-}
-
 } // namespace
 
 AccountWidget::AccountWidget(GuiApp& app, QString id, const QString& name, const QPixmap& head, const QString& status,
@@ -98,21 +92,6 @@ void AccountWidget::show_right_click_menu(const QPoint& position)
 void AccountWidget::open_menus_from_keyboard(QListWidget& list)
 {
     list.installEventFilter(new MenuKeys(list));
-}
-
-void AccountWidget::observe_rows(std::function<void(AccountWidget&)> observer)
-{
-    row_observer() = std::move(observer);
-    for (auto* widget : QApplication::allWidgets()) {
-        if (auto* row = qobject_cast<AccountWidget*>(widget))
-            announce(*row);
-    }
-}
-
-void AccountWidget::announce(AccountWidget& row)
-{
-    if (const auto& observer = row_observer())
-        guarded([&] { observer(row); });
 }
 
 } // namespace brackwood

@@ -33,11 +33,6 @@ public:
     /// Has the Menu key and Shift+F10 open the menu of the list's current row, which the list itself would ignore.
     static void open_menus_from_keyboard(QListWidget& list);
 
-    /// Hands `observer` every row that exists, and from then on each that a page lists. The plugin interpreter gives
-    /// them their Python class so, which `itemWidget` would not.
-    static void observe_rows(std::function<void(AccountWidget&)> observer);
-    static void announce(AccountWidget& row);
-
     const QString account_id;
     QLabel* const head_icon_label;
     QLabel* const account_name;

@@ -55,7 +55,8 @@ ForgeProfileInstallDialog::ForgeProfileInstallDialog(App& app, LoaderChoice choi
                                                      QWidget* parent)
     : QDialog(parent), summary_label(plain_label({}, TextRole::Heading)),
       status_label(plain_label(app.tr_text("Waiting to start installation..."))),
-      item_label(plain_label({}, TextRole::Muted)), progress_bar(new QProgressBar), details(new QPlainTextEdit),
+      item_label(plain_label({}, TextRole::Muted)), progress_bar(new QProgressBar),
+      details_label(plain_label(app.tr_text("Installation details"))), details(new QPlainTextEdit),
       close_button(primary_button(app.tr_text("Close"))), app_(app), choice_(std::move(choice)),
       profile_(std::move(profile))
 {
@@ -87,7 +88,7 @@ void ForgeProfileInstallDialog::build_layout()
     }
     layout->addWidget(progress_bar);
     layout->addSpacing(metrics::SPACE_XS);
-    layout->addWidget(plain_label(app_.tr_text("Installation details")));
+    layout->addWidget(details_label);
     layout->addWidget(details, 1);
     layout->addWidget(close_button, 0, Qt::AlignRight);
 }

@@ -48,6 +48,9 @@ public:
     /// From construction until `completed`.
     bool is_running() const { return running_; }
 
+    const LoaderChoice& choice() const { return choice_; }
+    const std::optional<NewProfile>& profile() const { return profile_; }
+
     void accept() override;
     void reject() override;
 
@@ -55,6 +58,7 @@ public:
     QLabel* const status_label;
     QLabel* const item_label;
     QProgressBar* const progress_bar;
+    QLabel* const details_label;
     QPlainTextEdit* const details;
     QPushButton* const close_button;
 

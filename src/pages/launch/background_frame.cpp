@@ -66,6 +66,7 @@ std::optional<std::string> ProfileBackgroundFrame::show_decoded(const PictureRes
         background_ = QPixmap::fromImage(result.image);
     cropped_ = {};
     update();
+    Q_EMIT background_changed(!refused);
     return refused;
 }
 

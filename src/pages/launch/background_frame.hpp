@@ -32,6 +32,9 @@ public:
 Q_SIGNALS:
     /// A background that `load_background` asked for is shown, or the default in its place.
     void background_loaded();
+    /// Another background is shown, by either way of asking for one; `as_asked` unless it is the default in the place
+    /// of one that cannot be shown.
+    void background_changed(bool as_asked);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -106,6 +106,10 @@ void LaunchProfilePage::build_controls()
 
 void LaunchProfilePage::connect_signals()
 {
+    connect(profile_frame, &ProfileBackgroundFrame::background_changed, this, [this](bool as_asked) {
+        if (as_asked && !background_refusal_.isEmpty() && status_label->text() == background_refusal_)
+            show_idle_status();
+    });
     connect(profile_button, &ProfileButton::clicked, this, &LaunchProfilePage::toggle_profile_popup);
     connect(profile_popup, &ProfilePopup::profile_selected, this, &LaunchProfilePage::select_profile);
     connect(profile_popup, &ProfilePopup::closed, this, &LaunchProfilePage::refresh_profile_button);
@@ -130,9 +134,10 @@ void LaunchProfilePage::showEvent(QShowEvent* event)
         // Decoded after the page shows, so that a picture's decoder never holds the window.
         const auto background = app.settings_manager().get<AppearanceSettings>().launch_background;
         profile_frame->load_background(background, default_background(app), [this, background](const auto& refused) {
-            status_label->setText(
+            background_refusal_ =
                 app.tr_text("The background {path} cannot be shown, so the default picture is shown instead: {reason}",
-                            {{"path", background}, {"reason", app.tr_text(to_qt(refused))}}));
+                            {{"path", background}, {"reason", app.tr_text(to_qt(refused))}});
+            status_label->setText(background_refusal_);
         });
     });
 }

@@ -75,6 +75,8 @@ private:
 
     /// Owned, though as windows of their own they have no parent.
     std::vector<QPointer<ProcessLogWindow>> log_windows_;
+    /// The status that told why the chosen background is not shown, which goes once another background is.
+    QString background_refusal_;
 };
 
 } // namespace brackwood

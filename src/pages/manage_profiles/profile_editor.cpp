@@ -36,17 +36,6 @@ QSpinBox* dimension_spin(const App& app, QWidget* parent)
     return spin;
 }
 
-/// A widget or a layout with its label above it.
-QLayout* labelled(const QString& label, auto* field)
-{
-    auto* form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
-    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
-    form->setVerticalSpacing(2);
-    form->addRow(label, field);
-    return form;
-}
-
 void show_from_start(QLineEdit* edit, const QString& text)
 {
     edit->setText(text);
@@ -176,18 +165,16 @@ QLayout* ProfileEditor::build_form()
     resolution->addWidget(plain_label("×"));
     resolution->addWidget(height_spin);
 
-    // Side by side, these two leave room for the Save button in a window of the default size.
-    auto* version = new QHBoxLayout;
-    version->setSpacing(metrics::SPACE_S);
-    version->addLayout(labelled(app_.tr_text("Type"), versions->type_dropdown));
-    version->addLayout(labelled(app_.tr_text("Version"), versions->version_dropdown), 1);
-
-    auto* form = new QVBoxLayout;
-    form->setSpacing(metrics::SPACE_M);
-    form->addLayout(version);
-    form->addLayout(labelled(app_.tr_text("Game directory"), game_dir_edit));
-    form->addLayout(labelled(app_.tr_text("Java arguments"), java_args_edit));
-    form->addLayout(labelled(app_.tr_text("Resolution"), resolution));
+    // Each label above its field, so that a long translation or a loader's long version id takes the whole width.
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setVerticalSpacing(metrics::SPACE_M);
+    form->addRow(app_.tr_text("Type"), versions->type_dropdown);
+    form->addRow(app_.tr_text("Version"), versions->version_dropdown);
+    form->addRow(app_.tr_text("Game directory"), game_dir_edit);
+    form->addRow(app_.tr_text("Java arguments"), java_args_edit);
+    form->addRow(app_.tr_text("Resolution"), resolution);
     return form;
 }
 

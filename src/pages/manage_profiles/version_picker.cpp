@@ -57,7 +57,7 @@ VersionPicker::VersionPicker(const App& app, QWidget* parent)
 {
     for (QComboBox* dropdown : {type_dropdown, version_dropdown})
         dropdown->setObjectName("Dropdown");
-    // The categories' names are short, and the versions' take the rest of the row.
+    // The categories' names are short, and the versions' take the whole width of the form.
     type_dropdown->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     version_dropdown->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     version_dropdown->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

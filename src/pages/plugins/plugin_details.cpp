@@ -72,6 +72,11 @@ QLabel* named_label(const char* object_name)
     return label;
 }
 
+QLabel* titled(const TitledLabels& labels, std::string_view title)
+{
+    return std::ranges::find(labels, title, &TitledLabels::value_type::first)->second;
+}
+
 PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     : QScrollArea(parent), plugin_icon(named_label("pluginIcon")), name_label(named_label("pluginName")),
       group_label(named_label("pluginsMuted")), status_label(named_label("pluginsMuted")),
@@ -88,18 +93,19 @@ PluginDetails::PluginDetails(GuiApp& app, QWidget* parent)
     description_browser->setOpenLinks(false);
     connect(description_browser, &QTextBrowser::anchorClicked, this,
             [](const QUrl& link) { open_web_address(link.toString()); });
-    open_plugin_button->setIcon(app.get_icon(app.icon_dir() / "file.png"));
+    show_themed_icons();
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 20, 20, 20);
     layout->setSpacing(18);
+    // The actions come first, as the details below them may be taller than the pane, which shows its top.
     layout->addLayout(build_identity());
     layout->addWidget(status_label);
+    layout->addLayout(build_actions());
     layout->addWidget(overview_label);
     layout->addWidget(description_browser, 1);
     layout->addLayout(build_metadata());
-    layout->addLayout(build_actions());
     setWidget(content);
 }
 
@@ -138,10 +144,11 @@ QLayout* PluginDetails::build_metadata()
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (const auto& row : METADATA) {
-        auto* value = field_values[row.title] = plain_label();
+        auto* title = field_labels.emplace_back(row.title, named_label("pluginsMuted")).second;
+        auto* value = field_values.emplace_back(row.title, plain_label()).second;
         wrap_within_layout(value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(field_labels[row.title] = named_label("pluginsMuted"), value);
+        form->addRow(title, value);
     }
     return form;
 }
@@ -151,7 +158,7 @@ void PluginDetails::retranslate_ui()
     overview_label->setText(app_.tr_text("Overview"));
     open_plugin_button->setText(app_.tr_text("Open plugin folder"));
     for (const auto& row : METADATA)
-        field_labels.at(row.title)->setText(app_.tr_text(row.title));
+        titled(field_labels, row.title)->setText(app_.tr_text(row.title));
 }
 
 void PluginDetails::show_plugin(const Plugin& plugin)
@@ -167,7 +174,12 @@ void PluginDetails::show_plugin(const Plugin& plugin)
     group_label->setText(to_qt(plugin.group));
     status_label->setText(plugin.enabled() ? app_.tr_text("Enabled") : app_.tr_text("Disabled"));
     for (const auto& row : METADATA)
-        field_values.at(row.title)->setText(to_qt(row.value(plugin)));
+        titled(field_values, row.title)->setText(to_qt(row.value(plugin)));
+}
+
+void PluginDetails::show_themed_icons()
+{
+    open_plugin_button->setIcon(app_.get_icon(app_.icon_dir() / "file.png"));
 }
 
 void PluginDetails::show_icon(const QIcon& icon)

@@ -2,7 +2,9 @@
 
 #include <QScrollArea>
 
-#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -16,6 +18,12 @@ class Plugin;
 /// A label that plugins.qss styles by that object name.
 QLabel* named_label(const char* object_name);
 
+/// Labels under the English titles of the rows of metadata, in the order of the rows.
+using TitledLabels = std::vector<std::pair<std::string_view, QLabel*>>;
+
+/// The label under that title.
+QLabel* titled(const TitledLabels& labels, std::string_view title);
+
 /// The selected plugin, beside the list of the Plugins dialog.
 class PluginDetails : public QScrollArea {
     Q_OBJECT
@@ -28,6 +36,8 @@ public:
     void retranslate_ui();
     void show_plugin(const Plugin& plugin);
     void show_icon(const QIcon& icon);
+    /// Draws the launcher's own icons anew in the colours of the present theme.
+    void show_themed_icons();
 
     QLabel* const plugin_icon;
     QLabel* const name_label;
@@ -38,9 +48,9 @@ public:
     QPushButton* const open_plugin_button;
     QPushButton* const toggle_plugin_button;
 
-    /// The two labels of each row of metadata, by its English title.
-    std::map<std::string_view, QLabel*> field_labels;
-    std::map<std::string_view, QLabel*> field_values;
+    /// The two labels of each row of metadata.
+    TitledLabels field_labels;
+    TitledLabels field_values;
 
 private:
     QLayout* build_identity();

@@ -1,5 +1,6 @@
 #include "pages/plugins/plugins_dialog.hpp"
 
+#include "core_lib/common/case_folding.hpp"
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/desktop.hpp"
 #include "core_lib/qt/picture.hpp"
@@ -24,6 +25,9 @@
 namespace brackwood {
 namespace {
 
+/// Marks a row that shows its plugin's own icon, which no theme colours.
+constexpr int OWN_ICON_ROLE = Qt::UserRole + 1;
+
 /// A movie decodes each frame at its full size, so only a GIF of about an icon's size moves.
 constexpr int MAX_MOVING_ICON_SIDE = 512;
 
@@ -46,12 +50,6 @@ constexpr std::array<Filter, 3> FILTERS{{
     {"disabled", tr_key("Disabled")},
 }};
 
-/// Qt folds one letter to one letter, but its upper-casing turns "ß" into "SS".
-QString folded(const QString& text)
-{
-    return text.toLower().toUpper().toCaseFolded();
-}
-
 } // namespace
 
 PluginsDialog::PluginsDialog(GuiApp& app, PluginManager& plugin_manager, QWidget* parent)
@@ -60,10 +58,9 @@ PluginsDialog::PluginsDialog(GuiApp& app, PluginManager& plugin_manager, QWidget
       filter_combo(new QComboBox), plugin_list(new QListWidget), count_label(named_label("pluginsMuted")),
       details_stack(new QStackedWidget), empty_title(named_label("pluginsEmptyTitle")),
       empty_text(named_label("pluginsMuted")), details(new PluginDetails(app)),
-      buttons(new QDialogButtonBox(QDialogButtonBox::Close)), app_(app), plugin_manager_(plugin_manager),
-      default_plugin_icon_(app.get_icon(app.icon_dir() / "plugin.png"))
+      buttons(new QDialogButtonBox(QDialogButtonBox::Close)), app_(app), plugin_manager_(plugin_manager)
 {
-    setWindowIcon(default_plugin_icon_);
+    show_themed_icons();
     setObjectName("pluginsDialog");
     resize(960, 620);
     setMinimumSize(720, 480);
@@ -95,9 +92,6 @@ PluginsDialog::PluginsDialog(GuiApp& app, PluginManager& plugin_manager, QWidget
 
 QLayout* PluginsDialog::build_header()
 {
-    folder_button->setIcon(app_.get_icon(app_.icon_dir() / "file.png"));
-    reload_button->setIcon(app_.get_icon(app_.icon_dir() / "refresh.png"));
-
     auto* header = new QHBoxLayout;
     header->addWidget(title_label);
     header->addStretch();
@@ -185,14 +179,14 @@ void PluginsDialog::retranslate_ui()
 
 std::vector<PluginPointer> PluginsDialog::visible_plugins() const
 {
-    const auto query = folded(search_edit->text().trimmed());
+    const auto query = fold_case(to_std(search_edit->text().trimmed()));
     const auto state = filter_combo->currentData().toString();
     auto plugins = plugin_manager_.plugins();
     std::erase_if(plugins, [&](const PluginPointer& plugin) {
         const auto searched = fmt::format("{} {} {}", plugin->name, plugin->group, plugin->id);
-        return !folded(to_qt(searched)).contains(query) || state == (plugin->enabled() ? "disabled" : "enabled");
+        return !contains_text(fold_case(searched), query) || state == (plugin->enabled() ? "disabled" : "enabled");
     });
-    std::ranges::stable_sort(plugins, {}, [](const PluginPointer& plugin) { return folded(to_qt(plugin->name)); });
+    std::ranges::stable_sort(plugins, {}, [](const PluginPointer& plugin) { return fold_case(plugin->name); });
     return plugins;
 }
 
@@ -308,6 +302,7 @@ void PluginsDialog::show_plugin_icon(QListWidgetItem* row, const fs::path& path,
     if (still.isNull())
         return;
     row->setIcon(still);
+    row->setData(OWN_ICON_ROLE, true);
     if (!file.endsWith(".gif", Qt::CaseInsensitive) || !moves(file))
         return;
 
@@ -323,6 +318,7 @@ void PluginsDialog::show_plugin_icon(QListWidgetItem* row, const fs::path& path,
     });
     connect(movie, &QMovie::error, this, [this, row, movie] {
         movie->stop();
+        row->setData(OWN_ICON_ROLE, false);
         set_row_icon(row, default_plugin_icon_);
     });
     icon_movies_.push_back(movie);
@@ -338,6 +334,21 @@ void PluginsDialog::set_row_icon(QListWidgetItem* row, const QIcon& icon)
         details->show_icon(icon);
 }
 
+/// The launcher's own icons are drawn in the colours of the theme, which may change while the dialog is open.
+void PluginsDialog::show_themed_icons()
+{
+    default_plugin_icon_ = app_.get_icon(app_.icon_dir() / "plugin.png");
+    setWindowIcon(default_plugin_icon_);
+    folder_button->setIcon(app_.get_icon(app_.icon_dir() / "file.png"));
+    reload_button->setIcon(app_.get_icon(app_.icon_dir() / "refresh.png"));
+    details->show_themed_icons();
+    for (int index = 0; index < plugin_list->count(); ++index) {
+        auto* row = plugin_list->item(index);
+        if (!row->data(OWN_ICON_ROLE).toBool())
+            set_row_icon(row, default_plugin_icon_);
+    }
+}
+
 void PluginsDialog::release_icon_movies()
 {
     for (auto* movie : std::exchange(icon_movies_, {})) {
@@ -345,6 +356,13 @@ void PluginsDialog::release_icon_movies()
         movie->disconnect(this);
         movie->deleteLater();
     }
+}
+
+void PluginsDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        show_themed_icons();
 }
 
 void PluginsDialog::showEvent(QShowEvent* event)

@@ -47,6 +47,7 @@ public:
     QDialogButtonBox* const buttons;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -66,11 +67,12 @@ private:
     void load_plugin_icons(std::vector<std::pair<QListWidgetItem*, fs::path>> rows);
     void show_plugin_icon(QListWidgetItem* row, const fs::path& path, const QPixmap& still);
     void set_row_icon(QListWidgetItem* row, const QIcon& icon);
+    void show_themed_icons();
     void release_icon_movies();
 
     GuiApp& app_;
     PluginManager& plugin_manager_;
-    const QIcon default_plugin_icon_;
+    QIcon default_plugin_icon_;
     std::vector<QMovie*> icon_movies_;
     bool placed_ = false;
     LatestLoad icon_load_{this};

@@ -61,6 +61,8 @@ void AppearanceSubPage::write_to(EditableSettings& settings) const
 
 void AppearanceSubPage::showEvent(QShowEvent* event)
 {
+    // A theme folder may have been added since the page was last open.
+    list_themes(current_value(theme_combo));
     // Not at construction: decoding a large picture would hold up every start.
     if (background_preview->pixmap().isNull())
         update_background_preview();
@@ -70,9 +72,7 @@ void AppearanceSubPage::showEvent(QShowEvent* event)
 void AppearanceSubPage::add_theme_section(const std::string& current_theme)
 {
     add_section_title(app_.tr_text("Theme"));
-    for (const auto& [id, name] : app_.available_themes())
-        theme_combo->addItem(app_.tr_text(name), to_qt(id));
-    select_value(theme_combo, current_theme);
+    list_themes(current_theme);
     connect(theme_combo, &QComboBox::currentIndexChanged, this, [this] {
         Q_EMIT edited();
         guarded([this] { app_.apply_theme(current_value(theme_combo)); });
@@ -80,6 +80,19 @@ void AppearanceSubPage::add_theme_section(const std::string& current_theme)
     add_editor(theme_combo);
     add_help_text(app_.tr_text("Add theme folders containing theme.toml and palette.toml to: {path}",
                                {{"path", app_.user_themes_dir()}}));
+}
+
+/// Listing again is no choice of the player's, so it neither applies a theme nor counts as an edit.
+void AppearanceSubPage::list_themes(const std::string& selected)
+{
+    const QSignalBlocker quiet(theme_combo);
+    theme_combo->clear();
+    for (const auto& [id, name] : app_.available_themes())
+        theme_combo->addItem(app_.tr_text(name), to_qt(id));
+    // A theme whose folder has gone stays the choice until the player makes another.
+    if (theme_combo->findData(to_qt(selected)) < 0 && !selected.empty())
+        theme_combo->addItem(to_qt(selected), to_qt(selected));
+    select_value(theme_combo, selected);
 }
 
 void AppearanceSubPage::add_background_section()

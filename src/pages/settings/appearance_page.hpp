@@ -22,6 +22,7 @@ protected:
 
 private:
     void add_theme_section(const std::string& current_theme);
+    void list_themes(const std::string& selected);
     void add_background_section();
     void update_background_preview();
     void choose_launch_background();

@@ -12,17 +12,6 @@
 namespace brackwood {
 namespace {
 
-constexpr ChoiceLabel LANGUAGE_LABELS[]{{"en", tr_key("English")}, {"zh-TW", tr_key("Chinese (Traditional)")}};
-constexpr ChoiceLabel POSITION_LABELS[]{
-    {"left", tr_key("Left")}, {"right", tr_key("Right")}, {"top", tr_key("Top")}, {"bottom", tr_key("Bottom")}};
-constexpr ChoiceLabel CREDENTIALS_SAVE_METHODS[]{{"system-keyring", tr_key("Use system keyring")},
-                                                 {"file", tr_key("Save as a regular file")}};
-constexpr ChoiceLabel COMPATIBILITY_MODE_LABELS[]{{"none", tr_key("Disabled")},
-                                                  {"official-launcher", tr_key("Minecraft Launcher")}};
-constexpr ChoiceLabel LAUNCH_ACTION_LABELS[]{{"close", tr_key("Close launcher window")},
-                                             {"stay-open", tr_key("Keep launcher open")},
-                                             {"minimize", tr_key("Minimize launcher window")}};
-
 constexpr int SECONDS_PER_MINUTE = 60;
 constexpr int MINUTES_PER_DAY = 1440;
 

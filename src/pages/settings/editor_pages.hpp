@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core_lib/i18n.hpp"
 #include "pages/settings/settings_widgets.hpp"
 
 #include <filesystem>
@@ -8,6 +9,18 @@ class QLineEdit;
 class QSpinBox;
 
 namespace brackwood {
+
+// The labels of the choices of the sub-pages, in the order of the values that the settings allow.
+inline constexpr ChoiceLabel LANGUAGE_LABELS[]{{"en", tr_key("English")}, {"zh-TW", tr_key("Chinese (Traditional)")}};
+inline constexpr ChoiceLabel POSITION_LABELS[]{
+    {"left", tr_key("Left")}, {"right", tr_key("Right")}, {"top", tr_key("Top")}, {"bottom", tr_key("Bottom")}};
+inline constexpr ChoiceLabel CREDENTIALS_SAVE_METHODS[]{{"system-keyring", tr_key("Use system keyring")},
+                                                        {"file", tr_key("Save as a regular file")}};
+inline constexpr ChoiceLabel COMPATIBILITY_MODE_LABELS[]{{"none", tr_key("Disabled")},
+                                                         {"official-launcher", tr_key("Minecraft Launcher")}};
+inline constexpr ChoiceLabel LAUNCH_ACTION_LABELS[]{{"close", tr_key("Close launcher window")},
+                                                    {"stay-open", tr_key("Keep launcher open")},
+                                                    {"minimize", tr_key("Minimize launcher window")}};
 
 class GeneralSubPage : public SettingsSubPage {
 public:

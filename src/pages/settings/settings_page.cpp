@@ -1,5 +1,6 @@
 #include "pages/settings/settings_page.hpp"
 
+#include "core_lib/qt/announced.hpp"
 #include "core_lib/qt/async.hpp"
 #include "core_lib/qt/messagebox.hpp"
 #include "manager/accounts/account_manager.hpp"
@@ -130,6 +131,7 @@ void SettingsPage::open_plugins_dialog()
     auto* dialog = new PluginsDialog(app_, app_.plugin_manager(), this);
     dialog->setWindowFlags(Qt::Window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    Announced<PluginsDialog>::announce(*dialog);
     dialog->show();
 }
 

@@ -242,12 +242,12 @@ void TestPage::update_version_dropdown(const Json& versions)
 
 void TestPage::get_selected_ver(const std::shared_ptr<SelectionRequest>& context) const
 {
-    context->answer(ver_dropdown->currentText());
+    context->answer_as("version", ver_dropdown->currentText());
 }
 
 void TestPage::get_selected_type(const std::shared_ptr<SelectionRequest>& context) const
 {
-    context->answer(ver_type_dropdown->currentText());
+    context->answer_as("type", ver_type_dropdown->currentText());
 }
 
 std::string TestPage::require_selected_version()

@@ -17,8 +17,18 @@ namespace brackwood {
 class App;
 class GuiApp;
 
-/// Another thread's question for the text of a drop-down.
-using SelectionRequest = SignalTransferItem<QString>;
+/// Another thread's question for the text of a drop-down. A plugin asks with a dictionary of its own, which `fill`
+/// writes the answer into under its key, "version" or "type".
+struct SelectionRequest : SignalTransferItem<QString> {
+    std::function<void(const char* key, const QString& text)> fill;
+
+    void answer_as(const char* key, const QString& text)
+    {
+        if (fill)
+            fill(key, text);
+        answer(text);
+    }
+};
 
 /// The way to the test page's widgets from any thread.
 class TestPageSignals : public QObject {

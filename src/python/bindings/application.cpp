@@ -28,10 +28,7 @@ std::string apply_qss(GuiApp& app, const fs::path& qss_relative_path, py::handle
 {
     check_plugin_gui_thread();
     auto* owner = qobject_cast<QWidget*>(find_qt_object(py::getattr(callback, "__self__", callback)));
-    // Held, since a sheet whose pictures are still being copied is handed to it again once they are there.
-    const auto install = [held = Shared(callback)](const QString& sheet) {
-        with_python([&] { held.get()(to_python(sheet)); });
-    };
+    const auto install = [&](const QString& sheet) { with_python([&] { callback(to_python(sheet)); }); };
     const Unlock unlock;
     app.install_qss(qss_relative_path, install, owner);
     return {};

@@ -145,12 +145,36 @@ BRACKWOOD_MODULE("pages.install")
 {
     using Dialog = ForgeProfileInstallDialog;
     module.type<Dialog>("ForgeProfileInstallDialog")
+        .init("(self, app, loader_name, minecraft_version, loader_version, profile_name=None, switch_to_current=False, "
+              "parent=None, *, profile_dir=None)",
+              [](const GuiApp&, const std::string& loader_name, const std::string& minecraft_version,
+                 const std::string& loader_version, const std::optional<std::string>& profile_name,
+                 bool switch_to_current, QWidget* parent, const std::optional<fs::path>& profile_dir) {
+                  std::optional<NewProfile> profile;
+                  if (profile_name)
+                      profile = {
+                          .name = *profile_name, .game_dir = profile_dir, .switch_to_current = switch_to_current};
+                  return new Dialog(current_app(), {loader_name, minecraft_version, loader_version}, profile, parent);
+              })
         .field("app", &owning_app)
+        .field("loader_name", [](const Dialog& dialog) { return dialog.choice().loader_name; })
+        .field("minecraft_version", [](const Dialog& dialog) { return dialog.choice().minecraft_version; })
+        .field("loader_version", [](const Dialog& dialog) { return dialog.choice().loader_version; })
+        // Without a profile's name, nothing of a profile is kept: the version alone is installed.
+        .field("profile_name",
+               [](const Dialog& dialog) {
+                   return dialog.profile() ? std::optional(dialog.profile()->name) : std::nullopt;
+               })
+        .field("profile_dir",
+               [](const Dialog& dialog) { return dialog.profile() ? dialog.profile()->game_dir : std::nullopt; })
+        .field("switch_to_current",
+               [](const Dialog& dialog) { return dialog.profile() && dialog.profile()->switch_to_current; })
         .field("is_running", &Dialog::is_running)
         .field("summary_label", &Dialog::summary_label)
         .field("status_label", &Dialog::status_label)
         .field("item_label", &Dialog::item_label)
         .field("progress_bar", &Dialog::progress_bar)
+        .field("details_label", &Dialog::details_label)
         .field("details", &Dialog::details)
         .field("close_button", &Dialog::close_button)
         .def("start(self)", &Dialog::start)

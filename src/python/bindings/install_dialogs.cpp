@@ -61,6 +61,8 @@ BRACKWOOD_MODULE("pages.install_java_dialog")
 
 BRACKWOOD_MODULE("pages.loader_errors")
 {
+    module.constant("__doc__",
+                    std::string("Presentation of structured loader errors shared by loader selection views."));
     module.def("format_unsupported_loader_version(error, translate)", &unsupported_loader_sentence);
 }
 

@@ -124,13 +124,7 @@ void bind_fields(Class& window)
 
 void bind_operations(Class& window)
 {
-    // Connected to a signal of a language, whose argument it ignores.
-    window
-        .def("retranslate_ui(self, *args)",
-             [](Window& self, const py::tuple&) {
-                 const Unlock unlock;
-                 self.retranslate_ui();
-             })
+    window.def("retranslate_ui(self, *args, **kwargs)", ignoring_arguments(&Window::retranslate_ui))
         .def("set_current_page(self, page, related_button, *, persist=True)",
              [](Window& self, QWidget& page, PageButton& button, bool persist) {
                  self.set_current_page(&page, &button, persist);

@@ -54,8 +54,7 @@ void bind_account_row(Module& module)
         .field("refresh_token_callback", action(&Row::Actions::refresh_token))
         .field("switch_account_callback", action(&Row::Actions::switch_account))
         .def("show_right_click_menu(self, position)", &Row::show_right_click_menu);
-    // PyQt's own calls, such as `itemWidget`, then find the row with its class and members.
-    Row::observe_rows([](Row& row) { with_python([&] { wrap_qt_object(row); }); });
+    wrap_when_announced<Row>();
 }
 
 void bind_login_dialog(Module& module)
@@ -86,6 +85,33 @@ void bind_login_dialog(Module& module)
                  dialog.set_error_message(message.value_or(QString()));
              })
         .def("copy_code(self)", &Dialog::copy_code);
+}
+
+void bind_settings_blocks(Module& module)
+{
+    module.type<SettingsItem>("SettingsItem")
+        .init("(self, title, description='', parent=None)", construct<SettingsItem, QString, QString, QWidget*>);
+    using SubPage = SettingsSubPage;
+    module.type<SubPage>("SettingsSubPage")
+        .init("(self, title, back_callback, expand_content=False)",
+              [](const QString& title, std::function<void()> back_callback, bool expand_content) {
+                  auto* page = new SubPage(current_app(), title, expand_content);
+                  if (back_callback)
+                      QObject::connect(page, &SubPage::back_requested, page,
+                                       [back = std::move(back_callback)] { guarded(back); });
+                  return page;
+              })
+        .field("content_layout", &SubPage::content_layout)
+        .def("add_section_title(self, title)", &SubPage::add_section_title);
+}
+
+/// A table of labels as the dict of each value's English label, in the table's order.
+py::dict labels_of(std::span<const ChoiceLabel> labels)
+{
+    py::dict table;
+    for (const auto& [value, label] : labels)
+        table[py::str(value.data(), value.size())] = py::str(label);
+    return table;
 }
 
 } // namespace
@@ -127,6 +153,12 @@ BRACKWOOD_MODULE("pages.account")
 
 BRACKWOOD_MODULE("pages.settings")
 {
+    bind_settings_blocks(module);
+    module.constant("LANGUAGE_LABELS", labels_of(LANGUAGE_LABELS));
+    module.constant("POSITION_LABELS", labels_of(POSITION_LABELS));
+    module.constant("CREDENTIALS_SAVE_METHODS", labels_of(CREDENTIALS_SAVE_METHODS));
+    module.constant("COMPATIBILITY_MODE_LABELS", labels_of(COMPATIBILITY_MODE_LABELS));
+    module.constant("LAUNCH_ACTION_LABELS", labels_of(LAUNCH_ACTION_LABELS));
     using Page = SettingsPage;
     module.type<Page>("SettingsPage")
         .field("app", &Page::app)
@@ -157,7 +189,7 @@ BRACKWOOD_MODULE("pages.settings")
         .field("background_preview", part_field(&Page::appearance_page, &AppearanceSubPage::background_preview))
         .field("launch_background", part_field(&Page::appearance_page, &AppearanceSubPage::launch_background))
         .def("save_pending_settings(self, show_error=True)", &Page::save_pending_settings)
-        .def("retranslate_ui(self)", &Page::retranslate_ui);
+        .def("retranslate_ui(self, *args, **kwargs)", ignoring_arguments(&Page::retranslate_ui));
 }
 
 } // namespace brackwood::python

@@ -17,7 +17,7 @@ namespace {
 using Dialog = PluginsDialog;
 
 /// The labels of the details' rows, under the English titles that they are translated from.
-auto metadata_labels(std::map<std::string_view, QLabel*> PluginDetails::*labels)
+auto metadata_labels(TitledLabels PluginDetails::*labels)
 {
     return [labels](const Dialog& dialog) {
         py::dict rows;
@@ -66,9 +66,11 @@ BRACKWOOD_MODULE("pages.plugins")
         .field("open_plugin_button", details_field(&PluginDetails::open_plugin_button))
         .field("toggle_plugin_button", details_field(&PluginDetails::toggle_plugin_button))
         .field("buttons", &Dialog::buttons)
-        .def("retranslate_ui(self)", &Dialog::retranslate_ui)
-        .def("refresh_plugins(self)", &Dialog::refresh_plugins)
+        .def("retranslate_ui(self, *args, **kwargs)", ignoring_arguments(&Dialog::retranslate_ui))
+        .def("refresh_plugins(self, *args, **kwargs)", ignoring_arguments(&Dialog::refresh_plugins))
         .def("reload_plugins(self)", &Dialog::reload_plugins);
+    // The one that the Settings page opens, which keeps no reference to it, is found through PyQt alone.
+    wrap_when_announced<Dialog>();
 }
 
 } // namespace brackwood::python

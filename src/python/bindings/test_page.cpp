@@ -5,15 +5,48 @@
 #include "python/bindings/widget_fields.hpp"
 
 namespace brackwood::python {
+namespace {
+
+/// A plugin asks the page with a dictionary, as {"event": threading.Event()}, and finds the answer in it under its key
+/// once the event is set.
+std::shared_ptr<SelectionRequest> request_in_dictionary(py::handle context)
+{
+    if (!is_mapping(context))
+        throw_wrong_type("a dict or a SelectionRequest", context);
+    auto request = std::make_shared<SelectionRequest>();
+    request->fill = [context = Shared(context)](const char* key, const QString& text) {
+        guarded([&] {
+            with_python([&] {
+                context.get()[key] = to_python(text);
+                const py::object event = context.get().attr("get")("event");
+                if (py::hasattr(event, "set"))
+                    event.attr("set")();
+            });
+        });
+    };
+    return request;
+}
+
+void bind_selection_request(Module& module)
+{
+    module.type<SelectionRequest>("SelectionRequest")
+        .init("(self)", construct<SelectionRequest>)
+        .def("wait(self, timeout=10)", &SelectionRequest::wait)
+        .def("result(self)", &SelectionRequest::result);
+
+    auto& binding = amend_binding(typeid(SelectionRequest));
+    binding.load = [own = binding.load, type = binding.type](py::handle value) -> std::shared_ptr<void> {
+        return py::isinstance(value, type) ? own(value) : request_in_dictionary(value);
+    };
+}
+
+} // namespace
 
 BRACKWOOD_MODULE("pages.test")
 {
     using Page = TestPage;
     module.constant("MAX_DOWNLOAD_ATTEMPTS", MAX_DOWNLOAD_ATTEMPTS);
-    module.type<SelectionRequest>("SelectionRequest")
-        .init("(self)", construct<SelectionRequest>)
-        .def("wait(self, timeout=10)", &SelectionRequest::wait)
-        .def("result(self)", &SelectionRequest::result);
+    bind_selection_request(module);
     module.type<Page>("TestPage")
         .field("app", &Page::app)
         .field("widget_mgr", app_field(&App::widget_manager))

@@ -2,7 +2,9 @@
 
 // What the bindings of the window and its pages share.
 
+#include "core_lib/qt/announced.hpp"
 #include "pages/gui_app.hpp"
+#include "python/bridge/instances.hpp"
 #include "python/bridge/module.hpp"
 
 #include <QLayout>
@@ -44,6 +46,26 @@ template <class Page, class Part, class Member>
 auto part_field(Part Page::*part, Member member)
 {
     return [part, member](const Page& page) { return std::invoke(member, *(page.*part)); };
+}
+
+/// Gives the launcher's widgets of the class their Python class as they are announced, and those that exist now, so
+/// that PyQt hands them out with it where it finds them itself (`itemWidget`, `findChild`, `topLevelWidgets`).
+template <class Widget>
+void wrap_when_announced()
+{
+    Announced<Widget>::observe([](Widget& widget) { with_python([&] { wrap_qt_object(widget); }); });
+}
+
+/// A slot that plugins connect to signals whose arguments it has no use for, such as `retranslate_ui` to the change of
+/// language, which passes the language's code: `.def("retranslate_ui(self, *args, **kwargs)",
+/// ignoring_arguments(...))`.
+template <class Page>
+auto ignoring_arguments(void (Page::*method)())
+{
+    return [method](Page& page, const py::tuple& /*arguments*/, const py::dict& /*keywords*/) {
+        const Unlock unlock;
+        (page.*method)();
+    };
 }
 
 /// A method of a page that any thread may call. It may wait for the GUI thread, so it runs without the interpreter

@@ -55,11 +55,23 @@ protected:
         return expansion.text;
     }
 
-    std::size_t copies_written() const { return files_under(folder / "copies").size(); }
+    /// Beside the pixels that stand where a copy failed.
+    std::size_t copies_written() const
+    {
+        return std::ranges::count_if(files_under(folder / "copies"), [this](const std::string& name) {
+            return QImageReader(to_qt(folder / "copies" / name)).size() != QSize(1, 1);
+        });
+    }
 
     const SheetPlaces places{.icon_dir = folder / "icons", .folder = folder / "theme/styles", .root = folder / "theme"};
     bool made = false;
-    StylePictures pictures{[this] { return folder / "copies"; }, [this] { made = true; }};
+    /// What `pictures` said was made, as it said it.
+    std::vector<fs::path> made_copies;
+    StylePictures pictures{[this] { return folder / "copies"; },
+                           [this](const std::vector<fs::path>& copies) {
+                               made_copies.insert(made_copies.end(), copies.begin(), copies.end());
+                               made = true;
+                           }};
     LogRecorder log;
 };
 
@@ -114,13 +126,16 @@ TEST_F(StyleSheet, EveryFormThatQtReadsNamesACopyOrNothing)
         {"url(file:///dev/zero)", std::nullopt},
     };
     for (const auto& [named, color] : shown) {
-        const auto copies = copies_in(expanded("a { image: " + named + "; }"));
-        ASSERT_THAT(copies, ::testing::SizeIs(1)) << named;
-        if (color) {
-            EXPECT_TRUE(copies[0].startsWith(to_qt(posix_path(folder / "copies")))) << named;
-            EXPECT_EQ(QImage(copies[0]).pixelColor(4, 4), *color) << named;
-        } else {
-            EXPECT_EQ(copies[0], "") << named;
+        // An icon that a sheet gives a widget's property is a picture too, in every form.
+        for (const auto* property : {"image", "qproperty-icon"}) {
+            const auto copies = copies_in(expanded(fmt::format("a {{ {}: {}; }}", property, named)));
+            ASSERT_THAT(copies, ::testing::SizeIs(1)) << property << ": " << named;
+            if (color) {
+                EXPECT_TRUE(copies[0].startsWith(to_qt(posix_path(folder / "copies")))) << named;
+                EXPECT_EQ(QImage(copies[0]).pixelColor(4, 4), *color) << named;
+            } else {
+                EXPECT_EQ(copies[0], "") << named;
+            }
         }
     }
     EXPECT_THAT(log.text(),
@@ -169,6 +184,10 @@ TEST_F(StyleSheet, LeavesQtNoOtherWayToReadAFile)
         {"QLabel { \\71property-text: '<img>' }", "QLabel { }"},
         {"qproperty-styleSheet: \"b { image: url(pipe); }\"; c: d", " c: d"},
         {"a { b: c } qproperty-text: '<img>'", "a { b: c } "},
+        // A picture's name is no text, but what stands beside it may be.
+        {"QLabel { qproperty-text: url(\"a.png\") \"<img src='pipe'>\"; }", "QLabel {  }"},
+        {"QLabel { qproperty-text: url(a.png) \\3c img; }", "QLabel {  }"},
+        {"QLabel { qproperty-text: url('a.png; color: red; }", "QLabel {  color: red; }"},
         // Qt reads an application's sheet from the file that it names so.
         {"file:///dev/zero", "\nfile:///dev/zero"},
     };
@@ -225,26 +244,31 @@ TEST_F(StyleSheet, ThePicturesOfASheetAreMadeTogetherAndEachNamedInItsPlace)
     EXPECT_EQ(copies_written(), 12U);
 }
 
-TEST_F(StyleSheet, APictureThatNeedsTheDecoderIsNamedOnceItIsCopiedAndTheSmallOnesAtOnce)
+TEST_F(StyleSheet, APictureThatNeedsTheDecoderIsNamedWhereItsCopyWillBeAndTheSmallOnesAreCopiedAtOnce)
 {
     picture("theme/styles/small.png", {64, 64}, Qt::red);
     picture("theme/styles/photo.png", {1600, 1200}, Qt::green);
-    const QString sheet = "a { image: url(small.png); } b { border-image: url(photo.png); }";
+    write_file(folder / "theme/styles/photo.svg", "<svg viewBox='0 0 1600 1200'><broken");
+    const QString sheet =
+        "a { image: url(small.png); } b { border-image: url(photo.png); } c { image: url(photo.svg); }";
 
-    // The window's thread goes on with the photo's place empty, and is told when its copy is there.
+    // The window's thread goes on at once, and is told when the copy is there.
     const auto first = expand_style_sheet(sheet, places, pictures);
     EXPECT_TRUE(first.waiting);
     const auto named_first = copies_in(first.text);
-    ASSERT_THAT(named_first, ::testing::SizeIs(2));
+    ASSERT_THAT(named_first, ::testing::SizeIs(3));
     EXPECT_EQ(QImage(named_first[0]).pixelColor(4, 4), QColor(Qt::red));
-    EXPECT_EQ(named_first[1], "");
+    EXPECT_TRUE(named_first[1].startsWith(to_qt(posix_path(folder / "copies")))) << to_std(first.text);
 
     ASSERT_TRUE(QTest::qWaitFor([this] { return made; }, 30'000));
+    EXPECT_EQ(made_copies, std::vector{to_path(named_first[1])}) << "The drawing that cannot be drawn is no copy.";
+    EXPECT_EQ(QImage(named_first[1]).pixelColor(4, 4), QColor(Qt::green));
+    // Where Qt would warn of a missing file, it reads nothing to show.
+    EXPECT_EQ(QImage(named_first[2]).pixelColor(0, 0), QColor(Qt::transparent));
+    EXPECT_THAT(log.text(), HasSubstr("photo.svg that a style sheet names"));
     const auto again = expand_style_sheet(sheet, places, pictures);
     EXPECT_FALSE(again.waiting);
-    const auto named = copies_in(again.text);
-    EXPECT_EQ(named[0], named_first[0]);
-    EXPECT_EQ(QImage(named[1]).pixelColor(4, 4), QColor(Qt::green));
+    EXPECT_EQ(copies_in(again.text), (std::vector<QString>{named_first[0], named_first[1], ""}));
 }
 
 TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBeforeTheyAreDecoded)
@@ -252,7 +276,8 @@ TEST_F(StyleSheet, AThemesPicturesAreSharedByEveryWidgetAndBoundedTogetherBefore
     // As though the screen were so large that one copy filled Qt's own cache.
     const int qt_limit = QPixmapCache::cacheLimit();
     QPixmapCache::setCacheLimit(1);
-    StylePictures bounded([this] { return folder / "copies"; }, [this] { made = true; }, 900'000);
+    StylePictures bounded([this] { return folder / "copies"; }, [this](const std::vector<fs::path>&) { made = true; },
+                          900'000);
     const auto copy = [&](const fs::path& path) {
         return copies_in(settled(to_qt("QPushButton { border-image: url(" + posix_path(path) + "); }"), bounded)).at(0);
     };

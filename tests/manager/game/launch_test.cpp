@@ -374,8 +374,11 @@ TEST_F(Launch, OffersAMissingJavaInstallsItAndUsesIt)
     EXPECT_THAT(play(profile).jvm, Contains("-Dfake.java=77.0.1"));
     EXPECT_THAT(play(profile).jvm, Contains("-Dfake.java=77.0.1"));
 
-    EXPECT_THAT(ui.questions(), ElementsAre(Field(&RecordedQuestion::message, "Minecraft future requires Java 77. "
-                                                                              "Download the Mojang runtime now?")));
+    EXPECT_THAT(ui.questions(),
+                ElementsAre(AllOf(Field(&RecordedQuestion::message,
+                                        "Minecraft future requires Java 77. Download the Mojang runtime now?\n\n"
+                                        "Choose No to pick a Java of your own instead."),
+                                  Field(&RecordedQuestion::details, ""))));
     EXPECT_EQ(ui.tasks().back().name, "Installing Java 77");
     EXPECT_TRUE(ui.tasks().back().finished);
 }

@@ -243,15 +243,30 @@ TEST_F(Manifests, RebuildsFromTheVendorWhatHasNoUsableBackup)
     EXPECT_THAT(ui.errors(), ElementsAre(StartsWith("No valid backup is available for modded. ")));
 }
 
-TEST_F(Manifests, AnIdThatCanHaveNoBackupIsRefusedBeforeAnyQuestionEvenWhenTheVendorListsIt)
+TEST_F(Manifests, AVendorsIdWithBlanksIsAskedForAndDownloadedWithoutABackupAndAnUnlistedOneIsRefusedAtOnce)
 {
-    publish({.id = "1.14 Pre-Release 5"});
+    const std::string listed = "1.14 Pre-Release 5";
+    const auto published = publish({.id = listed, .type = "snapshot"});
+    write_file(backup_of(listed), published.manifest.content);
+
     ui.answer(true);
-    EXPECT_FALSE(manifests.rebuild_missing_version_manifest("1.14 Pre-Release 5"));
-    EXPECT_THAT(ui.errors(), ElementsAre("Unable to rebuild the manifest for 1.14 Pre-Release 5: Invalid version ID: "
-                                         "1.14 Pre-Release 5"));
-    EXPECT_THAT(ui.questions(), IsEmpty());
-    EXPECT_FALSE(path_exists(document_of("1.14 Pre-Release 5")));
+    EXPECT_EQ(manifests.rebuild_missing_version_manifest(listed), published.document);
+    EXPECT_THAT(ui.questions(), ElementsAre(Field(&RecordedQuestion::details, document_of(listed).string())));
+    const auto& url = published.manifest.url; // The stand-in notes it as it arrives, with its blanks unquoted.
+    EXPECT_EQ(stand_in.count(url.substr(0, url.rfind('/'))), 1) << "A backup that no id of its kind has is no source.";
+    EXPECT_EQ(read_file(document_of(listed)), published.manifest.content);
+    EXPECT_EQ(manifests.rebuild_missing_version_manifest(listed), published.document);
+    EXPECT_THAT(ui.questions(), SizeIs(1));
+
+    for (const std::string unlisted : {"bad id", "1.14 Pre-Release 6"}) {
+        ui.clear();
+        ui.answer(true);
+        EXPECT_FALSE(manifests.rebuild_missing_version_manifest(unlisted));
+        EXPECT_THAT(ui.errors(), ElementsAre(fmt::format(
+                                     "Unable to rebuild the manifest for {0}: Invalid version ID: {0}", unlisted)));
+        EXPECT_THAT(ui.questions(), IsEmpty());
+        EXPECT_FALSE(path_exists(document_of(unlisted)));
+    }
 }
 
 TEST_F(Manifests, TwoLaunchesAskOnceForOneMissingDocument)

@@ -309,8 +309,18 @@ TEST_F(Profiles, AnEditThatMeetsAnotherLaunchersSaveIsMadeAgainOnWhatThatOneSave
 TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
 {
     load(OFFICIAL_FILE);
-    const std::pair<const char*, const char*> cases[] = {
+    // Well formed, and past what the launcher reads: the player is told so, and not that the file is corrupted.
+    std::string padded = R"({"profiles": {}, "settings": {}, "pad": ")";
+    padded.append((16 << 20) - padded.size() + 1, 'x');
+    std::string numerous = R"({"profiles": {}, "settings": {}, "pad": [0)";
+    for (int value = 0; value < 1'000'000; ++value)
+        numerous += ",0";
+    const std::pair<std::string, const char*> cases[] = {
         {"{", "Unable to load profile file: Unable to load profile. Profile may corrupted"},
+        {padded + "\"}",
+         "Unable to load the profiles: the file takes more than 16 MiB, the most that the launcher reads."},
+        {numerous + "]}",
+         "Unable to load the profiles: the file holds more than 1,000,000 values, the most that the launcher reads."},
         {R"({"name": "A modpack", "profiles": ["a"]})",
          "Invalid profile file. Try restarting the profile in settings page."},
         {R"({"profiles": {}, "settings": []})", "Invalid profile file. Try restarting the profile in settings page."},
@@ -319,7 +329,7 @@ TEST_F(Profiles, AFileThatCannotBeLoadedIsLeftAloneAndMemoryKept)
         write_file(profiles.path(), text);
         EXPECT_FALSE(profiles.reload());
         EXPECT_EQ(app.ui().errors().back(), message);
-        EXPECT_EQ(read_file(profiles.path()), text);
+        EXPECT_EQ(read_file(profiles.path(), text.size()), text);
         EXPECT_TRUE(profiles.contains("aa"));
     }
 }
@@ -378,16 +388,27 @@ TEST_F(Profiles, RecordsThatOtherLaunchersWriteAreListedAsTheyMeanThem)
 
 TEST_F(Profiles, RecordsThatCannotBeReadAreNamedSoThatEachCanBeFound)
 {
-    load(R"json({"profiles": {
+    constexpr const char* FILE = R"json({"profiles": {
         "a1": {"name": "(Default)"},
         "b2": {"name": "(Default)", "lastVersionId": ""},
         "c3": {"name": "(Default)", "type": "custom"},
         "d4": {"name": "Lone"}
-    }})json");
-    EXPECT_THAT(app.ui().warnings(),
-                ElementsAre("These profiles could not be read, so they cannot be launched. They stay in the profile "
-                            "file as they are:\n(Default) (key \"a1\")\n(Default) (key \"b2\")\n"
-                            "(Default) (key \"c3\")\nLone"));
+    }})json";
+    constexpr const char* TOLD =
+        "These profiles could not be read, so they cannot be launched. They stay in the profile "
+        "file as they are:\n(Default) (key \"a1\")\n(Default) (key \"b2\")\n"
+        "(Default) (key \"c3\")\nLone";
+    load(FILE);
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(TOLD));
+
+    // Another file that uses the same keys holds profiles of its own, which the player has not been told of.
+    const auto other = app.work_dir() / "other" / "launcher_profiles.json";
+    write_file(other, FILE);
+    app.ui().clear();
+    ASSERT_TRUE(profiles.load(other));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(TOLD));
+    ASSERT_TRUE(profiles.load(other));
+    EXPECT_THAT(app.ui().warnings(), ElementsAre(TOLD)) << "Once for each file.";
 }
 
 /// Adds `rest` to the file once somebody has read it as it stands, as a program that saves it in place would.

@@ -210,6 +210,14 @@ TEST_F(LaunchPage, CoversItselfWithTheChosenPictureOrElseTheDefault)
                   to_qt(fmt::format("The background {} cannot be shown, so the default picture is shown instead: {}",
                                     path.string(), reason)));
     }
+
+    // The reason goes once another background is shown, whichever way it was asked for.
+    show_with(picture(40, 10));
+    EXPECT_EQ(page.status_label->text(), "Select a profile to launch");
+    show_with(app.work_dir());
+    EXPECT_EQ(page.profile_frame->set_background(picture(40, 10), app.icon_dir() / "profile_default.png"),
+              std::nullopt);
+    EXPECT_EQ(page.status_label->text(), "Select a profile to launch");
 }
 
 TEST_F(LaunchPage, ReportsAFailedLaunchAndGoesIdleAgain)

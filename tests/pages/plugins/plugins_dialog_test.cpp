@@ -58,7 +58,7 @@ TEST_F(PluginsDialogTest, SearchesAndFiltersTheSortedList)
     }
     EXPECT_EQ(dialog->count_label->text(), "1 of 2 plugins");
     EXPECT_EQ(dialog->details->description_browser->toPlainText(), "Paved");
-    EXPECT_EQ(dialog->details->field_values.at("Required API version")->text(), "<0.1,>=0.0.1");
+    EXPECT_EQ(titled(dialog->details->field_values, "Required API version")->text(), "<0.1,>=0.0.1");
 
     dialog->filter_combo->setCurrentIndex(1);
     EXPECT_EQ(dialog->details_stack->currentIndex(), 0);
@@ -110,17 +110,42 @@ TEST_F(PluginsDialogTest, AnimatesAGifOnlyWhileItIsVisible)
     EXPECT_EQ(dialog->findChild<QMovie*>()->state(), QMovie::NotRunning);
 }
 
-TEST_F(PluginsDialogTest, ALongDescriptionScrollsWithTheDetailsAndNotInABoxOfItsOwn)
+TEST_F(PluginsDialogTest, ALongDescriptionScrollsWithTheDetailsBelowButtonsThatStayInSight)
 {
     std::string lines;
     for (int line = 0; line < 30; ++line)
         lines += "- A line of its own\n";
     write_plugin(app.plugins_dir(), "a", IDLE, "description = '''" + lines + "'''");
-    open().resize(dialog->minimumSize());
-    const auto* browser = dialog->details->description_browser;
-    EXPECT_TRUE(wait_until([&] { return dialog->details->verticalScrollBar()->isVisible(); }));
-    EXPECT_GE(browser->height(), browser->document()->size().height());
-    EXPECT_FALSE(browser->verticalScrollBar()->isVisible());
+    const auto* browser = open().details->description_browser;
+    const auto* pane = dialog->details->viewport();
+    // As on a screen of 800 x 600, and at the smallest size of the dialog.
+    for (const QSize size : {QSize(780, 560), dialog->minimumSize()}) {
+        dialog->resize(size);
+        EXPECT_TRUE(wait_until([&] { return dialog->details->verticalScrollBar()->isVisible(); })) << size.height();
+        EXPECT_GE(browser->height(), browser->document()->size().height()) << size.height();
+        EXPECT_FALSE(browser->verticalScrollBar()->isVisible()) << size.height();
+        for (const QWidget* button : {dialog->details->open_plugin_button, dialog->details->toggle_plugin_button}) {
+            EXPECT_TRUE(pane->rect().contains(QRect(button->mapTo(pane, QPoint()), button->size())))
+                << size.height() << ": " << to_std(qobject_cast<const QPushButton*>(button)->text());
+        }
+    }
+}
+
+TEST_F(PluginsDialogTest, ItsOwnIconsFollowAChangeOfThemeWhileItIsOpen)
+{
+    write_plugin(app.plugins_dir(), "a", IDLE);
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(24, 24).toImage(); };
+    const auto icons = [&](const PluginsDialog& shown) {
+        return std::vector{picture(shown.reload_button->icon()), picture(shown.folder_button->icon()),
+                           picture(shown.details->open_plugin_button->icon()),
+                           picture(shown.plugin_list->item(0)->icon()), shown.details->plugin_icon->pixmap().toImage()};
+    };
+    app.apply_theme("light");
+    const auto light = icons(open());
+    app.apply_theme("dark");
+    const PluginsDialog fresh(app, app.plugin_manager());
+    EXPECT_NE(icons(fresh), light) << "The themes tint the icons alike, so this shows nothing.";
+    EXPECT_EQ(icons(*dialog), icons(fresh));
 }
 
 TEST_F(PluginsDialogTest, OnAScreenSmallerThanItselfItLiesWhollyOnItWithItsButtons)
@@ -136,7 +161,7 @@ TEST_F(PluginsDialogTest, OnAScreenSmallerThanItselfItLiesWhollyOnItWithItsButto
     }
 }
 
-TEST_F(PluginsDialogTest, TheButtonsBelowADescriptionThatWrapsAreWholeAtEveryWidthInEitherLanguage)
+TEST_F(PluginsDialogTest, TheButtonsAndADescriptionThatWrapsAreWholeAtEveryWidthInEitherLanguage)
 {
     write_plugin(app.plugins_dir(), "a", IDLE, "name = 'A'");
     write_plugin(
@@ -159,7 +184,7 @@ TEST_F(PluginsDialogTest, TheButtonsBelowADescriptionThatWrapsAreWholeAtEveryWid
             }
             const int text_height = qCeil(browser->document()->size().height());
             EXPECT_GE(browser->height(), text_height) << language << " at " << width;
-            // While the details scroll, the description is no taller than its text, so that the buttons stay in sight.
+            // While the details scroll, the description takes no more room than its text.
             if (dialog->details->verticalScrollBar()->isVisible())
                 EXPECT_LE(browser->height(), text_height) << language << " at " << width;
         }

@@ -52,6 +52,32 @@ TEST_F(SettingsSubPages, AFileThatIsNoImageChangesNothing)
     EXPECT_FALSE(path_exists(app.work_dir() / "backgrounds"));
 }
 
+TEST_F(SettingsSubPages, ThemesAreListedAfreshEachTimeTheAppearancePageOpens)
+{
+    const auto themes = [&] {
+        QStringList names;
+        for (int index = 0; index < page.appearance_page->theme_combo->count(); ++index)
+            names << page.appearance_page->theme_combo->itemText(index);
+        return names.join(", ");
+    };
+    open("Appearance");
+    EXPECT_EQ(themes(), "Follow system settings, Brackwood Dark, Brackwood Light");
+    go_back();
+
+    // Added while the launcher runs, and then taken away again while it is the choice.
+    write_file(app.user_themes_dir() / "moss" / "theme.toml", "name = \"Moss\"");
+    fs::copy_file(app.built_in_themes_dir() / "dark" / "palette.toml", app.user_themes_dir() / "moss" / "palette.toml");
+    open("Appearance");
+    EXPECT_EQ(themes(), "Follow system settings, Brackwood Dark, Brackwood Light, Moss");
+    select_value(page.appearance_page->theme_combo, "moss");
+    go_back();
+    fs::remove_all(app.user_themes_dir() / "moss");
+    open("Appearance");
+    EXPECT_EQ(current_value(page.appearance_page->theme_combo), "moss") << "Nothing changes unasked.";
+    go_back();
+    EXPECT_EQ(saved<AppearanceSettings>().theme, "moss");
+}
+
 TEST_F(SettingsSubPages, TheWheelScrollsPastADropDownWithoutChangingIt)
 {
     window.resize(800, 450);
