@@ -81,7 +81,8 @@ bool within_asked(const AnswerHeader& header, const PictureOptions& asked)
 {
     if (!header.size.isValid() || header.size.isEmpty() || header.image_size.isEmpty())
         return false;
-    const QSize most = shown_size(header.size, asked);
+    // What a drawing may grow to is still within the fit that was asked for, so it bounds a raster's answer too.
+    const QSize most = drawn_size(header.size, asked);
     return header.image_size.width() <= most.width() && header.image_size.height() <= most.height();
 }
 

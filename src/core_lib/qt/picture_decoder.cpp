@@ -209,9 +209,7 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
     const QSize size = sizer.size();
     if (!size.isValid())
         return {};
-    const bool grows = options.grow_drawing && options.fit.isValid() && !options.fit.isEmpty() && !size.isEmpty();
-    const QSize shown =
-        shown_size(grows ? size.scaled(options.fit, Qt::KeepAspectRatio).expandedTo({1, 1}) : size, options);
+    const QSize shown = drawn_size(size, options);
     budget.charge(pixels_of_size(shown));
 
     const int side = std::max(shown.width(), shown.height());
@@ -307,6 +305,12 @@ DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budge
 }
 
 } // namespace
+
+QSize drawn_size(QSize size, const PictureOptions& options)
+{
+    const bool grows = options.grow_drawing && options.fit.isValid() && !options.fit.isEmpty() && !size.isEmpty();
+    return shown_size(grows ? size.scaled(options.fit, Qt::KeepAspectRatio).expandedTo({1, 1}) : size, options);
+}
 
 QSize shown_size(QSize size, const PictureOptions& options)
 {

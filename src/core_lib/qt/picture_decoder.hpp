@@ -37,6 +37,8 @@ struct DecodedPicture {
 /// The size at which a picture of `size` is handed back: no more than `MAX_PICTURE_PIXELS`, which no screen shows, and
 /// never larger than the picture, since a small one is shown scaled up by whoever draws it, at no cost here.
 QSize shown_size(QSize size, const PictureOptions& options);
+/// The same for a drawing, which grows as large as the fit allows where `grow_drawing` asks for it.
+QSize drawn_size(QSize size, const PictureOptions& options);
 
 /// Asks the header for the size first: a few kilobytes of one colour can declare a billion pixels. A drawing is drawn
 /// from what it holds alone: what its pictures name is dropped, and what they embed is read here too. Handed back at
