@@ -19,7 +19,7 @@ RunningLauncher::RunningLauncher(const LauncherSetup& setup) : display_(setup.di
     command.insert(command.end(), {"env", "NO_COLOR=1"});
     if (display_)
         command.insert(command.end(), {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display_->name()});
-    command.push_back((build_dir() / "brackwood").string());
+    command.push_back((setup.program.empty() ? build_dir() / "brackwood" : setup.program).string());
     if (!setup.work_dir.empty())
         command.insert(command.end(), {"--work-dir", setup.work_dir.string()});
     command.insert(command.end(), setup.arguments.begin(), setup.arguments.end());

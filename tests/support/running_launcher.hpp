@@ -18,6 +18,8 @@ struct LauncherSetup {
     std::optional<unsigned> user;
     /// In place of this process's.
     std::optional<unsigned> umask;
+    /// In place of the built program, such as a copy of it beside a picture decoder of the test's own.
+    fs::path program;
 };
 
 /// The built program in a process of its own, which inherits the test's environment and so reaches a `StandIn`.

@@ -236,7 +236,7 @@ std::string png_of(const QImage& image)
 {
     QBuffer png;
     if (!png.open(QIODevice::WriteOnly) || !image.save(&png, "PNG"))
-        throw ValueError(tr_key("Unable to encode the picture."));
+        throw ValueError(UNENCODABLE_PICTURE);
     return png.data().toStdString();
 }
 

@@ -29,7 +29,7 @@ public:
     void charge(qint64 pixels)
     {
         if (pixels > left_)
-            throw ValueError(tr_key("This picture has far more pixels than any that the launcher shows."));
+            throw ValueError(TOO_MANY_PIXELS);
         left_ -= pixels;
     }
 
@@ -40,23 +40,6 @@ private:
 qint64 pixels_of_size(QSize size)
 {
     return qint64{size.width()} * size.height();
-}
-
-/// No more than `MAX_PICTURE_PIXELS`, which no screen shows, and never larger than the picture: a small one is shown
-/// scaled up by whoever draws it, at no cost here.
-QSize shown_size(QSize size, const PictureOptions& options)
-{
-    QSize shown = size;
-    if (options.fit.isValid() && !options.fit.isEmpty()) {
-        const auto mode = options.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
-        const QSize scaled = size.scaled(options.fit, mode).expandedTo({1, 1});
-        shown = scaled.width() < size.width() ? scaled : size;
-    }
-    if (pixels_of_size(shown) > MAX_PICTURE_PIXELS) {
-        const double scale = std::sqrt(double(MAX_PICTURE_PIXELS) / double(pixels_of_size(shown)));
-        shown = QSize(int(shown.width() * scale), int(shown.height() * scale)).expandedTo({1, 1});
-    }
-    return shown;
 }
 
 bool is_drawing(const QByteArray& format)
@@ -180,7 +163,7 @@ QByteArray self_contained(QString text, const std::function<QString(const QStrin
             break;
         return (kept + text.sliced(copied)).toUtf8();
     }
-    throw ValueError(tr_key("This drawing cannot be read."));
+    throw ValueError(UNREADABLE_DRAWING);
 }
 
 DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options, Budget& budget)
@@ -190,9 +173,9 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
         return {};
     const QByteArray bytes = device->read(MAX_DRAWING_BYTES + 1);
     if (bytes.size() > MAX_DRAWING_BYTES)
-        throw ValueError(tr_key("This drawing is far larger than any that the launcher shows."));
+        throw ValueError(DRAWING_TOO_LARGE);
     if (bytes.startsWith("\x1f\x8b"))
-        throw ValueError(tr_key("Compressed drawings are not supported."));
+        throw ValueError(COMPRESSED_DRAWING);
     const QString text = decoded_text(bytes);
 
     // Its size first, without its pictures, so that they are read at no more than the size at which it is drawn.
@@ -202,9 +185,7 @@ DecodedPicture read_drawing(QImageReader& reader, const PictureOptions& options,
     const QSize size = sizer.size();
     if (!size.isValid())
         return {};
-    const bool grows = options.grow_drawing && options.fit.isValid() && !options.fit.isEmpty() && !size.isEmpty();
-    const QSize shown =
-        shown_size(grows ? size.scaled(options.fit, Qt::KeepAspectRatio).expandedTo({1, 1}) : size, options);
+    const QSize shown = drawn_size(size, options);
     budget.charge(pixels_of_size(shown));
 
     const int side = std::max(shown.width(), shown.height());
@@ -300,6 +281,27 @@ DecodedPicture decode(QImageReader& reader, const PictureOptions& options, Budge
 }
 
 } // namespace
+
+QSize drawn_size(QSize size, const PictureOptions& options)
+{
+    const bool grows = options.grow_drawing && options.fit.isValid() && !options.fit.isEmpty() && !size.isEmpty();
+    return shown_size(grows ? size.scaled(options.fit, Qt::KeepAspectRatio).expandedTo({1, 1}) : size, options);
+}
+
+QSize shown_size(QSize size, const PictureOptions& options)
+{
+    QSize shown = size;
+    if (options.fit.isValid() && !options.fit.isEmpty()) {
+        const auto mode = options.cover ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio;
+        const QSize scaled = size.scaled(options.fit, mode).expandedTo({1, 1});
+        shown = scaled.width() < size.width() ? scaled : size;
+    }
+    if (pixels_of_size(shown) > MAX_PICTURE_PIXELS) {
+        const double scale = std::sqrt(double(MAX_PICTURE_PIXELS) / double(pixels_of_size(shown)));
+        shown = QSize(int(shown.width() * scale), int(shown.height() * scale)).expandedTo({1, 1});
+    }
+    return shown;
+}
 
 std::string data_url_of(std::string_view mime_type, std::string_view bytes)
 {

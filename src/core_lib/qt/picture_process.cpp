@@ -6,6 +6,7 @@
 #include "core_lib/i18n.hpp"
 #include "core_lib/log/logger.hpp"
 #include "core_lib/platform/platform.hpp"
+#include "core_lib/qt/picture_answer.hpp"
 #include "core_lib/qt/picture_decoder.hpp"
 
 #include <QBuffer>
@@ -23,13 +24,6 @@ using namespace std::chrono_literals;
 /// Each process may take its whole limit, so only this many run at once.
 std::counting_semaphore<2> decoder_slots(2);
 
-enum class Answer : quint8 { Decoded, Undecodable, Refused, OutOfMemory };
-
-constexpr auto STREAM_VERSION = QDataStream::Qt_6_4;
-/// A header holds a few names and at most a colour table of 256 entries. What a decoder hands back is held to what it
-/// may make, so that one gone wrong cannot have the launcher allocate what it likes.
-constexpr quint32 MAX_HEADER_BYTES = 1 << 20;
-
 const char* const OUT_OF_MEMORY = tr_key("This picture needs more memory to decode than the launcher gives a picture.");
 const char* const TOO_LONG = tr_key("This picture takes longer to decode than the launcher gives a picture.");
 const char* const STOPPED = tr_key("The picture's decoder stopped on this picture.");
@@ -41,7 +35,7 @@ QByteArray encode_requests(std::span<const PictureRequest> requests)
 {
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(STREAM_VERSION);
+    stream.setVersion(ANSWER_STREAM_VERSION);
     stream << quint32(requests.size());
     for (const auto& [source, options] : requests) {
         if (const auto* path = std::get_if<fs::path>(&source))
@@ -53,35 +47,9 @@ QByteArray encode_requests(std::span<const PictureRequest> requests)
     return bytes;
 }
 
-struct Header {
-    Answer answer = Answer::Undecodable;
-    QString refused;
-    QSize size;
-    QByteArray format;
-    qint32 image_format = QImage::Format_Invalid;
-    QSize image_size;
-    qint64 bytes_per_line = 0;
-    QList<QRgb> colour_table;
-};
-
-QDataStream& operator<<(QDataStream& stream, const Header& header)
-{
-    return stream << quint8(header.answer) << header.refused << header.size << header.format << header.image_format
-                  << header.image_size << header.bytes_per_line << header.colour_table;
-}
-
-QDataStream& operator>>(QDataStream& stream, Header& header)
-{
-    quint8 answer = 0;
-    stream >> answer >> header.refused >> header.size >> header.format >> header.image_format >> header.image_size >>
-        header.bytes_per_line >> header.colour_table;
-    header.answer = static_cast<Answer>(answer);
-    return stream;
-}
-
 // The decoder's side.
 
-Header decode_one(QDataStream& requests, QImage& image, std::atomic<bool>& out_of_memory)
+AnswerHeader decode_one(QDataStream& requests, QImage& image, std::atomic<bool>& out_of_memory)
 {
     quint8 kind = 0;
     QString path;
@@ -105,7 +73,7 @@ Header decode_one(QDataStream& requests, QImage& image, std::atomic<bool>& out_o
     out_of_memory = false;
     try {
         auto decoded = decode_picture(reader, options);
-        image = std::move(decoded.image);
+        image = in_answer_form(std::move(decoded.image));
         const bool ran_out = image.isNull() && out_of_memory;
         return {.answer = ran_out          ? Answer::OutOfMemory
                           : image.isNull() ? Answer::Undecodable
@@ -203,96 +171,107 @@ std::string reason_for(Ending ending, const Answers& answers, Process& decoder)
     return exit_code == DECODER_OUT_OF_MEMORY || answers.took_most_memory() ? OUT_OF_MEMORY : STOPPED;
 }
 
-/// The next answer, or why none came.
-std::variant<PictureResult, std::string> receive(Answers& answers, Process& decoder)
+/// The next answer, or why none came. Each is read only as far as what was `asked` allows.
+std::variant<PictureResult, std::string> receive(Answers& answers, Process& decoder, const PictureOptions& asked)
 {
     answers.start_picture();
     quint32 length = 0;
-    Ending ending = answers.read(reinterpret_cast<char*>(&length), sizeof(length));
-    if (ending == Ending::None && length > MAX_HEADER_BYTES)
-        return std::string(STOPPED);
-    QByteArray header_bytes(ending == Ending::None ? qsizetype(length) : 0, Qt::Uninitialized);
-    if (ending == Ending::None)
-        ending = answers.read(header_bytes.data(), header_bytes.size());
-    if (ending != Ending::None)
+    if (const auto ending = answers.read(reinterpret_cast<char*>(&length), sizeof(length)); ending != Ending::None)
+        return reason_for(ending, answers, decoder);
+    if (length > MAX_HEADER_BYTES)
+        return std::string(UNREADABLE_ANSWER);
+    QByteArray header_bytes(qsizetype(length), Qt::Uninitialized);
+    if (const auto ending = answers.read(header_bytes.data(), header_bytes.size()); ending != Ending::None)
         return reason_for(ending, answers, decoder);
 
-    Header header;
-    QDataStream stream(header_bytes);
-    stream.setVersion(STREAM_VERSION);
-    stream >> header;
-    if (stream.status() != QDataStream::Ok ||
-        qint64{header.image_size.width()} * header.image_size.height() > MAX_PICTURE_PIXELS)
-        return std::string(STOPPED);
-    PictureResult result{.size = header.size, .format = header.format.toStdString()};
-    if (header.answer == Answer::Refused)
-        result.refused = to_std(header.refused);
-    if (header.answer == Answer::OutOfMemory)
+    const auto header = read_header(header_bytes);
+    if (!header)
+        return std::string(UNREADABLE_ANSWER);
+    if (auto refusal = refusal_of(*header, asked))
+        return *std::move(refusal);
+    PictureResult result{.size = header->size, .format = header->format.toStdString()};
+    if (header->answer == Answer::Refused)
+        result.refused = to_std(header->refused);
+    if (header->answer == Answer::OutOfMemory)
         result.refused = OUT_OF_MEMORY;
-    if (header.answer != Answer::Decoded)
-        return result;
-
-    QImage image(header.image_size, static_cast<QImage::Format>(header.image_format));
-    if (image.isNull() || image.bytesPerLine() != header.bytes_per_line)
-        return std::string(STOPPED);
-    image.setColorTable(header.colour_table);
-    if (const auto ending = answers.read(reinterpret_cast<char*>(image.bits()), std::size_t(image.sizeInBytes()));
-        ending != Ending::None)
+    if (header->answer == Answer::Decoded) {
+        result.image = declared_image(*header);
+        if (result.image.isNull())
+            return std::string(UNREADABLE_ANSWER);
+        if (const auto ending =
+                answers.read(reinterpret_cast<char*>(result.image.bits()), std::size_t(result.image.sizeInBytes()));
+            ending != Ending::None)
+            return reason_for(ending, answers, decoder);
+    }
+    quint32 end = 0;
+    if (const auto ending = answers.read(reinterpret_cast<char*>(&end), sizeof(end)); ending != Ending::None)
         return reason_for(ending, answers, decoder);
-    result.image = std::move(image);
+    if (end != ANSWER_END)
+        return std::string(OTHER_BYTES_THAN_DECLARED);
     return result;
 }
 
-std::shared_ptr<Process> start_decoder(std::span<const PictureRequest> requests)
+/// Ends it, and collects it, so that no ended process is left behind for every picture that failed.
+void end_decoder(Process& decoder)
 {
-    auto decoder = spawn_process({picture_decoder_path().string()}, {.input = true});
-    // It reads all that it is asked before it answers, so this waits on nothing but its start.
-    if (!decoder->write(encode_requests(requests).toStdString(), PICTURE_TIME_LIMIT))
-        core_logger.warning("The picture decoder took not all that it was asked");
-    decoder->close_input();
-    return decoder;
+    decoder.kill();
+    for (int tries = 0; tries < 100 && !decoder.poll(); ++tries)
+        std::this_thread::sleep_for(10ms);
 }
 
-/// Waits the moment that a decoder takes to end once it is killed or has answered all, so that the system may forget
-/// it: a handle that goes leaves its process as it is, and each decoder given up would stay in the process table for
-/// the rest of the run.
-void end_decoder(Process& decoder, bool kill)
+/// For the log: a file by its name, and bytes, which may be anything, by their count alone.
+std::string named(const PictureRequest& request)
 {
-    if (kill)
-        decoder.kill();
-    constexpr auto PATIENCE = 2s;
-    const auto deadline = std::chrono::steady_clock::now() + PATIENCE;
-    while (!decoder.poll() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
+    if (const auto* path = std::get_if<fs::path>(&request.source))
+        return path->string();
+    return fmt::format("a picture of {} bytes", std::get<std::string>(request.source).size());
 }
 
 /// As many of the requests as one decoder answers, at least one: it ends on a picture that fails it.
-std::size_t decode_some(std::span<const PictureRequest> requests, std::span<PictureResult> results)
+std::size_t decode_some(const std::vector<std::string>& command, std::span<const PictureRequest> requests,
+                        std::span<PictureResult> results)
 {
     std::shared_ptr<Process> decoder;
     try {
-        decoder = start_decoder(requests);
+        decoder = spawn_process(command, {.input = true});
     } catch (const std::system_error& error) {
-        core_logger.error("{}: {}", picture_decoder_path().string(), error.what());
+        core_logger.error("{}: {}", command.front(), error.what());
         results.front().refused = NO_DECODER;
+        return 1;
+    }
+    // It reads all that it is asked before it answers, so this waits on nothing but its start, and one that takes
+    // not all within a picture's time has the first picture's time gone.
+    const bool asked = decoder->write(encode_requests(requests).toStdString(), PICTURE_TIME_LIMIT);
+    decoder->close_input();
+    if (!asked) {
+        const char* reason = decoder->poll() ? STOPPED : TOO_LONG;
+        core_logger.warning("The picture decoder took not all that it was asked, and {} fails: {}",
+                            named(requests.front()), reason);
+        results.front().refused = reason;
+        end_decoder(*decoder);
         return 1;
     }
     Answers answers(*decoder);
     try {
         for (std::size_t index = 0; index < requests.size(); ++index) {
-            auto answer = receive(answers, *decoder);
+            auto answer = receive(answers, *decoder, requests[index].options);
             if (auto* reason = std::get_if<std::string>(&answer)) {
+                core_logger.warning("The picture decoder's answer for {} is refused: {}", named(requests[index]),
+                                    *reason);
                 results[index].refused = std::move(*reason);
-                end_decoder(*decoder, true);
+                end_decoder(*decoder);
                 return index + 1;
             }
             results[index] = std::get<PictureResult>(std::move(answer));
         }
     } catch (...) {
-        end_decoder(*decoder, true);
+        end_decoder(*decoder);
         throw;
     }
-    end_decoder(*decoder, false);
+    // It has answered all and ends at once, or else whatever else it does is of no use.
+    for (int tries = 0; tries < 10 && !decoder->poll(); ++tries)
+        std::this_thread::sleep_for(10ms);
+    end_decoder(*decoder);
     return requests.size();
 }
 
@@ -311,26 +290,28 @@ void serve_pictures(std::FILE* input, std::FILE* output, std::atomic<bool>& out_
         return;
     const QByteArray request = request_file.readAll();
     QDataStream requests(request);
-    requests.setVersion(STREAM_VERSION);
+    requests.setVersion(ANSWER_STREAM_VERSION);
     quint32 count = 0;
     requests >> count;
     for (quint32 index = 0; index < count && requests.status() == QDataStream::Ok; ++index) {
         QImage image;
-        const Header header = decode_one(requests, image, out_of_memory);
-        QByteArray header_bytes;
-        QDataStream stream(&header_bytes, QIODevice::WriteOnly);
-        stream.setVersion(STREAM_VERSION);
-        stream << header;
-        const auto length = quint32(header_bytes.size());
-        write_all(output, reinterpret_cast<const char*>(&length), sizeof(length));
-        write_all(output, header_bytes.constData(), std::size_t(header_bytes.size()));
+        const AnswerHeader header = decode_one(requests, image, out_of_memory);
+        const QByteArray framed = framed_header(header);
+        write_all(output, framed.constData(), std::size_t(framed.size()));
         if (header.answer == Answer::Decoded)
             write_all(output, reinterpret_cast<const char*>(image.constBits()), std::size_t(image.sizeInBytes()));
+        write_all(output, reinterpret_cast<const char*>(&ANSWER_END), sizeof(ANSWER_END));
         std::fflush(output);
     }
 }
 
 std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> requests)
+{
+    return decode_in_decoder(requests, {picture_decoder_path().string()});
+}
+
+std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> requests,
+                                             const std::vector<std::string>& command)
 {
     std::vector<PictureResult> results(requests.size());
     // Waited for as everything else here is, so that a stop request ends the wait: a quit never waits on a decoder.
@@ -338,7 +319,7 @@ std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> req
         this_worker::throw_if_stopped();
     const std::unique_ptr<void, void (*)(void*)> slot(&decoder_slots, [](void*) { decoder_slots.release(); });
     for (std::size_t done = 0; done < requests.size();)
-        done += decode_some(requests.subspan(done), std::span(results).subspan(done));
+        done += decode_some(command, requests.subspan(done), std::span(results).subspan(done));
     return results;
 }
 

@@ -25,5 +25,8 @@ void serve_pictures(std::FILE* input, std::FILE* output, std::atomic<bool>& out_
 
 /// In the launcher: the pictures decoded by the decoder's processes.
 std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> requests);
+/// The same by another command that speaks as the decoder does, such as one that a test makes answer wrongly.
+std::vector<PictureResult> decode_in_decoder(std::span<const PictureRequest> requests,
+                                             const std::vector<std::string>& command);
 
 } // namespace brackwood

@@ -2,8 +2,10 @@
 #include "core_lib/qt/picture_decoder.hpp"
 
 #include "core_lib/common/data_url.hpp"
+#include "core_lib/common/files.hpp"
 #include "core_lib/common/qstring.hpp"
 #include "core_lib/i18n.hpp"
+#include "core_lib/qt/picture_process.hpp"
 #include "support/expect.hpp"
 #include "support/fake_sign_in.hpp"
 #include "support/picture_folder.hpp"
@@ -11,36 +13,33 @@
 
 #include <QImageWriter>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brackwood {
 namespace {
 
 using Pictures = PictureFolder;
 
-/// This process's children that have ended and that it never waited for.
-std::vector<std::string> children_ended_unreaped()
+/// The children of this process by that name, ended but not yet collected too.
+std::size_t children(const std::string& name)
 {
-    std::vector<std::string> children;
+    std::size_t count = 0;
     for (const auto& entry : fs::directory_iterator("/proc")) {
-        std::string stat;
-        std::getline(std::ifstream(entry.path() / "stat"), stat);
-        // "pid (name) state ppid ...", where the name may hold blanks and brackets.
-        const auto name_end = stat.rfind(')');
-        if (name_end == std::string::npos)
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        // The system keeps no more than 15 characters of a name.
+        if (!std::getline(stat, line) || !contains_text(line, "(" + name.substr(0, 15) + ")"))
             continue;
-        std::istringstream rest(stat.substr(name_end + 1));
         char state = 0;
         long parent = 0;
-        rest >> state >> parent;
-        if (state == 'Z' && parent == ::getpid())
-            children.push_back(stat.substr(0, name_end + 1));
+        std::istringstream(line.substr(line.rfind(')') + 1)) >> state >> parent;
+        count += parent == ::getpid() ? 1 : 0;
     }
-    return children;
+    return count;
 }
 
 TEST_F(Pictures, ABadDataUrlIsExplainedOrGivesNoIcon)
@@ -298,8 +297,97 @@ TEST_F(Pictures, APictureThatItsDecoderCannotFinishFailsAloneAndSaysWhy)
     EXPECT_EQ(error_of<ValueError>([&] { prepare_profile_icon(heavy); }), out_of_memory);
     EXPECT_EQ(error_of<ValueError>([&] { prepare_head(groups); }), out_of_memory);
     EXPECT_TRUE(base64_to_qicon(image_to_data_url(heavy, "image/svg+xml")).isNull());
-    // Each decoder that was given up, and each that answered all, is gone from the process table.
-    EXPECT_THAT(children_ended_unreaped(), IsEmpty());
+    // Each decoder is gone once its pictures are, whether it failed or not.
+    EXPECT_EQ(children("brackwood-picture"), 0U);
+}
+
+/// The most address space that this process has reserved, touched or not.
+std::int64_t peak_reserved_bytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmPeak:"))
+            return std::stoll(line.substr(7)) * 1024;
+    }
+    return 0;
+}
+
+TEST_F(Pictures, EveryFormThatAReaderGivesComesBackFromTheDecoderInOneThatTheLauncherTakes)
+{
+    // Each read by Qt in a form of its own, two of them of more than four bytes a pixel.
+    const std::tuple<std::string, QImage::Format, const char*> pictures[] = {
+        {"indexed.png", QImage::Format_Indexed8, "PNG"},   {"mono.png", QImage::Format_Mono, "PNG"},
+        {"gray.png", QImage::Format_Grayscale16, "PNG"},   {"deep.tiff", QImage::Format_RGBA64, "TIFF"},
+        {"float.tiff", QImage::Format_RGBA32FPx4, "TIFF"}, {"rgb.bmp", QImage::Format_RGB888, "BMP"},
+    };
+    for (const auto& [name, format, writer] : pictures) {
+        SCOPED_TRACE(name);
+        QImage image(600, 400, format);
+        if (image.depth() <= 8) {
+            image.setColorTable({qRgb(20, 40, 200), qRgb(255, 255, 255)});
+            image.fill(0);
+        } else {
+            image.fill(QColor(20, 40, 200));
+        }
+        const auto path = folder / name;
+        ASSERT_TRUE(image.save(to_qt(path), writer));
+        const QColor colour = QImage(to_qt(path)).pixelColor(100, 100);
+        for (const auto& options : {PictureOptions{}, PictureOptions{.fit = {300, 300}}}) {
+            const QImage read = read_picture(path, options);
+            EXPECT_EQ(read.size(), options.fit.isValid() ? QSize(300, 200) : QSize(600, 400));
+            EXPECT_LE(read.depth(), 32);
+            for (const auto channel : {&QColor::red, &QColor::green, &QColor::blue})
+                EXPECT_NEAR((read.pixelColor(100, 100).*channel)(), (colour.*channel)(), 1);
+        }
+    }
+}
+
+TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPicturesRefused)
+{
+    const auto path = picture("photo.bmp", {600, 600}, Qt::red, "BMP");
+    const PictureRequest requests[] = {
+        {.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}},
+        {.source = read_file(path), .options = screen_cover()},
+        {.source = path, .options = {.fit = {PROFILE_ICON_SIDE, PROFILE_ICON_SIDE}}},
+    };
+    const auto unreadable = tr_key("The picture's decoder handed back what cannot be read.");
+    const auto too_long = tr_key("This picture takes longer to decode than the launcher gives a picture.");
+    const std::pair<std::string, std::string> lies[] = {
+        {"form", tr_key("The picture's decoder handed back a picture in a form that it never writes.")},
+        {"size", tr_key("The picture's decoder handed back a picture larger than the one asked for.")},
+        {"garbage", unreadable},
+        {"length", unreadable},
+        {"silence", too_long},
+        {"deaf", too_long},
+        {"more", tr_key("The picture's decoder handed back other bytes than it declared.")},
+        {"says", unreadable},
+        {"colours", unreadable},
+    };
+    const auto reserved_before = peak_reserved_bytes();
+    for (const auto& [lie, reason] : lies) {
+        SCOPED_TRACE(lie);
+        const LogRecorder log;
+        const MemoryPeak memory;
+        const auto started = std::chrono::steady_clock::now();
+        const auto results = decode_in_decoder(requests, {(build_dir() / "lying_decoder").string(), lie});
+        // Each within its own time, by a decoder of its own once the one before was ended.
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::size(requests) * (PICTURE_TIME_LIMIT + 1s));
+        ASSERT_EQ(results.size(), std::size(requests));
+        for (const auto& result : results) {
+            EXPECT_EQ(result.refused, reason);
+            EXPECT_TRUE(result.image.isNull());
+        }
+        // The largest lie would be 640 MiB a picture.
+        if (const auto growth = memory.growth())
+            EXPECT_LT(*growth, 32 << 20);
+        EXPECT_EQ(children("lying_decoder"), 0U);
+        EXPECT_THAT(log.text(), HasSubstr("is refused: " + reason));
+    }
+    // Nor does it reserve what a count in a header says, which would fail where the system has not that much. The
+    // sanitizers' build, whose own reservations come and go, is not measured.
+    if (MemoryPeak().growth())
+        EXPECT_LT(peak_reserved_bytes() - reserved_before, std::int64_t{1} << 30);
 }
 
 } // namespace
