@@ -107,7 +107,9 @@ TEST_F(LyingDecoder, CannotMakeTheLauncherTakeWhatItAnswersForTheBackgroundTheTh
                                     "data/themes/lies/styles/button.png", "data/themes/lies/styles/label.png"})
             EXPECT_TRUE(refused((folder / picture).string())) << picture;
         EXPECT_EQ(icons_refused(), PROFILES);
-        EXPECT_LT(peak, 200U << 20);
+        // AddressSanitizer's shadow and the freed memory that it keeps aside take the same launcher to some 600 MiB;
+        // what a lie would cost is gigabytes either way.
+        EXPECT_LT(peak, ADDRESS_SANITIZED ? 1024U << 20 : 200U << 20);
         EXPECT_FALSE(launcher.process().poll());
     }
 }

@@ -36,12 +36,6 @@ std::string LogRecorder::text() const
 
 namespace {
 
-#ifdef __has_feature
-constexpr bool ADDRESS_SANITIZED = __has_feature(address_sanitizer);
-#else
-constexpr bool ADDRESS_SANITIZED = false;
-#endif
-
 std::int64_t peak_resident_bytes()
 {
     std::ifstream status("/proc/self/status");

@@ -47,6 +47,12 @@ private:
     std::shared_ptr<LogCaptureHandler> capture_;
 };
 
+#ifdef __has_feature
+inline constexpr bool ADDRESS_SANITIZED = __has_feature(address_sanitizer);
+#else
+inline constexpr bool ADDRESS_SANITIZED = false;
+#endif
+
 /// How far the memory that this process keeps resident has grown at its highest while this lives. Absent under
 /// AddressSanitizer, which keeps freed memory aside for a while, as a player's build does not.
 class MemoryPeak {
