@@ -39,6 +39,22 @@ TEST_F(SettingsSubPages, AChosenBackgroundIsCopiedAsPngWhateverItsNameSays)
     EXPECT_EQ(saved<AppearanceSettings>().launch_background, "");
 }
 
+TEST_F(SettingsSubPages, ABackgroundWhoseCopyComesAfterThePlayerHasLeftThePageIsSaved)
+{
+    QImage photo(64, 36, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    const auto source = app.work_dir() / "photo.png";
+    ASSERT_TRUE(photo.save(to_qt(source), "PNG"));
+
+    open("Appearance");
+    dialogs.choose({source});
+    press("Choose background image");
+    // Gone before the picture's decoder has even started, so the page's leaving saves nothing of it.
+    window.open_launch_profile_page->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saved<AppearanceSettings>().launch_background.empty(); }, 30'000));
+    EXPECT_FALSE(page.settings_dirty());
+}
+
 TEST_F(SettingsSubPages, AFileThatIsNoImageChangesNothing)
 {
     open("Appearance");
