@@ -51,22 +51,28 @@ QPixmap load_picture(const fs::path& path, bool own)
 /// device pixels to each, and scaled down smoothly to any smaller size.
 constexpr int OUTSIDE_DRAWING_SIDE = 256;
 
+/// How an icon is asked of the picture's decoder: a drawing large enough to stay sharp. The launcher's own pictures are
+/// decoded as they stand, and their format is not asked, since every start loads a score of them.
+PictureOptions icon_options(const fs::path& path, bool own)
+{
+    if (own)
+        return {};
+    QImageReader reader(to_qt(path));
+    reader.setDecideFormatFromContent(true);
+    const auto format = picture_format(reader);
+    if (format != "svg" && format != "svgz")
+        return {};
+    return {.fit = {OUTSIDE_DRAWING_SIDE, OUTSIDE_DRAWING_SIDE}, .grow_drawing = true};
+}
+
 /// `own` for a file of the program itself: a drawing from anywhere else is drawn by the launcher's reader, never by
 /// Qt's icon engine, which would follow what it names.
 QIcon load_icon(const fs::path& path, bool no_color_change, bool own)
 {
     // Given a file name, a QIcon that cannot draw anything still claims to be an icon; one that cannot be decoded is
-    // empty instead. Only a drawing of the program's keeps its file name, to stay sharp at every size; one from
-    // outside is drawn large enough to stay sharp. A picture that the reader refuses for what it would cost throws its
-    // reason.
-    QImageReader reader(to_qt(path));
-    reader.setDecideFormatFromContent(true);
-    const auto format = picture_format(reader);
-    const bool drawing = format == "svg" || format == "svgz";
-    const auto picture = QPixmap::fromImage(read_icon_picture(
-        path, own,
-        drawing ? PictureOptions{.fit = {OUTSIDE_DRAWING_SIDE, OUTSIDE_DRAWING_SIDE}, .grow_drawing = true}
-                : PictureOptions{}));
+    // empty instead. Only a drawing of the program's keeps its file name, to stay sharp at every size. A picture that
+    // the reader refuses for what it would cost throws its reason.
+    const auto picture = QPixmap::fromImage(read_icon_picture(path, own, icon_options(path, own)));
     if (!no_color_change && path.extension() == ".png" && is_light_theme()) {
         if (picture.isNull())
             throw FileError(std::errc::no_such_file_or_directory, fmt::format("Unable to load image: {}", path));
