@@ -22,11 +22,13 @@ std::optional<std::string> head_bytes(const std::string& avatar)
 
 bool SavedHeads::has(const std::string& avatar) const
 {
-    if (!head_bytes(avatar))
-        return false;
-    const std::lock_guard lock(mutex_);
-    const auto decoded = decoded_.find(avatar);
-    return decoded == decoded_.end() || !decoded->second.isNull();
+    {
+        // What has been decoded says so without reading the Base64 again.
+        const std::lock_guard lock(mutex_);
+        if (const auto decoded = decoded_.find(avatar); decoded != decoded_.end())
+            return !decoded->second.isNull();
+    }
+    return head_bytes(avatar).has_value();
 }
 
 QImage SavedHeads::picture(const std::string& avatar)
