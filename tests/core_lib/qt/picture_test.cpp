@@ -386,7 +386,7 @@ TEST_F(Pictures, ADecoderThatAnswersOutsideWhatWasAskedIsEndedAndEachOfItsPictur
     }
     // Nor does it reserve what a count in a header says, which would fail where the system has not that much. The
     // sanitizers' build, whose own reservations come and go, is not measured.
-    if (MemoryPeak().growth())
+    if (!ADDRESS_SANITIZED)
         EXPECT_LT(peak_reserved_bytes() - reserved_before, std::int64_t{1} << 30);
 }
 
